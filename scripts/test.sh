@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test suite.
+#   QEV_SANITIZE=ON  build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   QEV_WERROR=ON    treat warnings as errors
+#   QEV_BUILD_DIR    build folder (default: build, or build-sanitize)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+sanitize=${QEV_SANITIZE:-OFF}
+werror=${QEV_WERROR:-OFF}
+default_dir=build
+[ "$sanitize" = ON ] && default_dir=build-sanitize
+dir=${QEV_BUILD_DIR:-$default_dir}
+cmake -S . -B "$dir" -G Ninja -DQEV_SANITIZE="$sanitize" -DQEV_WERROR="$werror"
+cmake --build "$dir" -j "$(nproc)"
+ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure
