@@ -1,0 +1,26 @@
+// CPOSArray: a handle on an array object, an ordered list of property
+// objects.
+#ifndef QEV_POS_CPOS_ARRAY_H_
+#define QEV_POS_CPOS_ARRAY_H_
+
+#include <cstdint>
+
+#include "pos/cpos_object.h"
+
+class CPOSArray : public CPOSObject {
+ public:
+  // Narrows `object`: empty when it is not an array and `quiet` is set,
+  // else raises "downcast from CPOSObject to CPOSArray failed".
+  explicit CPOSArray(const CPOSObject& object, bool quiet = false);
+  // A new empty array.
+  CPOSArray();
+
+  uint32_t Count() const;
+  // Appends `element`; the array takes its own reference.
+  void Append(const CPOSObject& element) const;
+  // The element at `index`. For an index out of range or an empty slot: an
+  // empty handle if `quiet`, else "CPOSArray::GetAt subscript failed".
+  CPOSObject GetAt(uint32_t index, bool quiet = false) const;
+};
+
+#endif  // QEV_POS_CPOS_ARRAY_H_

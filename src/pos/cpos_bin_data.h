@@ -1,0 +1,24 @@
+// CPOSBinData: a handle on a binary-data object (a byte block with a type
+// name).
+#ifndef QEV_POS_CPOS_BIN_DATA_H_
+#define QEV_POS_CPOS_BIN_DATA_H_
+
+#include <cstdint>
+
+#include "pos/cpos_object.h"
+
+class CPOSBinData : public CPOSObject {
+ public:
+  // Narrows `object`: empty when it is not binary data and `quiet` is set,
+  // else raises "downcast from CPOSObject to CPOSBinData failed".
+  explicit CPOSBinData(const CPOSObject& object, bool quiet = false);
+  // A new object holding a copy of the `size` bytes at `bytes`.
+  CPOSBinData(const char* typeName, const void* bytes, uint32_t size);
+
+  // Both pointers stay valid while the object lives.
+  const char* GetTypeName() const;
+  const void* GetBinData() const;
+  uint32_t GetSize() const;
+};
+
+#endif  // QEV_POS_CPOS_BIN_DATA_H_

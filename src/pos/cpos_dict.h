@@ -1,0 +1,36 @@
+// CPOSDict: a handle on a dictionary object, a map from byte-string keys to
+// property objects ordered by the bytes of the keys.
+#ifndef QEV_POS_CPOS_DICT_H_
+#define QEV_POS_CPOS_DICT_H_
+
+#include "pos/cpos_array.h"
+#include "pos/cpos_number.h"
+#include "pos/cpos_object.h"
+#include "pos/cpos_string.h"
+
+class CPOSDict : public CPOSObject {
+ public:
+  // Narrows `object`: empty when it is not a dictionary and `quiet` is set,
+  // else raises "downcast from CPOSObject to CPOSDict failed".
+  explicit CPOSDict(const CPOSObject& object, bool quiet = false);
+  // A new empty dictionary.
+  CPOSDict();
+
+  // The value under `key`. For an absent key: an empty handle if `quiet`,
+  // else "CPOSDict::Get failed".
+  CPOSObject Get(QEVAtom key, bool quiet = false) const;
+  CPOSObject Get(const char* key, bool quiet = false) const;
+
+  // Get, then narrowing with the same `quiet`: empty when quiet and the key
+  // is absent or holds another kind.
+  CPOSNumber GetNumber(QEVAtom key, bool quiet = false) const;
+  CPOSString GetString(QEVAtom key, bool quiet = false) const;
+  CPOSString GetString(const char* key, bool quiet = false) const;
+  CPOSArray GetArray(QEVAtom key, bool quiet = false) const;
+  CPOSDict GetDict(QEVAtom key, bool quiet = false) const;
+
+  // Makes `value` the entry of `key`; the dictionary takes its own reference.
+  void Put(const char* key, const CPOSObject& value) const;
+};
+
+#endif  // QEV_POS_CPOS_DICT_H_

@@ -1,0 +1,18 @@
+// CPOSNumber: a handle on a number object (a 64-bit IEEE double).
+#ifndef QEV_POS_CPOS_NUMBER_H_
+#define QEV_POS_CPOS_NUMBER_H_
+
+#include "pos/cpos_object.h"
+
+class CPOSNumber : public CPOSObject {
+ public:
+  // Narrows `object`: empty when it is not a number and `quiet` is set,
+  // else raises "downcast from CPOSObject to CPOSNumber failed".
+  explicit CPOSNumber(const CPOSObject& object, bool quiet = false);
+  // A new number object holding `value`.
+  explicit CPOSNumber(double value);
+
+  double Get() const;
+};
+
+#endif  // QEV_POS_CPOS_NUMBER_H_

@@ -1,0 +1,62 @@
+// CPOSObject: the general handle through which library code holds a property
+// object. A non-empty handle owns exactly one reference to its container and
+// keeps the container's POSObjectInterface method table (Clone, IsEqual),
+// fetched per container signature and cached until the library terminates.
+// Handles are values: copying takes a reference, destroying gives it back.
+// All failures are exceptions.
+#ifndef QEV_POS_CPOS_OBJECT_H_
+#define QEV_POS_CPOS_OBJECT_H_
+
+#include "qev/types.h"
+
+class CPOSObject {
+ public:
+  // An empty handle.
+  CPOSObject() = default;
+  // Adopts `container`: takes a reference and its method table. Raises
+  // "invalid container" when the container is null, not live, or has no
+  // POSObjectInterface methods; the broker's error when its lookup fails.
+  explicit CPOSObject(QEVContainer container);
+  // Takes its own reference; an empty source gives an empty handle.
+  CPOSObject(const CPOSObject& other);
+  // Takes the reference of the new container before giving back the old one.
+  CPOSObject& operator=(const CPOSObject& other);
+  // The reference moves with the handle; `other` is left empty.
+  CPOSObject(CPOSObject&& other) noexcept;
+  CPOSObject& operator=(CPOSObject&& other) noexcept;
+  ~CPOSObject();
+
+  QEVContainer Container() const { return container_; }
+  bool IsEmpty() const { return container_ == nullptr; }
+
+  // Hands the container out without a reference (the caller receives none):
+  // lowers the count without destroying and leaves the handle empty.
+  QEVContainer Detach();
+
+  // A clone through the object's own Clone procedure: scalars come back as
+  // the same container, arrays and dictionaries as deep copies. Raises
+  // "CPOSObject::Clone failed" when the procedure answers null.
+  CPOSObject Clone() const;
+  // True when `other` holds an equal value, through the object's own IsEqual
+  // procedure. The handle must not be empty.
+  bool IsEqual(QEVContainer other) const;
+
+  // Parses `text` through POSObjectStatics' CreateFromText. When the text is
+  // malformed the result is empty if `quiet`, else "CreateFromText failed"
+  // is raised; `errorPosition`, when given, receives the offending character.
+  // Without the POSObjectStatics interface the result is empty.
+  static CPOSObject CreateFromText(const char* text,
+                                   const char** errorPosition = nullptr,
+                                   bool quiet = false);
+
+ protected:
+  // Gives the reference back and leaves the handle empty.
+  void Reset();
+
+ private:
+  QEVContainer container_ = nullptr;
+  // POSObjectInterface procedures in table order; meaningless when empty.
+  const QEVProc* methods_ = nullptr;
+};
+
+#endif  // QEV_POS_CPOS_OBJECT_H_

@@ -1,0 +1,28 @@
+// CPOSRawPointer: a handle on a raw-pointer object. CPOSQEVObjRef is the same
+// handle used for object references, which are raw-pointer objects.
+#ifndef QEV_POS_CPOS_RAW_POINTER_H_
+#define QEV_POS_CPOS_RAW_POINTER_H_
+
+#include "pos/cpos_object.h"
+
+class CPOSRawPointer : public CPOSObject {
+ public:
+  // Narrows `object`: empty when it is not a raw pointer and `quiet` is set,
+  // else raises "downcast from CPOSObject to CPOSRawPointer failed".
+  explicit CPOSRawPointer(const CPOSObject& object, bool quiet = false);
+
+  void* GetRawPointer() const;
+
+ protected:
+  // Narrows as above with the failure `message` of the derived class.
+  CPOSRawPointer(const CPOSObject& object, bool quiet, const char* message);
+};
+
+class CPOSQEVObjRef : public CPOSRawPointer {
+ public:
+  // Narrows `object`: empty when it is not a raw pointer and `quiet` is set,
+  // else raises "downcast from CPOSObject to CPOSQEVObjRef failed".
+  explicit CPOSQEVObjRef(const CPOSObject& object, bool quiet = false);
+};
+
+#endif  // QEV_POS_CPOS_RAW_POINTER_H_

@@ -1,0 +1,19 @@
+// CPOSString: a handle on a byte-string object.
+#ifndef QEV_POS_CPOS_STRING_H_
+#define QEV_POS_CPOS_STRING_H_
+
+#include "pos/cpos_object.h"
+
+class CPOSString : public CPOSObject {
+ public:
+  // Narrows `object`: empty when it is not a byte string and `quiet` is set,
+  // else raises "downcast from CPOSObject to CPOSString failed".
+  explicit CPOSString(const CPOSObject& object, bool quiet = false);
+  // A new byte-string object holding a copy of the zero-terminated `text`.
+  explicit CPOSString(const char* text);
+
+  // The interned text; valid while the object lives.
+  const char* Get() const;
+};
+
+#endif  // QEV_POS_CPOS_STRING_H_

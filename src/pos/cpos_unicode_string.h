@@ -1,0 +1,23 @@
+// CPOSUnicodeString: a handle on a Unicode-string object (16-bit code units).
+#ifndef QEV_POS_CPOS_UNICODE_STRING_H_
+#define QEV_POS_CPOS_UNICODE_STRING_H_
+
+#include <cstdint>
+
+#include "pos/cpos_object.h"
+
+class CPOSUnicodeString : public CPOSObject {
+ public:
+  // Narrows `object`: empty when it is not a Unicode string and `quiet` is
+  // set, else raises "downcast from CPOSObject to CPOSUnicodeString failed".
+  explicit CPOSUnicodeString(const CPOSObject& object, bool quiet = false);
+  // A new object holding the units of `units` up to its first zero unit.
+  explicit CPOSUnicodeString(const uint16_t* units);
+
+  // The units, zero-terminated; valid while the object lives.
+  const uint16_t* Get() const;
+  // The number of units before the terminating zero unit.
+  uint32_t Length() const;
+};
+
+#endif  // QEV_POS_CPOS_UNICODE_STRING_H_
