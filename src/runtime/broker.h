@@ -1,0 +1,40 @@
+// The module's connection to the broker: the lookup procedure and the five
+// bootstrap procedures, stored by the bootstrap and forgotten at termination
+// (all but the counter's address, which stays known).
+#ifndef QEV_RUNTIME_BROKER_H_
+#define QEV_RUNTIME_BROKER_H_
+
+#include <cstdint>
+
+#include "qev/bootstrap.h"
+
+namespace QEV_T_MT {
+
+struct QEVBootstrapProcs {
+  QEVLookupProc lookup = nullptr;
+  QEVRegisterProcAddressProc registerProcAddress = nullptr;
+  QEVReportErrorProc reportError = nullptr;
+  QEVUnregisterInterfaceProc unregisterInterface = nullptr;
+  QEVGetUnregisterCountAddrProc getUnregisterCountAddr = nullptr;
+  QEVIsMultiThreadedProc isMultiThreaded = nullptr;
+  const volatile uint32_t* unregisterCounter = nullptr;
+  // Clear during the bootstrap; set once the four core interfaces are in.
+  bool strictAcquisition = false;
+};
+
+// The module-wide record; written only by initialisation and termination.
+QEVBootstrapProcs& Broker();
+
+// The broker's unregister counter (a plain 32-bit load), or 0 before the
+// first bootstrap.
+uint32_t UnregisterCounter();
+
+// Hands message to QEVReportError; dropped when the broker supplied none.
+void ReportFailureText(const char* message) noexcept;
+
+// Removes every row of iface; does nothing without a broker.
+void UnregisterInterface(const char* iface) noexcept;
+
+}  // namespace QEV_T_MT
+
+#endif  // QEV_RUNTIME_BROKER_H_

@@ -1,0 +1,76 @@
+// A procedure table acquired from the broker, kept current with the broker's
+// unregister counter.
+#ifndef QEV_RUNTIME_INTERFACE_CACHE_H_
+#define QEV_RUNTIME_INTERFACE_CACHE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/broker.h"
+#include "runtime/errors.h"
+#include "runtime/proc_table.h"
+
+namespace QEV_T_MT {
+
+// The table of one interface with the counter value at which it was last
+// filled successfully (0: never). Every fetch compares that value with the
+// broker's counter and refills all rows when the counter has moved; a current
+// table is answered without any call into the broker. Meant to be a static
+// object; it takes no lock: two threads that find it stale both refill it
+// with the same procedures.
+//
+//   static const QEVProcName kRows[] = {POS_DICT_METHODS(QEV_PROC_NAME_ROW)};
+//   static QEVInterfaceCache<std::size(kRows)> cache(POS_DICT_INTERFACE,
+//   kRows); if (const QEVProc* procs = cache.Get()) ...
+template <size_t N>
+class QEVInterfaceCache {
+ public:
+  constexpr QEVInterfaceCache(const char* iface, const QEVProcName (&rows)[N])
+      : iface_(iface), rows_(rows) {}
+
+  QEVInterfaceCache(const QEVInterfaceCache&) = delete;
+  QEVInterfaceCache& operator=(const QEVInterfaceCache&) = delete;
+
+  // The current table, or null when it cannot be had; then the first slot is
+  // cleared and the next fetch tries again. While acquisition is strict and a
+  // lookup procedure is stored, a missing procedure raises the empty-message
+  // "QEV" error instead.
+  const QEVProc* Get() {
+    uint32_t counter = UnregisterCounter();
+    if (IsCurrent(counter)) return procs_;
+    if (QEVAcquireProcs(rows_, N, iface_, procs_)) {
+      acquiredAt_ = counter;
+      return procs_;
+    }
+    procs_[0] = nullptr;
+    return nullptr;
+  }
+
+  // The current table; raises "Missing Interface" (component "QEV") when it
+  // cannot be had.
+  const QEVProc* Require() {
+    uint32_t counter = UnregisterCounter();
+    if (IsCurrent(counter)) return procs_;
+    if (!QEVAcquireProcs(rows_, N, iface_, procs_)) ThrowMissingInterface();
+    acquiredAt_ = counter;
+    return procs_;
+  }
+
+  // The slots as they are, without a fetch.
+  QEVProc* Slots() { return procs_; }
+  uint32_t AcquiredAt() const { return acquiredAt_; }
+
+ private:
+  bool IsCurrent(uint32_t counter) const {
+    return acquiredAt_ != 0 && counter == acquiredAt_;
+  }
+
+  const char* iface_;
+  const QEVProcName* rows_;
+  QEVProc procs_[N] = {};
+  uint32_t acquiredAt_ = 0;
+};
+
+}  // namespace QEV_T_MT
+
+#endif  // QEV_RUNTIME_INTERFACE_CACHE_H_

@@ -1,0 +1,25 @@
+// The module's start-up and shut-down behind the exports QEVUtilsInitialize
+// and QEVUtilsTerminate (qev/module.h).
+#ifndef QEV_RUNTIME_LIFECYCLE_H_
+#define QEV_RUNTIME_LIFECYCLE_H_
+
+namespace QEV_T_MT {
+
+// Registers the module's interfaces with the broker, subsystem after
+// subsystem, stopping at the first refusal: false when one was refused.
+// Each subsystem adds its own registration function here, in this order:
+// property objects, streamer, validators, directory utilities and the
+// temporary-file stream factory.
+bool RegisterModuleInterfaces();
+
+// Unregisters all fifteen interface names, in the reverse order of the
+// subsystems, whether or not they were registered.
+void UnregisterModuleInterfaces() noexcept;
+
+// True between a QEVUtilsInitialize and the next QEVUtilsTerminate, whether
+// the initialisation succeeded or not.
+bool IsInitialized();
+
+}  // namespace QEV_T_MT
+
+#endif  // QEV_RUNTIME_LIFECYCLE_H_

@@ -1,0 +1,41 @@
+// QEVNameAtoms: the atoms under which the module names its containers, made
+// once per initialisation.
+#ifndef QEV_RUNTIME_NAME_ATOMS_H_
+#define QEV_RUNTIME_NAME_ATOMS_H_
+
+#include "runtime/client_base.h"
+#include "runtime/string_atom.h"
+
+namespace QEV_T_MT {
+
+// A container made by the module gets the implementation-name and
+// interface-name atoms of its kind; a published procedure finds its object
+// again through the implementation name (FindImplementation). The members
+// are made in declaration order and released in the reverse order.
+struct QEVNameAtoms : public CQEVClientBase {
+  QEVNameAtoms();
+
+  CQEVStringAtom posObjectImpl;
+  CQEVStringAtom posObjectInterface;
+  CQEVStringAtom posDictIteratorImpl;
+  CQEVStringAtom posDictIteratorInterface;
+  CQEVStringAtom posStreamerImpl;
+  CQEVStringAtom posStreamerInterface;
+  CQEVStringAtom posValidatorImpl;
+  CQEVStringAtom posValidatorInterface;
+  CQEVStringAtom utilsDir;
+  CQEVStringAtom utilsDirInterface;
+};
+
+// The record of the current initialisation. Raises a ZORException when the
+// module is not initialised.
+const QEVNameAtoms& NameAtoms();
+
+// Makes the record in host memory (std::bad_alloc when memory or an atom
+// cannot be had; then nothing is left behind), and destroys it again.
+void CreateNameAtoms();
+void DestroyNameAtoms() noexcept;
+
+}  // namespace QEV_T_MT
+
+#endif  // QEV_RUNTIME_NAME_ATOMS_H_

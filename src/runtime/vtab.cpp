@@ -1,0 +1,120 @@
+#include "runtime/vtab.h"
+
+#include <utility>
+
+#include "runtime/broker.h"
+#include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
+
+namespace QEV_T_MT {
+namespace {
+
+constexpr uint32_t kVTabListSpinCount = 500;
+
+// Looked up by the first list constructed and remembered, also when the
+// system has no such function.
+bool g_spinCountLookedUp = false;
+qev_platform::SpinCountSetter g_spinCountSetter = nullptr;
+
+qev_platform::SpinCountSetter SpinCountSetter() {
+  if (!g_spinCountLookedUp) {
+    g_spinCountSetter = qev_platform::FindSpinCountSetter();
+    g_spinCountLookedUp = true;
+  }
+  return g_spinCountSetter;
+}
+
+const char* SignatureOf(QEVContainer container) {
+  const char* signature =
+      container != nullptr ? PrimaryInstanceOf(container)->signature : nullptr;
+  if (signature == nullptr) ThrowNoSignature();
+  return signature;
+}
+
+// Refills node for container. The node stays not valid when this raises.
+void FillNode(QEVVTabGeneric& node, QEVContainer container,
+              QEVVTabFillProc fill) {
+  node.acquiredAt = UnregisterCounter();
+  node.valid = false;
+  node.signature = CQEVStringAtom(SignatureOf(container));
+  node.valid = fill(container, node.Slots());
+}
+
+QEVVTabGeneric* FindNode(QEVVTabList& list, const char* signature) {
+  QEVVTabGeneric* node = list.first;
+  while (node != nullptr && node->signature.Text() != signature) {
+    node = node->Next();
+  }
+  return node;
+}
+
+}  // namespace
+
+void* QEVVTabGeneric::operator new(size_t size, QEVSlotCount slots) {
+  return CQEVClientBase::operator new(size + slots.count * sizeof(QEVProc));
+}
+
+void QEVVTabGeneric::operator delete(void* block, QEVSlotCount) noexcept {
+  CQEVClientBase::operator delete(block);
+}
+
+QEVVTabGeneric::QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount) {
+  QEVProc* slots = Slots();
+  for (uint32_t i = 0; i < slotCount; ++i) slots[i] = nullptr;
+  LinkAtHead(list, this);
+}
+
+QEVVTabList::QEVVTabList(uint32_t count) : methodCount(count) {
+  lock.SetSpinCount(SpinCountSetter(), kVTabListSpinCount);
+}
+
+QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
+                 QEVVTabFillProc fill) {
+  const char* signature = SignatureOf(container);
+  qev_platform::LockGuard guard(list.lock);
+  QEVVTabGeneric* node = FindNode(list, signature);
+  if (node == nullptr) {
+    node = new (QEVSlotCount{list.methodCount})
+        QEVVTabGeneric(&list, list.methodCount);
+    try {
+      FillNode(*node, container, fill);
+    } catch (...) {
+      delete node;
+      throw;
+    }
+  } else if (node->acquiredAt != UnregisterCounter()) {
+    FillNode(*node, container, fill);
+  }
+  return node->valid ? node->Slots() : nullptr;
+}
+
+bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,
+                  QEVProc* slots) {
+  for (size_t i = 0; i < count; ++i) {
+    CQEVStringAtom procType(rows[i].procType);
+    CQEVStringAtom method(rows[i].method);
+    QEVProc proc = nullptr;
+    QEVError error = HostContainer().GetMethod(&proc, container, method.Atom(),
+                                               procType.Atom(), 0);
+    procType.Reset();
+    method.Reset();
+    ThrowIfError(error);
+    slots[i] = proc;
+    if (proc == nullptr) return false;
+  }
+  return true;
+}
+
+void* FindImplementation(QEVContainer container,
+                         const CQEVStringAtom& implName) {
+  if (container != nullptr && implName.Text() != nullptr) {
+    const QEVPrimaryInstanceRecord* primary = PrimaryInstanceOf(container);
+    if (primary->implName == implName.Text()) return primary->instance;
+  }
+  void* instance = nullptr;
+  ThrowIfError(
+      HostContainer().NGetInstance(&instance, container, implName.Atom()));
+  return instance;
+}
+
+}  // namespace QEV_T_MT

@@ -1,0 +1,91 @@
+// Per-signature caches of container method tables, and the lookup of the
+// module's objects inside containers.
+//
+// Containers of equal signature answer GetMethod alike, so a list keeps one
+// node per signature it has met: the procedures of one kind's method rows,
+// fetched once and refilled when the broker's unregister counter moves.
+// Nodes are deleted only by the list's terminator, at termination.
+#ifndef QEV_RUNTIME_VTAB_H_
+#define QEV_RUNTIME_VTAB_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/lock.h"
+#include "qev/types.h"
+#include "runtime/client_base.h"
+#include "runtime/double_linked_list.h"
+#include "runtime/proc_table.h"
+#include "runtime/string_atom.h"
+
+namespace QEV_T_MT {
+
+struct QEVVTabList;
+
+// The number of procedure slots allocated after a QEVVTabGeneric.
+struct QEVSlotCount {
+  uint32_t count;
+};
+
+// One cached method table, allocated in host memory with room for its
+// list's method count of slots after the object:
+//   new (QEVSlotCount{list.methodCount}) QEVVTabGeneric(&list, ...)
+class QEVVTabGeneric
+    : public double_linked_list_element<QEVVTabGeneric, CQEVClientBasePMT> {
+ public:
+  static void* operator new(size_t size, QEVSlotCount slots);
+  // Frees a node whose construction raised.
+  static void operator delete(void* block, QEVSlotCount slots) noexcept;
+  using CQEVClientBasePMT::operator delete;
+
+  QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount);
+  // Releases the signature atom and unlinks the node.
+  ~QEVVTabGeneric() override = default;
+
+  QEVProc* Slots() { return reinterpret_cast<QEVProc*>(this + 1); }
+
+  CQEVStringAtom signature;
+  uint32_t acquiredAt = 0;
+  bool valid = false;
+};
+
+// The nodes of one kind of method table, with the lock that serialises
+// lookups, creation and refills. A static object; its destructor frees no
+// node (its terminator does that at termination).
+struct QEVVTabList : public QEVDLLHead<QEVVTabGeneric> {
+  explicit QEVVTabList(uint32_t methodCount);
+
+  qev_platform::Lock lock;
+  const uint32_t methodCount;
+};
+
+// Fills slots (methodCount of them) for container; true when every slot was
+// found.
+using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProc* slots);
+
+// The slots of container's method table in list, filled with fill when the
+// node is new or stale; null when the table is incomplete (the caller raises
+// "invalid container"). Raises "couldn't get signature" for a null container
+// or one without signature text. The slots belong to the node: they stay
+// valid until termination and see refills at once.
+QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
+                 QEVVTabFillProc fill);
+
+// The common body of fill procedures: for each row, in order, GetMethod with
+// atoms of its names; raises a GetMethod error, answers false at the first
+// missing method.
+//   bool FillDict(QEVContainer c, QEVProc* slots) {
+//     return FillVTabRows(c, kDictRows, std::size(kDictRows), slots);
+//   }
+bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,
+                  QEVProc* slots);
+
+// The module's object held in container under implName (one of NameAtoms()):
+// the primary instance when its implementation-name text is implName's,
+// otherwise what NGetInstance finds, whose error is raised.
+void* FindImplementation(QEVContainer container,
+                         const CQEVStringAtom& implName);
+
+}  // namespace QEV_T_MT
+
+#endif  // QEV_RUNTIME_VTAB_H_
