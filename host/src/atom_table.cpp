@@ -1,0 +1,163 @@
+#include "atom_table.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "text_hash.h"
+
+namespace qevhost {
+
+namespace {
+
+constexpr size_t kArenaCapacity = sizeof(void*) == 8 ? size_t{1} << 24
+                                                     : size_t{1} << 18;
+constexpr size_t kInitialBuckets = 1024;
+
+}  // namespace
+
+AtomTable::AtomTable() : arena_(kArenaCapacity), buckets_(kInitialBuckets) {}
+
+AtomTable::~AtomTable() {
+  arena_.ForEach([](AtomRecord* atom) {
+    if (atom->check.load(std::memory_order_relaxed) == kLiveAtom) {
+      delete[] atom->text;
+    }
+  });
+}
+
+AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
+  if (text.size() >= UINT32_MAX) return nullptr;
+  const uint64_t hash = HashText(text);
+  {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    if (AtomRecord* atom = FindLocked(text, hash)) {
+      AddRef(atom, holder);
+      return atom;
+    }
+  }
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  if (AtomRecord* atom = FindLocked(text, hash)) {
+    AddRef(atom, holder);
+    return atom;
+  }
+  AtomRecord* atom = nullptr;
+  try {
+    atom = arena_.Allocate();
+    if (size_ + 1 > buckets_.size()) GrowLocked();
+  } catch (const std::bad_alloc&) {
+    // An arena that cannot reuse a record, or a table that cannot grow yet:
+    // an atom can still be added as long as a record was had.
+  }
+  if (atom == nullptr) return nullptr;
+  char* copy = new (std::nothrow) char[text.size() + 1];
+  if (copy == nullptr) {
+    arena_.Free(atom);
+    return nullptr;
+  }
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  atom->text = copy;
+  atom->length = static_cast<uint32_t>(text.size());
+  atom->hash = hash;
+  atom->refs.store(1, std::memory_order_relaxed);
+  atom->client_refs.store(0, std::memory_order_relaxed);
+  if (holder == Holder::kClient) CountClientRef(atom);
+  atom->check.store(kLiveAtom, std::memory_order_release);
+  InsertLocked(atom);
+  return atom;
+}
+
+AtomRecord* AtomTable::Find(const void* handle) const {
+  AtomRecord* atom = arena_.Find(handle);
+  if (atom == nullptr ||
+      atom->check.load(std::memory_order_acquire) != kLiveAtom) {
+    return nullptr;
+  }
+  return atom;
+}
+
+void AtomTable::AddRef(AtomRecord* atom, Holder holder) {
+  atom->refs.fetch_add(1, std::memory_order_relaxed);
+  if (holder == Holder::kClient) CountClientRef(atom);
+}
+
+bool AtomTable::Release(AtomRecord* atom, Holder holder) {
+  if (holder == Holder::kClient && !DropClientRef(atom)) return false;
+  int32_t refs = atom->refs.load(std::memory_order_relaxed);
+  while (refs > 1) {
+    if (atom->refs.compare_exchange_weak(refs, refs - 1,
+                                         std::memory_order_acq_rel)) {
+      return true;
+    }
+  }
+  // Possibly the last reference: only under the writer lock, so that no
+  // reader finds the atom while it goes.
+  std::unique_lock<std::shared_mutex> lock(mutex_);
+  if (atom->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    RemoveLocked(atom);
+    atom->check.store(kDead, std::memory_order_release);
+    delete[] atom->text;
+    atom->text = nullptr;
+    arena_.Free(atom);
+  }
+  return true;
+}
+
+AtomRecord* AtomTable::FindLocked(std::string_view text, uint64_t hash) const {
+  for (AtomRecord* atom = buckets_[hash & (buckets_.size() - 1)];
+       atom != nullptr; atom = atom->next_in_bucket) {
+    if (atom->hash == hash && atom->length == text.size() &&
+        std::memcmp(atom->text, text.data(), text.size()) == 0) {
+      return atom;
+    }
+  }
+  return nullptr;
+}
+
+void AtomTable::InsertLocked(AtomRecord* atom) {
+  AtomRecord*& head = buckets_[atom->hash & (buckets_.size() - 1)];
+  atom->next_in_bucket = head;
+  head = atom;
+  ++size_;
+}
+
+void AtomTable::RemoveLocked(AtomRecord* atom) {
+  AtomRecord** link = &buckets_[atom->hash & (buckets_.size() - 1)];
+  while (*link != atom) link = &(*link)->next_in_bucket;
+  *link = atom->next_in_bucket;
+  atom->next_in_bucket = nullptr;
+  --size_;
+}
+
+void AtomTable::GrowLocked() {
+  std::vector<AtomRecord*> buckets(buckets_.size() * 2, nullptr);
+  for (AtomRecord* head : buckets_) {
+    while (head != nullptr) {
+      AtomRecord* next = head->next_in_bucket;
+      AtomRecord*& slot = buckets[head->hash & (buckets.size() - 1)];
+      head->next_in_bucket = slot;
+      slot = head;
+      head = next;
+    }
+  }
+  buckets_.swap(buckets);
+}
+
+void AtomTable::CountClientRef(AtomRecord* atom) {
+  if (atom->client_refs.fetch_add(1, std::memory_order_relaxed) == 0) {
+    client_held_.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+bool AtomTable::DropClientRef(AtomRecord* atom) {
+  int32_t refs = atom->client_refs.load(std::memory_order_relaxed);
+  do {
+    if (refs <= 0) return false;
+  } while (!atom->client_refs.compare_exchange_weak(
+      refs, refs - 1, std::memory_order_relaxed));
+  if (refs == 1) client_held_.fetch_sub(1, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace qevhost

@@ -1,0 +1,62 @@
+// The interned string atoms: one record per distinct text, found through a
+// chained hash table. Lookups of existing atoms share a reader lock; adding
+// an atom and removing the last reference of one take the writer lock, so an
+// atom is never found while it is being removed. References other than the
+// last are dropped without a lock.
+#ifndef QEVHOST_SRC_ATOM_TABLE_H_
+#define QEVHOST_SRC_ATOM_TABLE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <shared_mutex>
+#include <string_view>
+#include <vector>
+
+#include "handle_arena.h"
+#include "records.h"
+
+namespace qevhost {
+
+// Who takes or drops a reference: a client outside the host (counted as live)
+// or the host itself (errors, containers and streams keeping their names).
+enum class Holder { kClient, kHost };
+
+class AtomTable {
+ public:
+  AtomTable();
+  ~AtomTable();
+  AtomTable(const AtomTable&) = delete;
+  AtomTable& operator=(const AtomTable&) = delete;
+
+  // One new reference to the atom of `text`, or null when out of memory.
+  AtomRecord* Intern(std::string_view text, Holder holder);
+  // The live atom at `handle`, or null for null, dead and foreign handles.
+  AtomRecord* Find(const void* handle) const;
+  void AddRef(AtomRecord* atom, Holder holder);
+  // False when a client drops a reference it does not hold; then nothing
+  // changes.
+  bool Release(AtomRecord* atom, Holder holder);
+
+  // Atoms with at least one client reference.
+  int64_t client_held() const {
+    return client_held_.load(std::memory_order_relaxed);
+  }
+
+ private:
+  AtomRecord* FindLocked(std::string_view text, uint64_t hash) const;
+  void InsertLocked(AtomRecord* atom);
+  void RemoveLocked(AtomRecord* atom);
+  void GrowLocked();
+  void CountClientRef(AtomRecord* atom);
+  bool DropClientRef(AtomRecord* atom);
+
+  HandleArena<AtomRecord> arena_;
+  mutable std::shared_mutex mutex_;
+  std::vector<AtomRecord*> buckets_;
+  size_t size_ = 0;
+  std::atomic<int64_t> client_held_{0};
+};
+
+}  // namespace qevhost
+
+#endif  // QEVHOST_SRC_ATOM_TABLE_H_

@@ -1,0 +1,79 @@
+#include <mutex>
+#include <string>
+
+#include "procs.h"
+#include "registry.h"
+#include "state.h"
+
+namespace qevhost {
+namespace procs {
+
+QEVProc QEV_CALL Lookup(const char* iface, const char* method,
+                        const char* procType) {
+  Broker::State* state = CurrentState();
+  if (state == nullptr) return nullptr;
+  state->lookup_calls.fetch_add(1, std::memory_order_relaxed);
+  if (iface == nullptr || method == nullptr || procType == nullptr) {
+    return nullptr;
+  }
+  if (state->withholding.any.load(std::memory_order_relaxed)) {
+    if (state->withholding.Row(iface, method)) return nullptr;
+    if (std::string_view(iface) == QEV_BOOTSTRAP_INTERFACE) {
+      std::lock_guard<std::mutex> lock(state->withholding.mutex);
+      if (state->withholding.bootstrap.count(std::string_view(method)) != 0) {
+        return nullptr;
+      }
+    }
+  }
+  return state->registry.Find(RowKey::Of(iface, method, procType));
+}
+
+int32_t QEV_CALL RegisterProcAddress(const char* iface, const char* method,
+                                     const char* procType, QEVProc proc) {
+  Broker::State* state = CurrentState();
+  if (state == nullptr) return 0;
+  const int64_t n =
+      state->registrations.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (n == state->refuse_registration_at.load(std::memory_order_relaxed)) {
+    return 0;
+  }
+  if (iface == nullptr || method == nullptr || procType == nullptr ||
+      proc == nullptr) {
+    return 0;
+  }
+  return state->registry.Add(RowKey::Of(iface, method, procType), proc, true)
+             ? 1
+             : 0;
+}
+
+void QEV_CALL ReportError(const char* message) {
+  Broker::State* state = CurrentState();
+  if (state == nullptr) return;
+  std::lock_guard<std::mutex> lock(state->reports_mutex);
+  try {
+    state->reports.emplace_back(message != nullptr ? message : "");
+  } catch (const std::bad_alloc&) {
+    // A report that cannot be kept is dropped.
+  }
+}
+
+int32_t QEV_CALL UnregisterInterface(const char* iface) {
+  Broker::State* state = CurrentState();
+  if (state == nullptr || iface == nullptr) return 0;
+  state->registry.RemoveInterface(iface);
+  return 1;
+}
+
+const volatile uint32_t* QEV_CALL GetUnregisterCountAddr() {
+  Broker::State* state = CurrentState();
+  // The counter is a 32-bit atomic with the representation of a plain one.
+  static const uint32_t kNoBroker = 1;
+  if (state == nullptr) return &kNoBroker;
+  return reinterpret_cast<const volatile uint32_t*>(
+      &state->registry.unregister_count());
+}
+
+int32_t QEV_CALL IsMultiThreaded() { return 1; }
+
+}  // namespace procs
+}  // namespace qevhost

@@ -1,0 +1,388 @@
+#include "qevhost/broker.h"
+
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "containers.h"
+#include "host_errors.h"
+#include "host_stream.h"
+#include "procs.h"
+#include "qev/qev.h"
+#include "state.h"
+
+namespace qevhost {
+
+namespace {
+
+std::atomic<Broker::State*> g_state{nullptr};
+std::atomic<Broker*> g_broker{nullptr};
+
+constexpr size_t kCapacity(size_t on64, size_t on32) {
+  return sizeof(void*) == 8 ? on64 : on32;
+}
+
+constexpr char kStreamImplName[] = "QEVHostStream";
+constexpr const char* kStreamSignatures[kStreamKinds] = {
+    "QEVHostMemoryStream",           "QEVHostBufferStream",
+    "QEVHostFileStream",             "QEVHostClientSimpleStream",
+    "QEVHostClientRewindableStream", "QEVHostClientPositionableStream",
+};
+
+template <class Proc>
+void Add(Registry* registry, const char* iface, const char* method,
+         const char* procType, Proc proc) {
+  registry->Add(RowKey::Of(iface, method, procType),
+                reinterpret_cast<QEVProc>(proc), false);
+}
+
+// The stream methods of one level, filed under a stream signature.
+void AddStreamLevel(Registry* r, const char* signature, int level) {
+  if (level >= 1) {
+    Add(r, signature, "Read", "QEVSimpleStreamReadProc", &procs::StreamRead);
+    Add(r, signature, "Write", "QEVSimpleStreamWriteProc", &procs::StreamWrite);
+  }
+  if (level >= 2) {
+    Add(r, signature, "CreateIndependentlyRewindableStream",
+        "QEVRewindableStreamCreateIndependentlyRewindableStreamProc",
+        &procs::StreamCreateRewindable);
+    Add(r, signature, "Rewind", "QEVRewindableStreamRewindProc",
+        &procs::StreamRewind);
+  }
+  if (level >= 3) {
+    Add(r, signature, "CreateIndependentlyPositionableStream",
+        "QEVPositionableStreamCreateIndependentlyPositionableStreamProc",
+        &procs::StreamCreatePositionable);
+    Add(r, signature, "Mark", "QEVPositionableStreamMarkProc",
+        &procs::StreamMark);
+    Add(r, signature, "Seek", "QEVPositionableStreamSeekProc",
+        &procs::StreamSeek);
+  }
+}
+
+void RegisterHostInterfaces(Registry* r) {
+  using namespace procs;
+  const char* q = QEV_BOOTSTRAP_INTERFACE;
+  Add(r, q, "QEVRegisterProcAddress", "QEVRegisterProcAddress",
+      &RegisterProcAddress);
+  Add(r, q, "QEVReportError", "QEVReportError", &ReportError);
+  Add(r, q, "QEVUnregisterInterface", "QEVUnregisterInterface",
+      &UnregisterInterface);
+  Add(r, q, "QEVGetUnregisterCountAddr", "QEVGetUnregisterCountAddr",
+      &GetUnregisterCountAddr);
+  Add(r, q, "QEVIsMultiThreaded", "QEVIsMultiThreaded", &IsMultiThreaded);
+
+  const char* c = QEV_CONTAINER_INTERFACE;
+  Add(r, c, "NewFullContainer", "QEVNewFullContainerV5Proc", &NewFullContainer);
+  Add(r, c, "NewContainer", "QEVNewContainerV2Proc", &NewContainer);
+  Add(r, c, "CloneContainer", "QEVCloneContainerProc", &CloneContainer);
+  Add(r, c, "AddRef", "QEVAddRefContainerV2Proc", &AddRefContainer);
+  Add(r, c, "Release", "QEVReleaseContainerProc", &procs::ReleaseContainer);
+  Add(r, c, "DecrementWithoutDelete", "QEVDecrementWithoutDeleteProc",
+      &DecrementWithoutDelete);
+  Add(r, c, "DeleteUnownedContainer", "QEVDeleteUnownedContainerProc",
+      &DeleteUnownedContainer);
+  Add(r, c, "RegisterInterface", "QEVRegisterInterfaceV2Proc",
+      &RegisterInterface);
+  Add(r, c, "RegisterInstance", "QEVRegisterInstanceV2Proc", &RegisterInstance);
+  Add(r, c, "GetMethod", "QEVGetMethodV3Proc", &GetMethod);
+  Add(r, c, "GetParentMethod", "QEVGetParentMethodV2Proc", &GetParentMethod);
+  Add(r, c, "GetInstance", "QEVGetInstanceProc", &GetInstance);
+  Add(r, c, "NGetInstance", "QEVNGetInstanceProc", &NGetInstance);
+  Add(r, c, "GetSignature", "QEVGetSignatureProc", &GetSignature);
+  Add(r, c, "DebugGetRefCountAddr", "QEVGetRefCountAddrProc",
+      &GetRefCountAddr);
+  Add(r, c, "GetOffsetToPrimaryInstance", "QEVGetOffsetToPrimaryInstProc",
+      &GetOffsetToPrimaryInstance);
+
+  const char* e = QEV_ERROR_INTERFACE;
+  Add(r, e, "NewError", "QEVNewErrorProc", &NewError);
+  Add(r, e, "GetCoreError", "QEVGetCoreErrorProc", &GetCoreError);
+  Add(r, e, "AddRef", "QEVErrorAddRefProcV2", &AddRefError);
+  Add(r, e, "Release", "QEVErrorReleaseProc", &ReleaseError);
+  Add(r, e, "GetErrorMessage", "QEVErrorGetMessageProc", &GetErrorMessage);
+  Add(r, e, "GetComponent", "QEVErrorGetComponentProc", &GetErrorComponent);
+  Add(r, e, "GetID", "QEVErrorGetIDProc", &GetErrorID);
+  Add(r, e, "GetErrorInfo", "QEVGetErrorInfoProc", &GetErrorInfo);
+
+  const char* m = QEV_MEMORY_INTERFACE;
+  Add(r, m, "Alloc", "QEVMemAllocProc", &Alloc);
+  Add(r, m, "Realloc", "QEVMemReallocProc", &Realloc);
+  Add(r, m, "Free", "QEVMemFreeProc", &Free);
+  Add(r, m, "GetBlockSize", "QEVMemGetBlockSizeProc", &GetBlockSize);
+
+  const char* s = QEV_STRING_INTERFACE;
+  Add(r, s, "NewStringAtom", "QEVNewStringAtomProc", &NewStringAtom);
+  Add(r, s, "DeleteStringAtom", "QEVDeleteStringAtomProc", &DeleteStringAtom);
+  Add(r, s, "GetCString", "QEVGetCStringProc", &GetCString);
+  Add(r, s, "AddRef", "QEVAddRefStringAtomProc", &AddRefStringAtom);
+
+  const char* b = QEV_SHARED_BUFF_INTERFACE;
+  Add(r, b, "NewBuffer", "QEVSharedBuffNewBufferV2Proc", &NewBuffer);
+  Add(r, b, "DeleteUnowned", "QEVSharedBuffDelUnownedProc",
+      &DeleteUnownedBuffer);
+  Add(r, b, "AddRef", "QEVSharedBuffAddRefProc", &procs::AddRefBuffer);
+  Add(r, b, "Release", "QEVSharedBuffReleaseProc", &procs::ReleaseBuffer);
+  Add(r, b, "GetBuffer", "QEVSharedBuffGetBufferProc", &GetBuffer);
+  Add(r, b, "GetSize", "QEVSharedBuffGetSizeProc", &GetBufferSize);
+
+  const char* f = QEV_STREAM_FACTORY_INTERFACE;
+  Add(r, f, "NewPositionableMemoryStream", "QEVNewPositionableMemoryStreamProc",
+      &NewPositionableMemoryStream);
+  Add(r, f, "NewPositionableBufferStream", "QEVNewPositionableBufferStreamProc",
+      &NewPositionableBufferStream);
+  Add(r, f, "NewPositionableFileStream", "QEVNewPositionableFileStreamProc",
+      &NewPositionableFileStream);
+  Add(r, f, "NewClientSimpleStream", "QEVNewClientSimpleStreamProc",
+      &NewClientSimpleStream);
+  Add(r, f, "NewClientRewindableStream", "QEVNewClientRewindableStreamProc",
+      &NewClientRewindableStream);
+  Add(r, f, "NewClientPositionableStream", "QEVNewClientPositionableStreamProc",
+      &NewClientPositionableStream);
+
+  const int levels[kStreamKinds] = {3, 3, 3, 1, 2, 3};
+  for (int kind = 0; kind < kStreamKinds; ++kind) {
+    AddStreamLevel(r, kStreamSignatures[kind], levels[kind]);
+  }
+}
+
+}  // namespace
+
+Broker::State* CurrentState() { return g_state.load(std::memory_order_acquire); }
+
+std::string Withholding::RowName(std::string_view iface,
+                                 std::string_view method) {
+  std::string name(iface);
+  name += '\n';
+  name += method;
+  return name;
+}
+
+bool Withholding::Row(std::string_view iface, std::string_view method) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return !rows.empty() && rows.count(RowName(iface, method)) != 0;
+}
+
+bool Withholding::StreamMethod(std::string_view method) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return stream_methods.count(method) != 0;
+}
+
+Broker::State::State()
+    : error_arena(kCapacity(size_t{1} << 22, size_t{1} << 16)),
+      buffer_arena(kCapacity(size_t{1} << 22, size_t{1} << 16)),
+      container_arena(kCapacity(size_t{1} << 26, size_t{1} << 20)) {
+  RegisterHostInterfaces(&registry);
+  core_errors[QEV_CORE_ERROR_ANY] =
+      NewCoreError(this, kAnyFailureMessage, kAnyFailureComponent, 0);
+  core_errors[QEV_CORE_ERROR_OUT_OF_MEMORY] =
+      NewCoreError(this, kOutOfMemoryMessage, kOutOfMemoryComponent, 1);
+  stream_impl_name = atoms.Intern(kStreamImplName, Holder::kHost);
+  for (int kind = 0; kind < kStreamKinds; ++kind) {
+    stream_signatures[kind] = atoms.Intern(kStreamSignatures[kind], Holder::kHost);
+  }
+  if (!core_errors[0] || !core_errors[1] || !stream_impl_name) {
+    throw std::bad_alloc();
+  }
+  for (AtomRecord* signature : stream_signatures) {
+    if (signature == nullptr) throw std::bad_alloc();
+  }
+}
+
+Broker::State::~State() {
+  // Whatever clients left alive is abandoned: no client code is called, but
+  // the host's own parts of it are freed.
+  container_arena.ForEach([](ContainerRecord* container) {
+    const uint32_t check = container->check.load(std::memory_order_relaxed);
+    if (check != kLiveContainer && check != kLiveStream) return;
+    if (check == kLiveStream) {
+      auto* stream = static_cast<HostStream*>(container->primary.instance);
+      stream->Abandon();
+      delete stream;
+    }
+    delete container->extras;
+    container->extras = nullptr;
+  });
+  buffer_arena.ForEach([](BufferRecord* buffer) {
+    if (buffer->check.load(std::memory_order_relaxed) == kLiveBuffer) {
+      std::free(buffer->bytes);
+    }
+  });
+}
+
+LiveCounts Broker::live() const {
+  const LiveCounters& c = state_->live;
+  LiveCounts counts;
+  counts.containers = c.containers.load();
+  counts.atoms = state_->atoms.client_held();
+  counts.errors = c.errors.load();
+  counts.shared_buffers = c.shared_buffers.load();
+  counts.memory_blocks = c.memory_blocks.load();
+  counts.memory_bytes = c.memory_bytes.load();
+  counts.streams = c.streams.load();
+  return counts;
+}
+
+bool LiveCounts::AllZero() const { return *this == LiveCounts(); }
+
+std::string LiveCounts::ToString() const {
+  std::ostringstream out;
+  out << *this;
+  return out.str();
+}
+
+bool operator==(const LiveCounts& a, const LiveCounts& b) {
+  return a.containers == b.containers && a.atoms == b.atoms &&
+         a.errors == b.errors && a.shared_buffers == b.shared_buffers &&
+         a.memory_blocks == b.memory_blocks &&
+         a.memory_bytes == b.memory_bytes && a.streams == b.streams;
+}
+
+bool operator!=(const LiveCounts& a, const LiveCounts& b) { return !(a == b); }
+
+std::ostream& operator<<(std::ostream& out, const LiveCounts& c) {
+  return out << "containers=" << c.containers << " atoms=" << c.atoms
+             << " errors=" << c.errors << " shared_buffers=" << c.shared_buffers
+             << " memory_blocks=" << c.memory_blocks
+             << " memory_bytes=" << c.memory_bytes << " streams=" << c.streams;
+}
+
+Broker::Broker() {
+  Broker* expected = nullptr;
+  if (!g_broker.compare_exchange_strong(expected, this)) {
+    throw std::logic_error("a qevhost::Broker is already alive");
+  }
+  try {
+    state_ = std::make_unique<State>();
+  } catch (...) {
+    g_broker.store(nullptr);
+    throw;
+  }
+  g_state.store(state_.get(), std::memory_order_release);
+}
+
+Broker::~Broker() {
+  g_state.store(nullptr, std::memory_order_release);
+  state_.reset();
+  g_broker.store(nullptr);
+}
+
+Broker* Broker::Current() { return g_broker.load(std::memory_order_acquire); }
+
+QEVLookupProc Broker::lookup() const { return &procs::Lookup; }
+
+bool Broker::Register(const char* iface, const char* method,
+                      const char* procType, QEVProc proc) {
+  if (!iface || !method || !procType || !proc) return false;
+  return state_->registry.Add(RowKey::Of(iface, method, procType), proc, true);
+}
+
+void Broker::Unregister(const char* iface) { procs::UnregisterInterface(iface); }
+
+QEVProc Broker::FindProc(const char* iface, const char* method,
+                         const char* procType) const {
+  if (!iface || !method || !procType) return nullptr;
+  return state_->registry.Find(RowKey::Of(iface, method, procType));
+}
+
+bool Broker::HasInterface(const char* iface) const {
+  return iface != nullptr && state_->registry.HasInterface(iface);
+}
+
+std::vector<std::string> Broker::Interfaces() const {
+  return state_->registry.Interfaces(false);
+}
+
+std::vector<std::string> Broker::ClientInterfaces() const {
+  return state_->registry.Interfaces(true);
+}
+
+uint32_t Broker::unregister_count() const {
+  return state_->registry.unregister_count().load();
+}
+
+std::vector<std::string> Broker::reports() const {
+  std::lock_guard<std::mutex> lock(state_->reports_mutex);
+  return state_->reports;
+}
+
+void Broker::ClearReports() {
+  std::lock_guard<std::mutex> lock(state_->reports_mutex);
+  state_->reports.clear();
+}
+
+int64_t Broker::dead_handle_uses() const {
+  return state_->dead_handle_uses.load();
+}
+
+void Broker::ResetDeadHandleUses() { state_->dead_handle_uses.store(0); }
+
+void Broker::FailNth(Facility facility, int64_t n) {
+  state_->faults[static_cast<int>(facility)].FailNth(n);
+}
+
+void Broker::FailFrom(Facility facility, int64_t n) {
+  state_->faults[static_cast<int>(facility)].FailFrom(n);
+}
+
+void Broker::ClearFaults() {
+  for (FaultPoint& point : state_->faults) point.Clear();
+  state_->faults_injected.store(0);
+}
+
+int64_t Broker::calls(Facility facility) const {
+  return state_->faults[static_cast<int>(facility)].calls();
+}
+
+int64_t Broker::faults_injected() const { return state_->faults_injected.load(); }
+
+int64_t Broker::lookup_calls() const { return state_->lookup_calls.load(); }
+
+int64_t Broker::get_method_calls() const {
+  return state_->get_method_calls.load();
+}
+
+void Broker::ResetCallCounts() {
+  state_->lookup_calls.store(0);
+  state_->get_method_calls.store(0);
+}
+
+void Broker::WithholdBootstrap(const std::string& name) {
+  Withholding& w = state_->withholding;
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.bootstrap.insert(name);
+  w.any.store(true);
+}
+
+void Broker::WithholdRow(const std::string& iface, const std::string& method) {
+  Withholding& w = state_->withholding;
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.rows.insert(Withholding::RowName(iface, method));
+  w.any.store(true);
+}
+
+void Broker::WithholdStreamMethod(const std::string& method) {
+  Withholding& w = state_->withholding;
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.stream_methods.insert(method);
+  w.any.store(true);
+}
+
+void Broker::RefuseRegistration(int64_t n) {
+  state_->refuse_registration_at.store(state_->registrations.load() + n);
+}
+
+void Broker::ClearWithholding() {
+  Withholding& w = state_->withholding;
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.any.store(false);
+  w.bootstrap.clear();
+  w.rows.clear();
+  w.stream_methods.clear();
+  state_->refuse_registration_at.store(INT64_MAX);
+}
+
+int64_t Broker::registrations() const { return state_->registrations.load(); }
+
+}  // namespace qevhost

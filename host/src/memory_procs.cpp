@@ -1,0 +1,98 @@
+// Host memory blocks: malloc'd with a header in front that carries the
+// block's size and a check value. Free and Realloc refuse a block whose
+// header does not say "alive" and count the use as a dead handle; a block
+// whose memory has already gone back to the system cannot be checked safely,
+// and is left to the sanitizers.
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "procs.h"
+#include "state.h"
+
+namespace qevhost {
+
+namespace {
+
+struct alignas(alignof(std::max_align_t)) BlockHeader {
+  uint32_t check;
+  uint32_t size;
+};
+
+BlockHeader* HeaderOf(void* block) {
+  return reinterpret_cast<BlockHeader*>(static_cast<char*>(block) -
+                                        sizeof(BlockHeader));
+}
+
+void* BlockOf(BlockHeader* header) {
+  return reinterpret_cast<char*>(header) + sizeof(BlockHeader);
+}
+
+// The live header of `block`, or null (counted) for a dead block.
+BlockHeader* LiveHeader(Broker::State* state, void* block) {
+  BlockHeader* header = HeaderOf(block);
+  if (header->check != kLiveBlock) {
+    state->DeadHandleUse();
+    return nullptr;
+  }
+  return header;
+}
+
+}  // namespace
+
+namespace procs {
+
+void* QEV_CALL Alloc(uint32_t size) {
+  Broker::State* state = CurrentState();
+  if (state == nullptr || state->Fails(Facility::kMemory)) return nullptr;
+  auto* header =
+      static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (header == nullptr) return nullptr;
+  header->check = kLiveBlock;
+  header->size = size;
+  state->live.memory_blocks.fetch_add(1, std::memory_order_relaxed);
+  state->live.memory_bytes.fetch_add(size, std::memory_order_relaxed);
+  return BlockOf(header);
+}
+
+void* QEV_CALL Realloc(void* block, uint32_t size) {
+  if (block == nullptr) return Alloc(size);
+  Broker::State* state = CurrentState();
+  if (state == nullptr) return nullptr;
+  BlockHeader* header = LiveHeader(state, block);
+  if (header == nullptr || state->Fails(Facility::kMemory)) return nullptr;
+  const uint32_t old_size = header->size;
+  header->check = kDead;
+  auto* moved = static_cast<BlockHeader*>(
+      std::realloc(header, sizeof(BlockHeader) + size));
+  if (moved == nullptr) {
+    header->check = kLiveBlock;
+    return nullptr;
+  }
+  moved->check = kLiveBlock;
+  moved->size = size;
+  state->live.memory_bytes.fetch_add(int64_t{size} - old_size,
+                                     std::memory_order_relaxed);
+  return BlockOf(moved);
+}
+
+void QEV_CALL Free(void* block) {
+  Broker::State* state = CurrentState();
+  if (state == nullptr || block == nullptr) return;
+  BlockHeader* header = LiveHeader(state, block);
+  if (header == nullptr) return;
+  header->check = kDead;
+  state->live.memory_blocks.fetch_sub(1, std::memory_order_relaxed);
+  state->live.memory_bytes.fetch_sub(header->size, std::memory_order_relaxed);
+  std::free(header);
+}
+
+uint32_t QEV_CALL GetBlockSize(void* block) {
+  Broker::State* state = CurrentState();
+  if (state == nullptr || block == nullptr) return 0;
+  BlockHeader* header = LiveHeader(state, block);
+  return header != nullptr ? header->size : 0;
+}
+
+}  // namespace procs
+}  // namespace qevhost

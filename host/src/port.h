@@ -1,0 +1,27 @@
+// The platform layer of the host: address-space reservation for handle
+// arenas and dynamic loading of modules. posix_port.cpp implements it on
+// POSIX systems; a Windows port implements the same functions.
+#ifndef QEVHOST_SRC_PORT_H_
+#define QEVHOST_SRC_PORT_H_
+
+#include <cstddef>
+#include <string>
+
+namespace qevhost {
+namespace port {
+
+// Reserves `bytes` of zero-filled, readable and writable address space whose
+// pages are committed only when touched. Null on failure.
+void* ReserveZeroedRange(size_t bytes);
+void ReleaseRange(void* base, size_t bytes);
+
+// Dynamic loading. Each answers null/false on failure and then sets *error to
+// the loader's message.
+void* LoadLibrary(const std::string& path, std::string* error);
+void* FindSymbol(void* library, const char* name, std::string* error);
+bool UnloadLibrary(void* library, std::string* error);
+
+}  // namespace port
+}  // namespace qevhost
+
+#endif  // QEVHOST_SRC_PORT_H_

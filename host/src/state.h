@@ -1,0 +1,135 @@
+// Everything a live broker owns, reached by the C procedures through the one
+// installed State.
+#ifndef QEVHOST_SRC_STATE_H_
+#define QEVHOST_SRC_STATE_H_
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "atom_table.h"
+#include "handle_arena.h"
+#include "qevhost/broker.h"
+#include "records.h"
+#include "registry.h"
+
+namespace qevhost {
+
+class HostStream;
+
+// The kinds of host streams; each has its own signature.
+enum class StreamKind {
+  kMemory,
+  kBuffer,
+  kFile,
+  kClientSimple,
+  kClientRewindable,
+  kClientPositionable,
+};
+constexpr int kStreamKinds = 6;
+
+// Calls to one facility, and which of them fail.
+class FaultPoint {
+ public:
+  // Counts a call; true when it must fail.
+  bool Fails(std::atomic<int64_t>* injected) {
+    const int64_t n = calls_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (n == fail_at_.load(std::memory_order_relaxed) ||
+        n >= fail_from_.load(std::memory_order_relaxed)) {
+      injected->fetch_add(1, std::memory_order_relaxed);
+      return true;
+    }
+    return false;
+  }
+  void FailNth(int64_t n) { fail_at_.store(calls() + n); }
+  void FailFrom(int64_t n) { fail_from_.store(calls() + n); }
+  void Clear() {
+    fail_at_.store(INT64_MAX);
+    fail_from_.store(INT64_MAX);
+  }
+  int64_t calls() const { return calls_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int64_t> calls_{0};
+  std::atomic<int64_t> fail_at_{INT64_MAX};
+  std::atomic<int64_t> fail_from_{INT64_MAX};
+};
+
+// Live objects held by clients.
+struct LiveCounters {
+  std::atomic<int64_t> containers{0};
+  std::atomic<int64_t> errors{0};
+  std::atomic<int64_t> shared_buffers{0};
+  std::atomic<int64_t> memory_blocks{0};
+  std::atomic<int64_t> memory_bytes{0};
+  std::atomic<int64_t> streams{0};
+};
+
+// The withholding switches; `any` is read first so that the sets are looked
+// at only while a switch is on.
+struct Withholding {
+  std::atomic<bool> any{false};
+  mutable std::mutex mutex;
+  std::set<std::string, std::less<>> bootstrap;
+  std::set<std::string> rows;  // RowName(iface, method)
+  std::set<std::string, std::less<>> stream_methods;
+
+  static std::string RowName(std::string_view iface, std::string_view method);
+  bool Row(std::string_view iface, std::string_view method) const;
+  bool StreamMethod(std::string_view method) const;
+};
+
+struct Broker::State {
+  State();
+  ~State();
+
+  // A use of a dead or foreign handle was detected.
+  void DeadHandleUse() {
+    dead_handle_uses.fetch_add(1, std::memory_order_relaxed);
+  }
+  bool Fails(Facility facility) {
+    return faults[static_cast<int>(facility)].Fails(&faults_injected);
+  }
+
+  ErrorRecord* FindError(const void* handle) const;
+  BufferRecord* FindBuffer(const void* handle) const;
+  // The live container (or stream) at `handle`, or null.
+  ContainerRecord* FindContainer(const void* handle) const;
+
+  AtomTable atoms;
+  HandleArena<ErrorRecord> error_arena;
+  HandleArena<BufferRecord> buffer_arena;
+  HandleArena<ContainerRecord> container_arena;
+  Registry registry;
+
+  LiveCounters live;
+  std::atomic<int64_t> dead_handle_uses{0};
+  FaultPoint faults[5];
+  std::atomic<int64_t> faults_injected{0};
+  std::atomic<int64_t> lookup_calls{0};
+  std::atomic<int64_t> get_method_calls{0};
+  std::atomic<int64_t> registrations{0};
+  std::atomic<int64_t> refuse_registration_at{INT64_MAX};
+  Withholding withholding;
+
+  std::mutex reports_mutex;
+  std::vector<std::string> reports;
+
+  // Guards the further instances of every container.
+  std::mutex extras_mutex;
+
+  ErrorRecord* core_errors[2] = {nullptr, nullptr};
+  AtomRecord* stream_impl_name = nullptr;
+  AtomRecord* stream_signatures[kStreamKinds] = {};
+};
+
+// The installed state, or null when no broker is alive.
+Broker::State* CurrentState();
+
+}  // namespace qevhost
+
+#endif  // QEVHOST_SRC_STATE_H_
