@@ -31,6 +31,7 @@ class CPOSDict : public CPOSObject {
 
   // Makes `value` the entry of `key`; the dictionary takes its own reference.
   void Put(const char* key, const CPOSObject& value) const;
+  void Put(QEVAtom key, const CPOSObject& value) const;
 };
 
 #endif  // QEV_POS_CPOS_DICT_H_

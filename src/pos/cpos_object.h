@@ -52,6 +52,10 @@ class CPOSObject {
  protected:
   // Gives the reference back and leaves the handle empty.
   void Reset();
+  // The last step of a narrowing constructor: keeps the reference when the
+  // class's kind test accepted the object; otherwise leaves the handle empty
+  // if `quiet`, else raises POSException `message`.
+  void Narrow(bool isKind, bool quiet, const char* message);
 
  private:
   QEVContainer container_ = nullptr;

@@ -1,6 +1,7 @@
 #include "runtime/lifecycle.h"
 
 #include "platform/process_detach.h"
+#include "pos/pos_interfaces.h"
 #include "qev/module.h"
 #include "qev/pos.h"
 #include "qev/streamer.h"
@@ -135,6 +136,7 @@ bool RegisterModuleInterfaces() {
   // `if (!Register...()) return false;`: the property-object interfaces,
   // the streamer interface, the two validator interfaces, the directory
   // interface and the temporary-file stream factory.
+  if (!NPOSObjectImpl::RegisterPropertyInterfaces()) return false;
   return true;
 }
 

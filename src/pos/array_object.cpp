@@ -1,0 +1,113 @@
+#include "pos/array_object.h"
+
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "pos/cpos_array.h"
+#include "pos/deferred_destruction.h"
+#include "pos/nesting_guard.h"
+#include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
+
+namespace NPOSObjectImpl {
+namespace {
+
+using QEV_T_MT::HostMemory;
+
+struct DestroyDeferred {
+  void operator()(BaseObject* object) const {
+    DeferredDestruction::Destroy(object);
+  }
+};
+
+// Destroys the handles of `storage` (giving back their references) and
+// frees it.
+void FreeSlots(CPOSObject* storage, uint32_t capacity) {
+  for (uint32_t i = 0; i < capacity; ++i) storage[i].~CPOSObject();
+  HostMemory().Free(storage);
+}
+
+}  // namespace
+
+Array::~Array() {
+  if (slots_ != nullptr) FreeSlots(slots_, capacity_);
+}
+
+BaseObject* Array::Clone() {
+  NestingGuard level;
+  std::unique_ptr<Array, DestroyDeferred> clone(new Array);
+  clone->Reserve(count_);
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (!slots_[i].IsEmpty()) clone->slots_[i] = slots_[i].Clone();
+    clone->count_ = i + 1;
+  }
+  return clone.release();
+}
+
+bool Array::IsEqual(const CPOSObject& other) const {
+  NestingGuard level;
+  const CPOSArray array(other, /*quiet=*/true);
+  if (array.IsEmpty() || array.Count() != count_) return false;
+  for (uint32_t i = 0; i < count_; ++i) {
+    const CPOSObject theirs = array.GetAt(i, /*quiet=*/true);
+    const CPOSObject& mine = slots_[i];
+    if (mine.IsEmpty() || theirs.IsEmpty()) {
+      if (mine.IsEmpty() != theirs.IsEmpty()) return false;
+      continue;
+    }
+    if (!mine.IsEqual(theirs.Container())) {
+      if (NestingGuard::LimitReached()) NestingGuard::ThrowTooDeep();
+      return false;
+    }
+  }
+  return true;
+}
+
+CPOSObject Array::GetAt(uint32_t index) const {
+  if (index >= count_) return CPOSObject();
+  return slots_[index];
+}
+
+void Array::SetAt(uint32_t index, CPOSObject&& value) {
+  Reserve(uint64_t{index} + 1);
+  slots_[index] = std::move(value);
+  if (index >= count_) count_ = index + 1;
+}
+
+void Array::Append(CPOSObject&& value) {
+  Reserve(uint64_t{count_} + 1);
+  slots_[count_] = std::move(value);
+  ++count_;
+}
+
+void Array::Remove(uint32_t index) {
+  if (index >= count_) return;
+  // Released last, once the array is consistent again: its destruction may
+  // run a client's release procedure.
+  const CPOSObject removed = std::move(slots_[index]);
+  for (uint32_t i = index + 1; i < count_; ++i) {
+    slots_[i - 1] = std::move(slots_[i]);
+  }
+  --count_;
+}
+
+void Array::Reserve(uint64_t wanted) {
+  if (wanted <= capacity_) return;
+  uint64_t capacity = capacity_ == 0 ? 4 : uint64_t{capacity_} * 2;
+  while (capacity < wanted) capacity *= 2;
+  const uint64_t bytes = capacity * sizeof(CPOSObject);
+  constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
+  if (capacity > kMax32 || bytes > kMax32) throw std::bad_alloc();
+  auto* storage = static_cast<CPOSObject*>(QEV_T_MT::CheckAllocated(
+      HostMemory().Alloc(static_cast<uint32_t>(bytes))));
+  for (uint64_t i = 0; i < capacity; ++i) new (&storage[i]) CPOSObject();
+  // The handles move with their references.
+  for (uint32_t i = 0; i < count_; ++i) storage[i] = std::move(slots_[i]);
+  if (slots_ != nullptr) FreeSlots(slots_, capacity_);
+  slots_ = storage;
+  capacity_ = static_cast<uint32_t>(capacity);
+}
+
+}  // namespace NPOSObjectImpl

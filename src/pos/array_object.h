@@ -1,0 +1,57 @@
+// Array: an ordered, growable list of property objects.
+//
+// `slots_` holds `capacity_` element handles in host memory (null while the
+// capacity is 0); the first `count_` are the elements, each holding one
+// reference, or empty where SetAt skipped slots; the rest are empty. The
+// capacity grows 4, 8, 16, ... and is never given back before destruction.
+#ifndef QEV_POS_ARRAY_OBJECT_H_
+#define QEV_POS_ARRAY_OBJECT_H_
+
+#include <cstdint>
+
+#include "pos/base_object.h"
+#include "pos/cpos_object.h"
+
+namespace NPOSObjectImpl {
+
+class Array final : public BaseObject {
+ public:
+  static constexpr const char* kNotThisKind = "instance was not an POSArray";
+
+  Array() = default;
+  ~Array() override;
+
+  // A new array holding clones of the elements; empty slots stay empty.
+  // Raises "CPOSObject::Clone failed" when an element cannot be cloned.
+  BaseObject* Clone() override;
+  // Same count and, index by index, equal elements; two empty slots are
+  // equal, an empty slot and an element are not.
+  bool IsEqual(const CPOSObject& other) const override;
+
+  uint32_t count() const { return count_; }
+  uint32_t capacity() const { return capacity_; }
+
+  // The element at `index`; empty when out of range or an empty slot.
+  CPOSObject GetAt(uint32_t index) const;
+  // Puts `value` at `index`, growing the array (with empty slots between the
+  // old end and `index`) when the index is not below the count.
+  void SetAt(uint32_t index, CPOSObject&& value);
+  void Append(CPOSObject&& value);
+  // Removes the element at `index` and closes the gap; nothing when out of
+  // range.
+  void Remove(uint32_t index);
+
+ private:
+  // Makes room for `wanted` slots; raises std::bad_alloc, leaving the array
+  // as it was, when no memory is left or the storage size would not fit in
+  // 32 bits.
+  void Reserve(uint64_t wanted);
+
+  CPOSObject* slots_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t count_ = 0;
+};
+
+}  // namespace NPOSObjectImpl
+
+#endif  // QEV_POS_ARRAY_OBJECT_H_

@@ -1,0 +1,46 @@
+#include "pos/cpos_array.h"
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+
+namespace {
+
+using NPOSObjectImpl::POSArrayProcs;
+
+const QEV_T_MT::QEVProcName kRows[] = {POS_ARRAY_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSArrayProcs> g_table(POS_ARRAY_INTERFACE,
+                                                      kRows);
+
+QEVContainer NewArray() {
+  const QEVProc* procs = g_table.Refresh();
+  return procs == nullptr ? nullptr : POSArrayProcs(procs).NewPOSArray();
+}
+
+}  // namespace
+
+CPOSArray::CPOSArray(const CPOSObject& object, bool quiet)
+    : CPOSObject(object) {
+  const QEVProc* procs = g_table.Refresh();
+  Narrow(procs != nullptr &&
+             POSArrayProcs(procs).IsPOSArray(Container()) != 0,
+         quiet, "downcast from CPOSObject to CPOSArray failed");
+}
+
+CPOSArray::CPOSArray() : CPOSObject(NewArray()) {}
+
+uint32_t CPOSArray::Count() const {
+  return g_table.Current().Count(Container());
+}
+
+void CPOSArray::Append(const CPOSObject& element) const {
+  g_table.Current().Append(Container(), element.Container());
+}
+
+CPOSObject CPOSArray::GetAt(uint32_t index, bool quiet) const {
+  QEVContainer element = g_table.Current().GetAt(Container(), index);
+  if (element != nullptr) return CPOSObject(element);
+  if (!quiet) {
+    throw QEV_T_MT::POSException("CPOSArray::GetAt subscript failed");
+  }
+  return CPOSObject();
+}

@@ -1,0 +1,47 @@
+#include "pos/cpos_bin_data.h"
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+
+namespace {
+
+using NPOSObjectImpl::POSBinDataProcs;
+
+const QEV_T_MT::QEVProcName kRows[] = {
+    POS_BIN_DATA_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSBinDataProcs> g_table(POS_BIN_DATA_INTERFACE,
+                                                        kRows);
+
+QEVContainer NewBinData(const char* typeName, const void* bytes,
+                        uint32_t size) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs == nullptr
+             ? nullptr
+             : POSBinDataProcs(procs).NewPOSBinData(typeName, bytes, size);
+}
+
+}  // namespace
+
+CPOSBinData::CPOSBinData(const CPOSObject& object, bool quiet)
+    : CPOSObject(object) {
+  const QEVProc* procs = g_table.Refresh();
+  Narrow(procs != nullptr &&
+             POSBinDataProcs(procs).IsPOSBinData(Container()) != 0,
+         quiet, "downcast from CPOSObject to CPOSBinData failed");
+}
+
+CPOSBinData::CPOSBinData(const char* typeName, const void* bytes,
+                         uint32_t size)
+    : CPOSObject(NewBinData(typeName, bytes, size)) {}
+
+const char* CPOSBinData::GetTypeName() const {
+  return g_table.Current().GetTypeName(Container());
+}
+
+const void* CPOSBinData::GetBinData() const {
+  return g_table.Current().GetBinData(Container());
+}
+
+uint32_t CPOSBinData::GetSize() const {
+  return g_table.Current().GetSize(Container());
+}

@@ -1,0 +1,71 @@
+#include "pos/cpos_dict.h"
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+#include "runtime/string_atom.h"
+
+namespace {
+
+using NPOSObjectImpl::POSDictProcs;
+using QEV_T_MT::CQEVStringAtom;
+
+const QEV_T_MT::QEVProcName kRows[] = {POS_DICT_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSDictProcs> g_table(POS_DICT_INTERFACE,
+                                                     kRows);
+
+QEVContainer NewDict() {
+  const QEVProc* procs = g_table.Refresh();
+  return procs == nullptr ? nullptr : POSDictProcs(procs).NewPOSDict();
+}
+
+}  // namespace
+
+CPOSDict::CPOSDict(const CPOSObject& object, bool quiet)
+    : CPOSObject(object) {
+  const QEVProc* procs = g_table.Refresh();
+  Narrow(procs != nullptr && POSDictProcs(procs).IsPOSDict(Container()) != 0,
+         quiet, "downcast from CPOSObject to CPOSDict failed");
+}
+
+CPOSDict::CPOSDict() : CPOSObject(NewDict()) {}
+
+CPOSObject CPOSDict::Get(QEVAtom key, bool quiet) const {
+  QEVContainer value = g_table.Current().Get(Container(), key);
+  if (value != nullptr) return CPOSObject(value);
+  if (!quiet) throw QEV_T_MT::POSException("CPOSDict::Get failed");
+  return CPOSObject();
+}
+
+CPOSObject CPOSDict::Get(const char* key, bool quiet) const {
+  const CQEVStringAtom atom(key);
+  return Get(atom.Atom(), quiet);
+}
+
+CPOSNumber CPOSDict::GetNumber(QEVAtom key, bool quiet) const {
+  return CPOSNumber(Get(key, quiet), quiet);
+}
+
+CPOSString CPOSDict::GetString(QEVAtom key, bool quiet) const {
+  return CPOSString(Get(key, quiet), quiet);
+}
+
+CPOSString CPOSDict::GetString(const char* key, bool quiet) const {
+  return CPOSString(Get(key, quiet), quiet);
+}
+
+CPOSArray CPOSDict::GetArray(QEVAtom key, bool quiet) const {
+  return CPOSArray(Get(key, quiet), quiet);
+}
+
+CPOSDict CPOSDict::GetDict(QEVAtom key, bool quiet) const {
+  return CPOSDict(Get(key, quiet), quiet);
+}
+
+void CPOSDict::Put(const char* key, const CPOSObject& value) const {
+  const CQEVStringAtom atom(key);
+  Put(atom.Atom(), value);
+}
+
+void CPOSDict::Put(QEVAtom key, const CPOSObject& value) const {
+  g_table.Current().Put(Container(), key, value.Container());
+}

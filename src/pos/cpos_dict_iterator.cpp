@@ -1,0 +1,65 @@
+#include "pos/cpos_dict_iterator.h"
+
+#include <utility>
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+#include "runtime/host_interfaces.h"
+
+namespace {
+
+using NPOSObjectImpl::POSDictIteratorProcs;
+using QEV_T_MT::HostContainer;
+
+const QEV_T_MT::QEVProcName kRows[] = {
+    POS_DICT_ITERATOR_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSDictIteratorProcs> g_table(
+    POS_DICT_ITERATOR_INTERFACE, kRows);
+
+// Takes a reference to `container`; raises "invalid container" when refused.
+QEVContainer Attach(QEVContainer container) {
+  if (HostContainer().AddRef(container) == 0) {
+    QEV_T_MT::ThrowInvalidContainer();
+  }
+  return container;
+}
+
+QEVContainer NewIterator(const CPOSDict& dict) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs == nullptr
+             ? nullptr
+             : POSDictIteratorProcs(procs).NewPOSDictIterator(dict.Container());
+}
+
+}  // namespace
+
+CPOSDictIterator::CPOSDictIterator(const CPOSDict& dict)
+    : container_(Attach(NewIterator(dict))) {}
+
+CPOSDictIterator::CPOSDictIterator(const CPOSDictIterator& other)
+    : container_(other.container_ == nullptr ? nullptr
+                                             : Attach(other.container_)) {}
+
+CPOSDictIterator& CPOSDictIterator::operator=(const CPOSDictIterator& other) {
+  if (this != &other) {
+    CPOSDictIterator copy(other);
+    std::swap(container_, copy.container_);
+  }
+  return *this;
+}
+
+CPOSDictIterator::~CPOSDictIterator() {
+  if (container_ != nullptr) HostContainer().Release(container_);
+}
+
+void CPOSDictIterator::Begin() const { g_table.Current().Begin(container_); }
+
+void CPOSDictIterator::Next() const { g_table.Current().Next(container_); }
+
+bool CPOSDictIterator::IsDone() const {
+  return g_table.Current().IsDone(container_) != 0;
+}
+
+const char* CPOSDictIterator::CurKey() const {
+  return g_table.Current().CurKey(container_);
+}

@@ -1,0 +1,31 @@
+#include "pos/cpos_number.h"
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+
+namespace {
+
+using NPOSObjectImpl::POSNumberProcs;
+
+const QEV_T_MT::QEVProcName kRows[] = {POS_NUMBER_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSNumberProcs> g_table(POS_NUMBER_INTERFACE,
+                                                       kRows);
+
+QEVContainer NewNumber(double value) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs == nullptr ? nullptr : POSNumberProcs(procs).NewPOSNumber(value);
+}
+
+}  // namespace
+
+CPOSNumber::CPOSNumber(const CPOSObject& object, bool quiet)
+    : CPOSObject(object) {
+  const QEVProc* procs = g_table.Refresh();
+  Narrow(procs != nullptr &&
+             POSNumberProcs(procs).IsPOSNumber(Container()) != 0,
+         quiet, "downcast from CPOSObject to CPOSNumber failed");
+}
+
+CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}
+
+double CPOSNumber::Get() const { return g_table.Current().Get(Container()); }

@@ -1,0 +1,129 @@
+#include "pos/cpos_object.h"
+
+#include <iterator>
+#include <utility>
+
+#include "pos/class_wide_table.h"
+#include "pos/nesting_guard.h"
+#include "pos/pos_proc_views.h"
+#include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
+#include "runtime/vtab.h"
+#include "runtime/vtab_lists.h"
+
+using NPOSObjectImpl::POSObjectMethods;
+using NPOSObjectImpl::POSObjectStaticsProcs;
+using QEV_T_MT::HostContainer;
+
+namespace {
+
+const QEV_T_MT::QEVProcName kMethodRows[] = {
+    POS_OBJECT_METHODS(QEV_PROC_NAME_ROW)};
+const QEV_T_MT::QEVProcName kStaticsRows[] = {
+    POS_OBJECT_STATICS_METHODS(QEV_PROC_NAME_ROW)};
+
+NPOSObjectImpl::ClassWideTable<POSObjectStaticsProcs> g_statics(
+    POS_OBJECT_STATICS, kStaticsRows);
+
+bool FillMethods(QEVContainer container, QEVProc* slots) {
+  return QEV_T_MT::FillVTabRows(container, kMethodRows, std::size(kMethodRows),
+                                slots);
+}
+
+}  // namespace
+
+CPOSObject::CPOSObject(QEVContainer container) {
+  if (HostContainer().AddRef(container) == 0) {
+    QEV_T_MT::ThrowInvalidContainer();
+  }
+  container_ = container;
+  try {
+    methods_ = QEV_T_MT::GetVTab(QEV_T_MT::PropertyObjectVTabs(), container,
+                                 FillMethods);
+  } catch (...) {
+    Reset();
+    throw;
+  }
+  if (methods_ == nullptr) {
+    Reset();
+    QEV_T_MT::ThrowInvalidContainer();
+  }
+}
+
+CPOSObject::CPOSObject(const CPOSObject& other) : methods_(other.methods_) {
+  if (other.container_ == nullptr) return;
+  if (HostContainer().AddRef(other.container_) == 0) {
+    QEV_T_MT::ThrowInvalidContainer();
+  }
+  container_ = other.container_;
+}
+
+CPOSObject& CPOSObject::operator=(const CPOSObject& other) {
+  if (this != &other) *this = CPOSObject(other);
+  return *this;
+}
+
+CPOSObject::CPOSObject(CPOSObject&& other) noexcept
+    : container_(std::exchange(other.container_, nullptr)),
+      methods_(other.methods_) {}
+
+CPOSObject& CPOSObject::operator=(CPOSObject&& other) noexcept {
+  if (this != &other) {
+    // The old container is released last: its destruction may run code
+    // that looks at this handle's owner.
+    QEVContainer old = std::exchange(container_, other.container_);
+    other.container_ = nullptr;
+    methods_ = other.methods_;
+    HostContainer().Release(old);
+  }
+  return *this;
+}
+
+CPOSObject::~CPOSObject() {
+  if (container_ != nullptr) HostContainer().Release(container_);
+}
+
+void CPOSObject::Reset() {
+  HostContainer().Release(std::exchange(container_, nullptr));
+}
+
+void CPOSObject::Narrow(bool isKind, bool quiet, const char* message) {
+  if (isKind) return;
+  Reset();
+  if (!quiet) throw QEV_T_MT::POSException(message);
+}
+
+QEVContainer CPOSObject::Detach() {
+  QEVContainer container = std::exchange(container_, nullptr);
+  HostContainer().DecrementWithoutDelete(container);
+  return container;
+}
+
+CPOSObject CPOSObject::Clone() const {
+  QEVContainer clone = container_ == nullptr
+                           ? nullptr
+                           : POSObjectMethods(methods_).Clone(container_);
+  if (clone == nullptr) {
+    if (NPOSObjectImpl::NestingGuard::LimitReached()) {
+      NPOSObjectImpl::NestingGuard::ThrowTooDeep();
+    }
+    throw QEV_T_MT::POSException("CPOSObject::Clone failed");
+  }
+  return CPOSObject(clone);
+}
+
+bool CPOSObject::IsEqual(QEVContainer other) const {
+  return container_ != nullptr &&
+         POSObjectMethods(methods_).IsEqual(container_, other) != 0;
+}
+
+CPOSObject CPOSObject::CreateFromText(const char* text,
+                                      const char** errorPosition, bool quiet) {
+  const QEVProc* procs = g_statics.Refresh();
+  if (procs == nullptr) return CPOSObject();
+  QEVContainer object =
+      POSObjectStaticsProcs(procs).CreateFromText(text, errorPosition);
+  if (object != nullptr) return CPOSObject(object);
+  if (!quiet) throw QEV_T_MT::POSException("CreateFromText failed");
+  return CPOSObject();
+}

@@ -1,0 +1,36 @@
+#include "pos/cpos_raw_pointer.h"
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+
+namespace {
+
+using NPOSObjectImpl::POSRawPointerProcs;
+
+const QEV_T_MT::QEVProcName kRows[] = {
+    POS_RAW_POINTER_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSRawPointerProcs> g_table(
+    POS_RAW_POINTER_INTERFACE, kRows);
+
+}  // namespace
+
+CPOSRawPointer::CPOSRawPointer(const CPOSObject& object, bool quiet)
+    : CPOSRawPointer(object, quiet,
+                     "downcast from CPOSObject to CPOSRawPointer failed") {}
+
+CPOSRawPointer::CPOSRawPointer(const CPOSObject& object, bool quiet,
+                               const char* message)
+    : CPOSObject(object) {
+  const QEVProc* procs = g_table.Refresh();
+  Narrow(procs != nullptr &&
+             POSRawPointerProcs(procs).IsPOSRawPointer(Container()) != 0,
+         quiet, message);
+}
+
+void* CPOSRawPointer::GetRawPointer() const {
+  return g_table.Current().GetRawPointer(Container());
+}
+
+CPOSQEVObjRef::CPOSQEVObjRef(const CPOSObject& object, bool quiet)
+    : CPOSRawPointer(object, quiet,
+                     "downcast from CPOSObject to CPOSQEVObjRef failed") {}

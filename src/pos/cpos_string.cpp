@@ -1,0 +1,33 @@
+#include "pos/cpos_string.h"
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+
+namespace {
+
+using NPOSObjectImpl::POSStringProcs;
+
+const QEV_T_MT::QEVProcName kRows[] = {POS_STRING_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSStringProcs> g_table(POS_STRING_INTERFACE,
+                                                       kRows);
+
+QEVContainer NewString(const char* text) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs == nullptr ? nullptr : POSStringProcs(procs).NewPOSString(text);
+}
+
+}  // namespace
+
+CPOSString::CPOSString(const CPOSObject& object, bool quiet)
+    : CPOSObject(object) {
+  const QEVProc* procs = g_table.Refresh();
+  Narrow(procs != nullptr &&
+             POSStringProcs(procs).IsPOSString(Container()) != 0,
+         quiet, "downcast from CPOSObject to CPOSString failed");
+}
+
+CPOSString::CPOSString(const char* text) : CPOSObject(NewString(text)) {}
+
+const char* CPOSString::Get() const {
+  return g_table.Current().Get(Container());
+}

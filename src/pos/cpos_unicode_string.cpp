@@ -1,0 +1,46 @@
+#include "pos/cpos_unicode_string.h"
+
+#include "pos/class_wide_table.h"
+#include "pos/pos_proc_views.h"
+
+namespace {
+
+using NPOSObjectImpl::POSUnicodeStringProcs;
+
+const QEV_T_MT::QEVProcName kRows[] = {
+    POS_UNICODE_STRING_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::ClassWideTable<POSUnicodeStringProcs> g_table(
+    POS_UNICODE_STRING_INTERFACE, kRows);
+
+QEVContainer NewUnicodeString(const uint16_t* units) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs == nullptr
+             ? nullptr
+             : POSUnicodeStringProcs(procs).NewPOSUnicodeString(units);
+}
+
+}  // namespace
+
+CPOSUnicodeString::CPOSUnicodeString(const CPOSObject& object, bool quiet)
+    : CPOSObject(object) {
+  const QEVProc* procs = g_table.Refresh();
+  Narrow(procs != nullptr &&
+             POSUnicodeStringProcs(procs).IsPOSUnicodeString(Container()) != 0,
+         quiet, "downcast from CPOSObject to CPOSUnicodeString failed");
+}
+
+CPOSUnicodeString::CPOSUnicodeString(const uint16_t* units)
+    : CPOSObject(NewUnicodeString(units)) {}
+
+const uint16_t* CPOSUnicodeString::Get() const {
+  return g_table.Current().Get(Container());
+}
+
+uint32_t CPOSUnicodeString::Length() const {
+  const uint16_t* units = Get();
+  uint32_t length = 0;
+  if (units != nullptr) {
+    while (units[length] != 0) ++length;
+  }
+  return length;
+}

@@ -1,0 +1,23 @@
+// DeferredDestruction: deletes property objects without recursion. Deleting
+// an array or dictionary releases its elements, and releasing the last
+// reference of an element makes the broker destroy it from within the
+// running destruction; such nested requests are queued and deleted one after
+// another by the outermost request, so that the stack depth stays constant
+// however deeply objects are nested. Per thread; the queue needs no memory.
+#ifndef QEV_POS_DEFERRED_DESTRUCTION_H_
+#define QEV_POS_DEFERRED_DESTRUCTION_H_
+
+#include "pos/base_object.h"
+
+namespace NPOSObjectImpl {
+
+class DeferredDestruction {
+ public:
+  // Deletes `object` (null: nothing), or queues it when a destruction is
+  // already running on this thread.
+  static void Destroy(BaseObject* object) noexcept;
+};
+
+}  // namespace NPOSObjectImpl
+
+#endif  // QEV_POS_DEFERRED_DESTRUCTION_H_

@@ -1,0 +1,81 @@
+#include "pos/dict_object.h"
+
+#include <memory>
+#include <utility>
+
+#include "pos/cpos_dict.h"
+#include "pos/cpos_dict_iterator.h"
+#include "pos/deferred_destruction.h"
+#include "pos/dict_iterator.h"
+#include "pos/nesting_guard.h"
+#include "pos/scalar_objects.h"
+#include "runtime/errors.h"
+
+namespace NPOSObjectImpl {
+namespace {
+
+struct DestroyDeferred {
+  void operator()(BaseObject* object) const {
+    DeferredDestruction::Destroy(object);
+  }
+};
+
+void DeleteNode(DictNode* node) { delete node; }
+
+}  // namespace
+
+const char* KeyText(const QEV_T_MT::CQEVStringAtom& key) {
+  if (key.Text() == nullptr) throw QEV_T_MT::POSException(kNullArgument);
+  return key.Text();
+}
+
+Dict::~Dict() { tree_.Clear(DeleteNode); }
+
+BaseObject* Dict::Clone() {
+  NestingGuard level;
+  std::unique_ptr<Dict, DestroyDeferred> clone(new Dict);
+  for (ConstDictIterator entry(tree_); !entry.IsDone(); entry.Next()) {
+    DictNode* node = entry.Current();
+    clone->Put(node->key, node->value.Clone());
+  }
+  return clone.release();
+}
+
+bool Dict::IsEqual(const CPOSObject& other) const {
+  NestingGuard level;
+  const CPOSDict dict(other, /*quiet=*/true);
+  if (dict.IsEmpty()) return false;
+  for (ConstDictIterator entry(tree_); !entry.IsDone(); entry.Next()) {
+    const DictNode* node = entry.Current();
+    const CPOSObject theirs = dict.Get(node->key.Atom(), /*quiet=*/true);
+    if (theirs.IsEmpty()) return false;
+    if (!node->value.IsEqual(theirs.Container())) {
+      if (NestingGuard::LimitReached()) NestingGuard::ThrowTooDeep();
+      return false;
+    }
+  }
+  for (CPOSDictIterator key(dict); !key.IsDone(); key.Next()) {
+    if (tree_.Find(key.CurKey()) == nullptr) return false;
+  }
+  return true;
+}
+
+CPOSObject Dict::Get(const char* key, bool quiet) const {
+  const DictNode* node = tree_.Find(key);
+  if (node != nullptr) return node->value;
+  if (!quiet) throw QEV_T_MT::POSException("Dict::Get lookup failed");
+  return CPOSObject();
+}
+
+void Dict::Put(const QEV_T_MT::CQEVStringAtom& key, CPOSObject&& value) {
+  DictNode* node = tree_.Find(KeyText(key));
+  if (node != nullptr) {
+    node->value = std::move(value);
+    return;
+  }
+  tree_.Insert(new DictNode(key, std::move(value)));
+}
+
+void Dict::Remove(const char* key) { delete tree_.Remove(key); }
+
+}  // namespace NPOSObjectImpl

@@ -1,0 +1,73 @@
+// The procedures of POSDictInterface. Key atoms are held with a reference of
+// their own for the duration of the call; a value is taken into a handle
+// before the dictionary is touched.
+#include <iterator>
+#include <utility>
+
+#include "pos/dict_object.h"
+#include "pos/object_container.h"
+#include "pos/pos_interfaces.h"
+#include "qev/pos.h"
+#include "runtime/boundary.h"
+#include "runtime/proc_table.h"
+#include "runtime/string_atom.h"
+
+namespace NPOSObjectImpl {
+namespace {
+
+using QEV_T_MT::CQEVStringAtom;
+using QEV_T_MT::ReportingBoundary;
+
+QEVContainer QEV_CALL NewPOSDict() {
+  return ReportingBoundary<QEVContainer>(
+      nullptr, [] { return NewObjectContainer(new Dict); });
+}
+
+int32_t QEV_CALL IsPOSDict(QEVContainer object) {
+  return ReportingBoundary<int32_t>(0,
+                                    [&] { return IsKind<Dict>(object) ? 1 : 0; });
+}
+
+// Null for an absent key, without a report.
+QEVContainer QEV_CALL Get(QEVContainer dict, QEVAtom key) {
+  return ReportingBoundary<QEVContainer>(nullptr, [&] {
+    const Dict* object = GetTypedInstance<Dict>(dict);
+    const CQEVStringAtom keyAtom = CQEVStringAtom::Share(key);
+    return object->Get(KeyText(keyAtom), /*quiet=*/true).Detach();
+  });
+}
+
+// Null for a path that leads nowhere, without a report.
+QEVContainer QEV_CALL DeepGet(QEVContainer dict, QEVAtom path) {
+  return ReportingBoundary<QEVContainer>(nullptr, [&] {
+    return GetTypedInstance<Dict>(dict)->DeepGet(path, /*quiet=*/true).Detach();
+  });
+}
+
+void QEV_CALL Put(QEVContainer dict, QEVAtom key, QEVContainer value) {
+  ReportingBoundary([&] {
+    CPOSObject entry(value);
+    Dict* object = GetTypedInstance<Dict>(dict);
+    object->Put(CQEVStringAtom::Share(key), std::move(entry));
+  });
+}
+
+// Nothing for an absent key.
+void QEV_CALL Remove(QEVContainer dict, QEVAtom key) {
+  ReportingBoundary([&] {
+    Dict* object = GetTypedInstance<Dict>(dict);
+    const CQEVStringAtom keyAtom = CQEVStringAtom::Share(key);
+    object->Remove(KeyText(keyAtom));
+  });
+}
+
+}  // namespace
+
+bool RegisterDictInterface() {
+  static const QEV_T_MT::QEVProcEntry kEntries[] = {
+      POS_DICT_METHODS(POS_PROC_ENTRY)};
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_DICT_INTERFACE);
+}
+
+}  // namespace NPOSObjectImpl

@@ -1,0 +1,32 @@
+// Registration of the ten published property interfaces with the broker.
+// Each function registers the rows of one interface in table order and
+// answers false at the first refusal (rows already registered stay).
+#ifndef QEV_POS_POS_INTERFACES_H_
+#define QEV_POS_POS_INTERFACES_H_
+
+namespace NPOSObjectImpl {
+
+bool RegisterObjectInterface();
+bool RegisterObjectStatics();
+bool RegisterNumberInterface();
+bool RegisterStringInterface();
+bool RegisterUnicodeStringInterface();
+bool RegisterBinDataInterface();
+bool RegisterRawPointerInterface();
+bool RegisterArrayInterface();
+bool RegisterDictInterface();
+bool RegisterDictIteratorInterface();
+
+// All ten, in the order above, stopping at the first refusal. The step of
+// the library's initialisation that publishes the property objects.
+bool RegisterPropertyInterfaces();
+
+}  // namespace NPOSObjectImpl
+
+// Builds a QEVProcEntry row of an X-macro row list of include/qev from the
+// procedure named after the method in the enclosing scope, checking its type
+// against the row's procedure type.
+#define POS_PROC_ENTRY(method, procType, ctype) \
+  {#method, procType, reinterpret_cast<QEVProc>(static_cast<ctype>(&method))},
+
+#endif  // QEV_POS_POS_INTERFACES_H_

@@ -1,0 +1,109 @@
+#include "pos/scalar_objects.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "pos/cpos_bin_data.h"
+#include "pos/cpos_number.h"
+#include "pos/cpos_raw_pointer.h"
+#include "pos/cpos_string.h"
+#include "pos/cpos_unicode_string.h"
+#include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
+
+namespace NPOSObjectImpl {
+namespace {
+
+using QEV_T_MT::CheckAllocated;
+using QEV_T_MT::HostMemory;
+using QEV_T_MT::POSException;
+
+const char* NonNull(const char* text) {
+  if (text == nullptr) throw POSException(kNullArgument);
+  return text;
+}
+
+uint32_t CountUnits(const uint16_t* units) {
+  if (units == nullptr) throw POSException(kNullArgument);
+  uint32_t count = 0;
+  while (units[count] != 0) {
+    // The count with its zero unit must fit the signed unit count.
+    if (count == std::numeric_limits<int32_t>::max() - 1) {
+      throw std::bad_alloc();
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+const char kNullArgument[] = "invalid argument";
+
+bool Number::IsEqual(const CPOSObject& other) const {
+  const CPOSNumber number(other, /*quiet=*/true);
+  return !number.IsEmpty() && number.Get() == value_;
+}
+
+String::String(const char* text) : text_(NonNull(text)) {}
+
+bool String::IsEqual(const CPOSObject& other) const {
+  const CPOSString string(other, /*quiet=*/true);
+  return !string.IsEmpty() && string.Get() == text_.Text();
+}
+
+UnicodeString::UnicodeString(const uint16_t* units) {
+  const uint32_t count = CountUnits(units);
+  const uint64_t bytes = (uint64_t{count} + 1) * sizeof(uint16_t);
+  if (bytes > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  units_ = static_cast<uint16_t*>(
+      CheckAllocated(HostMemory().Alloc(static_cast<uint32_t>(bytes))));
+  std::memcpy(units_, units, static_cast<size_t>(bytes));
+  unitCount_ = static_cast<int32_t>(count + 1);
+}
+
+UnicodeString::~UnicodeString() { HostMemory().Free(units_); }
+
+bool UnicodeString::IsEqual(const CPOSObject& other) const {
+  const CPOSUnicodeString string(other, /*quiet=*/true);
+  if (string.IsEmpty()) return false;
+  const uint32_t count = static_cast<uint32_t>(unitCount_) - 1;
+  return string.Length() == count &&
+         std::memcmp(string.Get(), units_, count * sizeof(uint16_t)) == 0;
+}
+
+BinData::BinData(const char* typeName, const void* bytes, uint32_t size)
+    : typeName_(NonNull(typeName)), size_(size) {
+  if (bytes == nullptr && size != 0) throw POSException(kNullArgument);
+  const auto sharedBuff = QEV_T_MT::RequireSharedBuff();
+  buffer_ = CheckAllocated(sharedBuff.NewBuffer(size, 0, 0, 0));
+  data_ = sharedBuff.GetBuffer(buffer_);
+  if (size != 0) std::memcpy(data_, bytes, size);
+}
+
+BinData::~BinData() {
+  // The interface may be gone when a client keeps an object past the
+  // library's termination; the buffer is then abandoned, not released.
+  try {
+    QEV_T_MT::RequireSharedBuff().Release(buffer_);
+  } catch (...) {
+  }
+}
+
+bool BinData::IsEqual(const CPOSObject& other) const {
+  const CPOSBinData data(other, /*quiet=*/true);
+  return !data.IsEmpty() && data.GetTypeName() == typeName_.Text() &&
+         data.GetSize() == size_ &&
+         (size_ == 0 || std::memcmp(data.GetBinData(), data_, size_) == 0);
+}
+
+RawPointer::~RawPointer() {
+  if (release_ != nullptr) release_(pointer_);
+}
+
+bool RawPointer::IsEqual(const CPOSObject& other) const {
+  return !CPOSRawPointer(other, /*quiet=*/true).IsEmpty();
+}
+
+}  // namespace NPOSObjectImpl

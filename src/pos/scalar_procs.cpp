@@ -1,0 +1,179 @@
+// The procedures of the five scalar interfaces: number, byte string, Unicode
+// string, binary data and raw pointer. Each creating procedure answers a new
+// container without reference; each reading procedure checks the kind.
+#include <iterator>
+
+#include "pos/object_container.h"
+#include "pos/pos_interfaces.h"
+#include "pos/scalar_objects.h"
+#include "qev/pos.h"
+#include "runtime/boundary.h"
+#include "runtime/proc_table.h"
+
+namespace NPOSObjectImpl {
+namespace {
+
+using QEV_T_MT::ReportingBoundary;
+
+// The kind test shared by the five interfaces: 0 for a null container,
+// without a report.
+template <class T>
+int32_t IsKindProc(QEVContainer object) {
+  return ReportingBoundary<int32_t>(0,
+                                    [&] { return IsKind<T>(object) ? 1 : 0; });
+}
+
+namespace number {
+
+QEVContainer QEV_CALL NewPOSNumber(double value) {
+  return ReportingBoundary<QEVContainer>(
+      nullptr, [&] { return NewObjectContainer(new Number(value)); });
+}
+
+int32_t QEV_CALL IsPOSNumber(QEVContainer object) {
+  return IsKindProc<Number>(object);
+}
+
+double QEV_CALL Get(QEVContainer object) {
+  return ReportingBoundary<double>(
+      0.0, [&] { return GetTypedInstance<Number>(object)->value(); });
+}
+
+}  // namespace number
+
+namespace string {
+
+QEVContainer QEV_CALL NewPOSString(const char* text) {
+  return ReportingBoundary<QEVContainer>(
+      nullptr, [&] { return NewObjectContainer(new String(text)); });
+}
+
+int32_t QEV_CALL IsPOSString(QEVContainer object) {
+  return IsKindProc<String>(object);
+}
+
+const char* QEV_CALL Get(QEVContainer object) {
+  return ReportingBoundary<const char*>(
+      "", [&] { return GetTypedInstance<String>(object)->text(); });
+}
+
+}  // namespace string
+
+namespace unicode_string {
+
+QEVContainer QEV_CALL NewPOSUnicodeString(const uint16_t* units) {
+  return ReportingBoundary<QEVContainer>(
+      nullptr, [&] { return NewObjectContainer(new UnicodeString(units)); });
+}
+
+int32_t QEV_CALL IsPOSUnicodeString(QEVContainer object) {
+  return IsKindProc<UnicodeString>(object);
+}
+
+const uint16_t* QEV_CALL Get(QEVContainer object) {
+  return ReportingBoundary<const uint16_t*>(nullptr, [&] {
+    return static_cast<const uint16_t*>(
+        GetTypedInstance<UnicodeString>(object)->units());
+  });
+}
+
+}  // namespace unicode_string
+
+namespace bin_data {
+
+QEVContainer QEV_CALL NewPOSBinData(const char* typeName, const void* bytes,
+                                    uint32_t size) {
+  return ReportingBoundary<QEVContainer>(nullptr, [&] {
+    return NewObjectContainer(new BinData(typeName, bytes, size));
+  });
+}
+
+int32_t QEV_CALL IsPOSBinData(QEVContainer object) {
+  return IsKindProc<BinData>(object);
+}
+
+const char* QEV_CALL GetTypeName(QEVContainer object) {
+  return ReportingBoundary<const char*>(nullptr, [&] {
+    return GetTypedInstance<BinData>(object)->typeName();
+  });
+}
+
+const void* QEV_CALL GetBinData(QEVContainer object) {
+  return ReportingBoundary<const void*>(
+      nullptr, [&] { return GetTypedInstance<BinData>(object)->data(); });
+}
+
+uint32_t QEV_CALL GetSize(QEVContainer object) {
+  return ReportingBoundary<uint32_t>(
+      0, [&] { return GetTypedInstance<BinData>(object)->size(); });
+}
+
+}  // namespace bin_data
+
+namespace raw_pointer {
+
+QEVContainer QEV_CALL NewPOSRawPointer(void* pointer, QEVReleaseProc release) {
+  return ReportingBoundary<QEVContainer>(nullptr, [&] {
+    return NewObjectContainer(new RawPointer(pointer, release));
+  });
+}
+
+int32_t QEV_CALL IsPOSRawPointer(QEVContainer object) {
+  return IsKindProc<RawPointer>(object);
+}
+
+void* QEV_CALL GetRawPointer(QEVContainer object) {
+  return ReportingBoundary<void*>(
+      nullptr, [&] { return GetTypedInstance<RawPointer>(object)->pointer(); });
+}
+
+QEVReleaseProc QEV_CALL GetReleaseProc(QEVContainer object) {
+  return ReportingBoundary<QEVReleaseProc>(
+      nullptr, [&] { return GetTypedInstance<RawPointer>(object)->release(); });
+}
+
+}  // namespace raw_pointer
+
+}  // namespace
+
+bool RegisterNumberInterface() {
+  using namespace number;
+  static const QEV_T_MT::QEVProcEntry kEntries[] = {
+      POS_NUMBER_METHODS(POS_PROC_ENTRY)};
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_NUMBER_INTERFACE);
+}
+
+bool RegisterStringInterface() {
+  using namespace string;
+  static const QEV_T_MT::QEVProcEntry kEntries[] = {
+      POS_STRING_METHODS(POS_PROC_ENTRY)};
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_STRING_INTERFACE);
+}
+
+bool RegisterUnicodeStringInterface() {
+  using namespace unicode_string;
+  static const QEV_T_MT::QEVProcEntry kEntries[] = {
+      POS_UNICODE_STRING_METHODS(POS_PROC_ENTRY)};
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_UNICODE_STRING_INTERFACE);
+}
+
+bool RegisterBinDataInterface() {
+  using namespace bin_data;
+  static const QEV_T_MT::QEVProcEntry kEntries[] = {
+      POS_BIN_DATA_METHODS(POS_PROC_ENTRY)};
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_BIN_DATA_INTERFACE);
+}
+
+bool RegisterRawPointerInterface() {
+  using namespace raw_pointer;
+  static const QEV_T_MT::QEVProcEntry kEntries[] = {
+      POS_RAW_POINTER_METHODS(POS_PROC_ENTRY)};
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_RAW_POINTER_INTERFACE);
+}
+
+}  // namespace NPOSObjectImpl

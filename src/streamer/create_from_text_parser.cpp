@@ -1,0 +1,260 @@
+#include "streamer/create_from_text_parser.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "pos/cpos_handles.h"
+#include "pos/nesting_limit.h"
+#include "runtime/errors.h"
+#include "runtime/string_atom.h"
+
+namespace NPOSStreamerImpl {
+namespace {
+
+// A syntax error; the parser's cursor says where.
+class CFTParseError : public QEV_T_MT::ZORException {
+ public:
+  using ZORException::ZORException;
+};
+
+constexpr size_t kMaxStringChars = 100;
+constexpr size_t kMaxNumberChars = 100;
+constexpr size_t kMaxUnicodeChars = 401;
+constexpr size_t kMaxUnicodeUnits = (kMaxUnicodeChars - 1) / 4;
+
+// Raised when a container refused a member without raising (its procedure
+// reported why), so that no partial object is answered as a success.
+constexpr char kMemberLost[] = "CreateFromText could not add a member";
+
+bool IsWhitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool StartsWord(char c) { return IsLetter(c) || c == '_'; }
+bool InWord(char c) { return StartsWord(c) || IsDigit(c); }
+bool StartsNumber(char c) {
+  return IsDigit(c) || c == '+' || c == '-' || c == '.';
+}
+
+int HexValue(char c) {
+  if (IsDigit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of a number token: its longest prefix of the form sign, digits,
+// point, digits with at least one digit; 0 when it has no digit.
+double NumberValue(const char* token, const char* end) {
+  const char* p = token;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (p < end && IsDigit(*p)) ++p;
+  size_t digitCount = static_cast<size_t>(p - digits);
+  if (p < end && *p == '.') {
+    const char* fraction = p + 1;
+    const char* q = fraction;
+    while (q < end && IsDigit(*q)) ++q;
+    if (q > fraction) p = q;
+    digitCount += static_cast<size_t>(q - fraction);
+  }
+  if (digitCount == 0) return 0.0;
+  // from_chars takes no '+' and never looks at the locale.
+  const char* first = *token == '+' ? token + 1 : token;
+  double value = 0.0;
+  std::from_chars(first, p, value, std::chars_format::fixed);
+  return value;
+}
+
+class Parser {
+ public:
+  explicit Parser(const char* text) : cursor_(text) {}
+
+  const char* cursor() const { return cursor_; }
+
+  // The whole text: one value and nothing but whitespace after it.
+  CPOSObject ParseText() {
+    CPOSObject value = ParseValue();
+    SkipWhitespace();
+    if (*cursor_ != '\0') Fail("Unexpected characters after object");
+    return value;
+  }
+
+ private:
+  [[noreturn]] static void Fail(const char* message) {
+    throw CFTParseError(message);
+  }
+
+  void SkipWhitespace() {
+    while (IsWhitespace(*cursor_)) ++cursor_;
+  }
+
+  // Exactly one value, after optional whitespace.
+  CPOSObject ParseValue() {
+    SkipWhitespace();
+    const char c = *cursor_;
+    if (c == '\0') Fail("Empty text string");
+    if (c == '<') return ParseDict();
+    if (c == '[') return ParseArray();
+    if (c == '>') {
+      ++cursor_;
+      Fail("Unexpected >");
+    }
+    if (c == ']') {
+      ++cursor_;
+      Fail("Unexpected ]");
+    }
+    if (c == '`') return ParseUnicodeString();
+    if (StartsNumber(c)) return ParseNumber();
+    if (StartsWord(c) || c == '(') {
+      char text[kMaxStringChars + 1];
+      ScanString(text);
+      return CPOSString(text);
+    }
+    Fail("Unexpected character");
+  }
+
+  // Called on the opening bracket.
+  void EnterContainer() {
+    if (depth_ >= NPOSObjectImpl::kMaxNestingDepth) {
+      Fail("Exceeded max nesting depth");
+    }
+    ++depth_;
+    ++cursor_;
+  }
+
+  CPOSObject ParseArray() {
+    EnterContainer();
+    CPOSArray array;
+    for (uint32_t count = 1;; ++count) {
+      SkipWhitespace();
+      if (*cursor_ == '\0') Fail("Empty text string");
+      if (*cursor_ == ']') break;
+      array.Append(ParseValue());
+      if (array.Count() != count) throw QEV_T_MT::POSException(kMemberLost);
+    }
+    ++cursor_;
+    --depth_;
+    return array;
+  }
+
+  CPOSObject ParseDict() {
+    EnterContainer();
+    CPOSDict dict;
+    for (;;) {
+      SkipWhitespace();
+      if (*cursor_ == '\0') Fail("Empty text string");
+      if (*cursor_ == '>') break;
+      ParseEntry(dict);
+    }
+    ++cursor_;
+    --depth_;
+    return dict;
+  }
+
+  // A key (a word or a parenthesised string) and its value.
+  void ParseEntry(const CPOSDict& dict) {
+    if (!StartsWord(*cursor_) && *cursor_ != '(') {
+      ParseValue();
+      Fail("Expected dictionary key string");
+    }
+    char key[kMaxStringChars + 1];
+    ScanString(key);
+    const CPOSObject value = ParseValue();
+    const QEV_T_MT::CQEVStringAtom keyAtom(key);
+    dict.Put(keyAtom.Atom(), value);
+    if (dict.Get(keyAtom.Atom(), /*quiet=*/true).Container() !=
+        value.Container()) {
+      throw QEV_T_MT::POSException(kMemberLost);
+    }
+  }
+
+  // A word or a parenthesised string, unescaped into `text`.
+  void ScanString(char (&text)[kMaxStringChars + 1]) {
+    if (*cursor_ != '(') {
+      const char* start = cursor_;
+      while (InWord(*cursor_)) ++cursor_;
+      CopyToken(start, text);
+      return;
+    }
+    const char* start = ++cursor_;
+    while (*cursor_ != ')') {
+      if (*cursor_ == '\\') ++cursor_;
+      if (*cursor_ == '\0') Fail("Unterminated string");
+      ++cursor_;
+    }
+    const char* end = cursor_++;
+    if (static_cast<size_t>(end - start) > kMaxStringChars) {
+      Fail("Exceeded max string length");
+    }
+    char* out = text;
+    for (const char* p = start; p < end; ++p) {
+      if (*p == '\\') ++p;
+      *out++ = *p;
+    }
+    *out = '\0';
+  }
+
+  // Copies the word from `start` to the cursor into `text`.
+  void CopyToken(const char* start, char (&text)[kMaxStringChars + 1]) {
+    const size_t length = static_cast<size_t>(cursor_ - start);
+    if (length > kMaxStringChars) Fail("Exceeded max string length");
+    std::memcpy(text, start, length);
+    text[length] = '\0';
+  }
+
+  CPOSObject ParseNumber() {
+    const char* start = cursor_++;
+    while (IsDigit(*cursor_) || *cursor_ == '.') ++cursor_;
+    if (static_cast<size_t>(cursor_ - start) > kMaxNumberChars) {
+      Fail("Exceeded max number length");
+    }
+    return CPOSNumber(NumberValue(start, cursor_));
+  }
+
+  CPOSObject ParseUnicodeString() {
+    const char* start = ++cursor_;
+    while (*cursor_ != '`') {
+      if (*cursor_ == '\0') Fail("Unterminated string");
+      ++cursor_;
+    }
+    const char* end = cursor_++;
+    const size_t length = static_cast<size_t>(end - start);
+    if (length > kMaxUnicodeChars) Fail("Exceeded max string length");
+    if (length % 4 != 0) Fail("Malformed Unicode string");
+    uint16_t units[kMaxUnicodeUnits + 1];
+    size_t count = 0;
+    for (const char* p = start; p < end; p += 4, ++count) {
+      unsigned unit = 0;
+      for (int i = 0; i < 4; ++i) {
+        const int digit = HexValue(p[i]);
+        if (digit < 0) Fail("Malformed Unicode string");
+        unit = unit << 4 | static_cast<unsigned>(digit);
+      }
+      units[count] = static_cast<uint16_t>(unit);
+    }
+    units[count] = 0;
+    return CPOSUnicodeString(units);
+  }
+
+  const char* cursor_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+CPOSObject CreateFromText(const char* text, const char** errorPosition) {
+  if (text == nullptr) return CPOSObject();
+  Parser parser(text);
+  try {
+    return parser.ParseText();
+  } catch (const CFTParseError&) {
+    if (errorPosition != nullptr) *errorPosition = parser.cursor();
+    return CPOSObject();
+  }
+}
+
+}  // namespace NPOSStreamerImpl

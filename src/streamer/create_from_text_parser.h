@@ -1,0 +1,30 @@
+// The create-from-text syntax: one value, optionally surrounded by
+// whitespace (space, tab, line feed, carriage return), where a value is
+//   < key value ... >   a dictionary; keys are words or (strings)
+//   [ value ... ]       an array
+//   word                letters, digits and '_', not starting with a digit
+//   (text)              a byte string; '\' takes the next byte literally
+//   `0041 0042`         a Unicode string: groups of four hex digits, one
+//                       16-bit unit each (written without spaces)
+//   -1.5                a number: sign, digits and points; no exponent
+// Words and parenthesised strings hold at most 100 characters (escape
+// backslashes counted), numbers at most 100, Unicode strings at most 400
+// digits. Containers nest at most kMaxNestingDepth levels deep.
+#ifndef QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
+#define QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
+
+#include "pos/cpos_object.h"
+
+namespace NPOSStreamerImpl {
+
+// Parses `text` (null counts as an empty text) into a new property object,
+// created through the property handles. A syntax error answers an empty
+// handle, leaving nothing behind, and stores in `*errorPosition` (when
+// given) the address of the character in `text` at which it was found; for
+// a null text the position stays as it was. Other failures (broker errors,
+// exhausted memory) are raised.
+CPOSObject CreateFromText(const char* text, const char** errorPosition);
+
+}  // namespace NPOSStreamerImpl
+
+#endif  // QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
