@@ -13,6 +13,7 @@
 #include "runtime/host_interfaces.h"
 #include "runtime/lazy_terminate.h"
 #include "runtime/name_atoms.h"
+#include "streamer/streamer_interface.h"
 
 namespace QEV_T_MT {
 namespace {
@@ -137,6 +138,7 @@ bool RegisterModuleInterfaces() {
   // the streamer interface, the two validator interfaces, the directory
   // interface and the temporary-file stream factory.
   if (!NPOSObjectImpl::RegisterPropertyInterfaces()) return false;
+  if (!NPOSStreamerImpl::RegisterStreamerInterface()) return false;
   return true;
 }
 

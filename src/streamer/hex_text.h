@@ -1,0 +1,31 @@
+// Hexadecimal texts of the TypeA 1.0 format: Unicode code units, binary-data
+// bytes and raw-pointer values. Integer formats only, so no locale applies.
+#ifndef QEV_STREAMER_HEX_TEXT_H_
+#define QEV_STREAMER_HEX_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace NPOSStreamerImpl {
+
+// The high byte in upper-case digits, the low byte in lower-case digits.
+void FormatUnicodeUnit(uint16_t unit, char (&text)[4]);
+
+// Two upper-case digits.
+void FormatHexByte(uint8_t byte, char (&text)[2]);
+
+// Room for the hexadecimal digits of any pointer-sized value.
+constexpr size_t kPointerTextCapacity = 2 * sizeof(uintptr_t);
+static_assert(kPointerTextCapacity >= 8, "pointers of at least 32 bits");
+
+// Upper-case digits, at least eight, more only when the value needs them.
+// Answers the number of digits written (not zero-terminated).
+size_t FormatRawPointer(uintptr_t value,
+                        char (&text)[kPointerTextCapacity]);
+
+// The value of a hexadecimal digit in either case, or -1 for any other byte.
+int HexDigitValue(char c);
+
+}  // namespace NPOSStreamerImpl
+
+#endif  // QEV_STREAMER_HEX_TEXT_H_

@@ -1,0 +1,25 @@
+// Decimal text of numbers in the TypeA 1.0 format, independent of the process
+// locale: 32 significant digits in the shortest of fixed or exponent form,
+// and the strict decimal syntax that the reader accepts.
+#ifndef QEV_STREAMER_NUMBER_TEXT_H_
+#define QEV_STREAMER_NUMBER_TEXT_H_
+
+#include <cstddef>
+
+namespace NPOSStreamerImpl {
+
+// Room for the text of any finite double with 32 significant digits.
+constexpr size_t kNumberTextCapacity = 64;
+
+// Writes the text of a finite `value` into `text` (not zero-terminated) and
+// returns its length.
+size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]);
+
+// Reads `length` bytes as an optionally signed decimal number with optional
+// fraction and exponent. False when the text is anything else, or when its
+// value lies beyond the range of a double.
+bool ParseNumber(const char* text, size_t length, double* value);
+
+}  // namespace NPOSStreamerImpl
+
+#endif  // QEV_STREAMER_NUMBER_TEXT_H_

@@ -1,0 +1,157 @@
+// Readers of the TypeA format. Each starts right after its kind's opening
+// delimiter and ends having consumed the closing one. Layout between objects
+// is free; content is checked strictly.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "pos/cpos_handles.h"
+#include "runtime/errors.h"
+#include "streamer/hex_text.h"
+#include "streamer/host_buffer.h"
+#include "streamer/number_text.h"
+#include "streamer/type_a_kinds.h"
+
+namespace NPOSStreamerImpl {
+namespace NTypeAImpl {
+namespace {
+
+// A number text holds at most this many characters.
+constexpr size_t kMaxNumberText = 62;
+constexpr uint32_t kInitialTextCapacity = 32;
+// Binary data grows with the bytes actually present rather than trusting
+// its byte count up front.
+constexpr uint32_t kInitialBinDataCapacity = 4096;
+
+bool IsWhitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Reads one byte of binary data: two hexadecimal digits, with whitespace
+// allowed anywhere around and between them.
+uint8_t ReadHexByte(ICharStream& in) {
+  int value = 0;
+  for (int digits = 0; digits < 2;) {
+    char c;
+    if (!in.getChar(&c)) {
+      throw QEV_T_MT::POSException("GetChars ran out of input");
+    }
+    if (IsWhitespace(c)) continue;
+    int digit = HexDigitValue(c);
+    if (digit < 0) {
+      throw QEV_T_MT::POSException("malformed binary data byte");
+    }
+    value = value * 16 + digit;
+    ++digits;
+  }
+  return static_cast<uint8_t>(value);
+}
+
+// The byte count of binary data: a whole number that fits a 32-bit size.
+uint32_t ToByteCount(double count) {
+  if (!(count >= 0 && count <= UINT32_MAX) || std::trunc(count) != count) {
+    throw QEV_T_MT::POSException("invalid binary data byte count");
+  }
+  return static_cast<uint32_t>(count);
+}
+
+}  // namespace
+
+void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
+  char text[kMaxNumberText + 1];
+  size_t length = 0;
+  char c;
+  while (length < sizeof(text) && in.getChar(&c)) text[length++] = c;
+  double value;
+  if (length > kMaxNumberText || !ParseNumber(text, length, &value)) {
+    throw QEV_T_MT::POSException("malformed number");
+  }
+  *result = CPOSNumber(value);
+}
+
+void ReadString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
+  HostBuffer<char> text(kInitialTextCapacity);
+  char c;
+  while (in.getChar(&c)) text.Append(c);
+  text.Append('\0');
+  *result = CPOSString(text.data());
+}
+
+void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
+  HostBuffer<uint16_t> units(kInitialTextCapacity);
+  for (;;) {
+    char group[4];
+    size_t length = 0;
+    while (length < sizeof(group) && in.getChar(&group[length])) ++length;
+    if (length == 0) break;
+    if (length < sizeof(group)) {
+      throw QEV_T_MT::POSException("malformed Unicode string");
+    }
+    int unit = 0;
+    for (char digit : group) {
+      int value = HexDigitValue(digit);
+      if (value < 0) throw QEV_T_MT::POSException("malformed Unicode string");
+      unit = unit * 16 + value;
+    }
+    units.Append(static_cast<uint16_t>(unit));
+  }
+  units.Append(0);
+  *result = CPOSUnicodeString(units.data());
+}
+
+void ReadBinData(TypeAStreamer& streamer, ICharStream& in,
+                 CPOSObject* result) {
+  CPOSObject object;
+  streamer.ReadObject(&object, in);
+  CPOSString type_name(object);
+  streamer.ReadObject(&object, in);
+  uint32_t count = ToByteCount(CPOSNumber(object).Get());
+  HostBuffer<uint8_t> bytes(std::min(count, kInitialBinDataCapacity));
+  for (uint32_t i = 0; i < count; ++i) bytes.Append(ReadHexByte(in));
+  char c;
+  while (in.getChar(&c)) {
+    if (!IsWhitespace(c)) {
+      throw QEV_T_MT::POSException("Unexpected chars after binary data");
+    }
+  }
+  *result = CPOSBinData(type_name.Get(), bytes.data(), count);
+}
+
+void ReadRawPointer(TypeAStreamer&, ICharStream&, CPOSObject*) {
+  throw QEV_T_MT::POSException(
+      "Cannot meaningfully read in a raw pointer (write is for debugging "
+      "only)");
+}
+
+void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
+  DepthScope nesting(streamer, DepthScope::kContainer);
+  CPOSArray array;
+  for (;;) {
+    CPOSObject element;
+    streamer.ReadObject(&element, in);
+    if (element.IsEmpty()) break;
+    array.Append(element);
+  }
+  *result = array;
+}
+
+void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
+  DepthScope nesting(streamer, DepthScope::kContainer);
+  CPOSDict dict;
+  for (;;) {
+    CPOSObject key;
+    streamer.ReadObject(&key, in);
+    if (key.IsEmpty()) break;
+    CPOSString key_text(key);
+    CPOSObject value;
+    streamer.ReadObject(&value, in);
+    if (value.IsEmpty()) {
+      throw QEV_T_MT::POSException("missing dictionary value");
+    }
+    dict.Put(key_text.Get(), value);
+  }
+  *result = dict;
+}
+
+}  // namespace NTypeAImpl
+}  // namespace NPOSStreamerImpl

@@ -1,0 +1,20 @@
+#include "streamer/type_a_streamer.h"
+
+#include "pos/nesting_limit.h"
+#include "runtime/errors.h"
+
+namespace NPOSStreamerImpl {
+namespace NTypeAImpl {
+
+DepthScope::DepthScope(TypeAStreamer& streamer, Kind kind)
+    : streamer_(streamer) {
+  if (kind == kContainer &&
+      streamer.depth_ >= NPOSObjectImpl::kMaxNestingDepth) {
+    throw QEV_T_MT::POSException(
+        "arrays and dictionaries nested too deeply to stream");
+  }
+  ++streamer_.depth_;
+}
+
+}  // namespace NTypeAImpl
+}  // namespace NPOSStreamerImpl

@@ -1,0 +1,63 @@
+// The family of TypeA text formats: every object is enclosed in delimiters
+// chosen by its kind, containers are written one member per line with tab
+// indentation. A TypeA streamer walks the object tree recursively and keeps
+// the current depth, which indents the output and bounds the nesting.
+#ifndef QEV_STREAMER_TYPE_A_STREAMER_H_
+#define QEV_STREAMER_TYPE_A_STREAMER_H_
+
+#include "pos/cpos_object.h"
+#include "streamer/ichar_stream.h"
+#include "streamer/ochar_stream.h"
+#include "streamer/streamer_base.h"
+#include "streamer/streaming_params.h"
+
+namespace NPOSStreamerImpl {
+namespace NTypeAImpl {
+
+class TypeAStreamer : public StreamerBase {
+ public:
+  // Writes the content of one object of its kind (without delimiters).
+  using Writer = void (*)(TypeAStreamer& streamer, OCharStream& out,
+                          const CPOSObject& object);
+  // Reads the content of one object of its kind after its opening delimiter,
+  // up to and including its closing delimiter.
+  using Reader = void (*)(TypeAStreamer& streamer, ICharStream& in,
+                          CPOSObject* result);
+
+  // Writes one complete object: delimiters and content.
+  virtual void WriteObject(OCharStream& out, const CPOSObject& object) = 0;
+  // Reads one complete object into `result`, or leaves it empty when the
+  // enclosing container (or the body) ends instead.
+  virtual void ReadObject(CPOSObject* result, ICharStream& in) = 0;
+  // The params and reader of the kind that `opening` opens, or null.
+  virtual const StreamingParams* GetReadParams(char opening,
+                                               Reader* reader) = 0;
+  // The params and writer of the kind of `object`, or null.
+  virtual const StreamingParams* GetWriteParams(const CPOSObject& object,
+                                                Writer* writer) = 0;
+
+  int depth() const { return depth_; }
+
+ protected:
+  friend class DepthScope;
+  int depth_ = 0;
+};
+
+// Raises the depth of a streamer by one for its lifetime. A scope that opens
+// an array or a dictionary refuses to go beyond the nesting limit.
+class DepthScope {
+ public:
+  enum Kind { kIndent, kContainer };
+  DepthScope(TypeAStreamer& streamer, Kind kind);
+  DepthScope(const DepthScope&) = delete;
+  DepthScope& operator=(const DepthScope&) = delete;
+  ~DepthScope() { --streamer_.depth_; }
+
+ private:
+  TypeAStreamer& streamer_;
+};
+
+}  // namespace NTypeAImpl
+}  // namespace NPOSStreamerImpl
+
+#endif  // QEV_STREAMER_TYPE_A_STREAMER_H_
