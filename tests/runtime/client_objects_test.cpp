@@ -1,0 +1,235 @@
+// Holders of host objects, the module's objects in containers, cached method
+// tables and the lazy-termination list.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <new>
+#include <typeinfo>
+
+#include "runtime/client_base.h"
+#include "runtime/container_ref.h"
+#include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
+#include "runtime/memory_block.h"
+#include "runtime/name_atoms.h"
+#include "runtime/string_atom.h"
+#include "runtime/vtab.h"
+#include "runtime/vtab_lists.h"
+#include "support/module_test.h"
+
+namespace {
+
+using namespace QEV_T_MT;
+
+class ClientObjectsTest : public ModuleTest {};
+
+TEST_F(ClientObjectsTest, StringAtomsOfEqualTextShareTheirAddress) {
+  CQEVStringAtom a("key");
+  CQEVStringAtom b("key");
+  CQEVStringAtom other("other");
+  EXPECT_EQ(a.Text(), b.Text());
+  EXPECT_TRUE(a == b);
+  EXPECT_TRUE(a != other);
+  EXPECT_STREQ(a.Text(), "key");
+  EXPECT_EQ(broker().live().atoms, 10 + 2);
+}
+
+TEST_F(ClientObjectsTest, StringAtomHoldersCountTheirReferences) {
+  const int64_t before = broker().live().atoms;
+  QEVAtom atom = HostString().NewStringAtom("owned");
+  {
+    CQEVStringAtom shared = CQEVStringAtom::Share(atom);
+    CQEVStringAtom copy(shared);
+    CQEVStringAtom adopted = CQEVStringAtom::Adopt(atom);
+    EXPECT_EQ(copy.Atom(), atom);
+  }
+  EXPECT_EQ(broker().live().atoms, before);
+  CQEVStringAtom empty;
+  CQEVStringAtom emptyCopy(empty);
+  EXPECT_TRUE(emptyCopy.IsEmpty());
+  EXPECT_EQ(emptyCopy.Text(), nullptr);
+  EXPECT_TRUE(CQEVStringAtom::Share(nullptr).IsEmpty());
+}
+
+TEST_F(ClientObjectsTest, HostAllocationsRaiseBadAllocWhenRefused) {
+  broker().FailFrom(qevhost::Facility::kAtom, 1);
+  EXPECT_THROW(CQEVStringAtom("refused"), std::bad_alloc);
+  broker().ClearFaults();
+  broker().FailFrom(qevhost::Facility::kMemory, 1);
+  EXPECT_THROW(CQEVMemoryBlock(16), std::bad_alloc);
+  EXPECT_THROW(delete new CQEVClientBase, std::bad_alloc);
+  CQEVMemoryBlock none(0);
+  EXPECT_EQ(none.Get(), nullptr);
+  broker().ClearFaults();
+  CQEVMemoryBlock block(16);
+  EXPECT_NE(block.Get(), nullptr);
+  EXPECT_EQ(broker().live().memory_blocks, 2);  // with the name atoms
+}
+
+// A library object in a container of its own, as the subsystems make them.
+struct Instance : CQEVClientBase {
+  int value = 42;
+};
+
+void QEV_CALL DestroyInstance(void* instance) {
+  delete static_cast<Instance*>(instance);
+}
+
+constexpr char kVTabIface[] = "TestVTabInterface";
+const QEVProcName kVTabRows[] = {{"First", "TestFirstProc"},
+                                 {"Second", "TestSecondProc"}};
+
+void QEV_CALL First() {}
+void QEV_CALL Second() {}
+
+bool FillTestRows(QEVContainer container, QEVProc* slots) {
+  return FillVTabRows(container, kVTabRows, std::size(kVTabRows), slots);
+}
+
+class ContainerTest : public ClientObjectsTest {
+ protected:
+  void SetUp() override {
+    ClientObjectsTest::SetUp();
+    broker().Register(kVTabIface, "First", "TestFirstProc", First);
+    broker().Register(kVTabIface, "Second", "TestSecondProc", Second);
+  }
+  void TearDown() override {
+    while (list_.first != nullptr) delete list_.first;
+    broker().Unregister(kVTabIface);
+    ClientObjectsTest::TearDown();
+  }
+
+  // A new container (no reference) of the test interface holding a new
+  // Instance under the property-object implementation name.
+  QEVContainer NewContainer(const char* iface = kVTabIface) {
+    CQEVStringAtom ifaceName(iface);
+    QEVContainer container = nullptr;
+    ThrowIfError(HostContainer().NewFullContainer(
+        &container, new Instance, NameAtoms().posObjectImpl.Atom(),
+        DestroyInstance, ifaceName.Atom(), 0, 0, 0));
+    return container;
+  }
+
+  QEVVTabList list_{2};
+};
+
+TEST_F(ContainerTest, ContainerRefHoldsOneReference) {
+  {
+    CQEVContainerRef ref(NewContainer());
+    CQEVContainerRef copy(ref);
+    CQEVContainerRef moved(std::move(copy));
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_EQ(moved.Get(), ref.Get());
+    EXPECT_EQ(broker().live().containers, 1);
+  }
+  EXPECT_EQ(broker().live().containers, 0);
+}
+
+TEST_F(ContainerTest, ContainerRefRefusesNullButCopiesEmpty) {
+  try {
+    CQEVContainerRef ref(nullptr);
+    ADD_FAILURE() << "attached a null container";
+  } catch (const CQEVError& error) {
+    EXPECT_STREQ(error.what(), "invalid container");
+    EXPECT_TRUE(error.IsError("", 0));
+  }
+  CQEVContainerRef held(NewContainer());
+  EXPECT_THROW(held.Attach(nullptr), CQEVError);
+  EXPECT_TRUE(held.IsEmpty());
+  EXPECT_EQ(broker().live().containers, 0);
+  CQEVContainerRef empty;
+  CQEVContainerRef copy(empty);
+  EXPECT_TRUE(copy.IsEmpty());
+}
+
+TEST_F(ContainerTest, FindImplementationUsesThePrimaryInstance) {
+  CQEVContainerRef ref(NewContainer());
+  void* found = FindImplementation(ref.Get(), NameAtoms().posObjectImpl);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(static_cast<Instance*>(found)->value, 42);
+  // Another kind's name, or no container, goes to NGetInstance and raises
+  // its error.
+  EXPECT_THROW(FindImplementation(ref.Get(), NameAtoms().posStreamerImpl),
+               CQEVError);
+  EXPECT_THROW(FindImplementation(nullptr, NameAtoms().posObjectImpl),
+               CQEVError);
+}
+
+TEST_F(ContainerTest, ContainersOfOneSignatureShareOneTable) {
+  CQEVContainerRef a(NewContainer());
+  CQEVContainerRef b(NewContainer());
+  broker().ResetCallCounts();
+  QEVProc* slots = GetVTab(list_, a.Get(), FillTestRows);
+  ASSERT_NE(slots, nullptr);
+  EXPECT_EQ(slots[0], reinterpret_cast<QEVProc>(First));
+  EXPECT_EQ(slots[1], reinterpret_cast<QEVProc>(Second));
+  EXPECT_EQ(broker().get_method_calls(), 2);
+  EXPECT_EQ(GetVTab(list_, b.Get(), FillTestRows), slots);
+  EXPECT_EQ(broker().get_method_calls(), 2);
+  EXPECT_EQ(list_.count, 1u);
+  // After any unregistration every row is fetched again, into the same node.
+  broker().Unregister("SomeOtherInterface");
+  EXPECT_EQ(GetVTab(list_, b.Get(), FillTestRows), slots);
+  EXPECT_EQ(broker().get_method_calls(), 4);
+}
+
+TEST_F(ContainerTest, AnIncompleteTableStaysIncompleteUntilTheCounterMoves) {
+  broker().WithholdRow(kVTabIface, "Second");
+  CQEVContainerRef ref(NewContainer());
+  broker().ResetCallCounts();
+  EXPECT_EQ(GetVTab(list_, ref.Get(), FillTestRows), nullptr);
+  EXPECT_EQ(broker().get_method_calls(), 2);
+  EXPECT_EQ(GetVTab(list_, ref.Get(), FillTestRows), nullptr);
+  EXPECT_EQ(broker().get_method_calls(), 2);
+  broker().ClearWithholding();
+  broker().Unregister("SomeOtherInterface");
+  EXPECT_NE(GetVTab(list_, ref.Get(), FillTestRows), nullptr);
+  EXPECT_EQ(list_.count, 1u);
+}
+
+TEST_F(ContainerTest, TablesNeedASignature) {
+  try {
+    GetVTab(list_, nullptr, FillTestRows);
+    ADD_FAILURE() << "a table for no container";
+  } catch (const CQEVError& error) {
+    EXPECT_STREQ(error.what(), "couldn't get signature");
+    EXPECT_TRUE(error.IsError("", 0));
+  }
+  EXPECT_EQ(list_.first, nullptr);
+}
+
+TEST_F(ContainerTest, OutOfMemoryLeavesNoNode) {
+  CQEVContainerRef ref(NewContainer());
+  for (qevhost::Facility facility :
+       {qevhost::Facility::kMemory, qevhost::Facility::kAtom}) {
+    RunWithEachFault(facility, [&] {
+      try {
+        EXPECT_NE(GetVTab(list_, ref.Get(), FillTestRows), nullptr);
+        while (list_.first != nullptr) delete list_.first;
+      } catch (const std::bad_alloc&) {
+        EXPECT_EQ(list_.first, nullptr);
+      }
+    });
+  }
+}
+
+TEST_F(ClientObjectsTest, LazyTerminationRunsTheTerminatorsInReverseOrder) {
+  const std::type_info* expected[] = {
+      &typeid(CPOSValidatorTerminate), &typeid(CPOSObjectTerminate),
+      &typeid(CQEVPositionableStreamTerminate),
+      &typeid(CQEVRewindableStreamTerminate),
+      &typeid(CQEVSimpleStreamTerminate)};
+  LazyTerminate* element = LazyTerminateList().first;
+  for (const std::type_info* type : expected) {
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(typeid(*element), *type);
+    element = element->Next();
+  }
+  EXPECT_EQ(element, nullptr);
+  EXPECT_EQ(LazyTerminateList().count, 5u);
+  EXPECT_EQ(PropertyObjectVTabs().methodCount, 2u);
+  EXPECT_EQ(ValidatorVTabs().methodCount, 1u);
+  EXPECT_EQ(PositionableStreamVTabs().methodCount, 3u);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// Start-up and shut-down of the module through its exports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qev/qev.h"
+#include "runtime/broker.h"
+#include "runtime/host_interfaces.h"
+#include "runtime/name_atoms.h"
+#include "support/host_test.h"
+#include "support/lookup_interposer.h"
+
+namespace {
+
+using QEV_T_MT::NameAtoms;
+
+class LifecycleTest : public HostTest {
+ protected:
+  void TearDown() override {
+    QEVUtilsTerminate();
+    HostTest::TearDown();
+  }
+};
+
+// The bootstrap procedures plus the rows of the four core interfaces.
+constexpr int64_t kBootstrapLookups = 5;
+constexpr int64_t kCoreLookups = 16 + 8 + 4 + 4;
+
+TEST_F(LifecycleTest, AnswersItsVersion) {
+  EXPECT_EQ(QEVUtilsGetVersion(), 0x00010001u);
+}
+
+TEST_F(LifecycleTest, InitializeMakesTheTenNameAtoms) {
+  ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
+  EXPECT_EQ(broker().live().atoms, 10);
+  const QEV_T_MT::QEVNameAtoms& names = NameAtoms();
+  const QEV_T_MT::CQEVStringAtom* atoms[] = {
+      &names.posObjectImpl,       &names.posObjectInterface,
+      &names.posDictIteratorImpl, &names.posDictIteratorInterface,
+      &names.posStreamerImpl,     &names.posStreamerInterface,
+      &names.posValidatorImpl,    &names.posValidatorInterface,
+      &names.utilsDir,            &names.utilsDirInterface};
+  const char* texts[] = {"POSObjectImpl",        "POSObjectInterface",
+                         "POSDictIteratorImpl",  "POSDictIteratorInterface",
+                         "POSStreamerImpl",      "POSStreamerInterface",
+                         "POSValidatorImpl",     "POSValidatorInterface",
+                         "QEVUtilsDir",          "QEVUtilsDirInterface"};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    EXPECT_STREQ(atoms[i]->Text(), texts[i]);
+  }
+  QEVUtilsTerminate();
+  EXPECT_TRUE(broker().live().AllZero()) << broker().live();
+  EXPECT_THROW(NameAtoms(), std::exception);
+}
+
+TEST_F(LifecycleTest, SecondInitializeAnswersZeroAndChangesNothing) {
+  for (bool firstSucceeds : {true, false}) {
+    SCOPED_TRACE(firstSucceeds ? "after success" : "after failure");
+    if (!firstSucceeds) broker().WithholdBootstrap("QEVReportError");
+    EXPECT_EQ(QEVUtilsInitialize(broker().lookup()), firstSucceeds ? 1 : 0);
+    broker().ClearWithholding();
+    const qevhost::LiveCounts live = broker().live();
+    const int64_t lookups = broker().lookup_calls();
+    EXPECT_EQ(QEVUtilsInitialize(broker().lookup()), 0);
+    EXPECT_EQ(broker().lookup_calls(), lookups);
+    EXPECT_EQ(broker().live(), live);
+    QEVUtilsTerminate();
+  }
+}
+
+TEST_F(LifecycleTest, TerminateDoesNothingUnlessInitialized) {
+  const uint32_t counter = broker().unregister_count();
+  QEVUtilsTerminate();
+  EXPECT_EQ(broker().unregister_count(), counter);
+  ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
+  QEVUtilsTerminate();
+  const uint32_t afterTerminate = broker().unregister_count();
+  EXPECT_NE(afterTerminate, counter);
+  QEVUtilsTerminate();
+  EXPECT_EQ(broker().unregister_count(), afterTerminate);
+}
+
+TEST_F(LifecycleTest, RefusesABrokerWithoutABootstrapProc) {
+  EXPECT_EQ(QEVUtilsInitialize(nullptr), 0);
+  QEVUtilsTerminate();
+  for (const char* name :
+       {"QEVRegisterProcAddress", "QEVReportError", "QEVUnregisterInterface",
+        "QEVGetUnregisterCountAddr", "QEVIsMultiThreaded"}) {
+    SCOPED_TRACE(name);
+    broker().WithholdBootstrap(name);
+    broker().ResetCallCounts();
+    EXPECT_EQ(QEVUtilsInitialize(broker().lookup()), 0);
+    // All five are looked up before any answer is tested, and nothing
+    // further is.
+    EXPECT_EQ(broker().lookup_calls(), kBootstrapLookups);
+    QEVUtilsTerminate();
+    broker().ClearWithholding();
+  }
+}
+
+TEST_F(LifecycleTest, RefusesABrokerWithoutACoreRow) {
+  const struct {
+    const char* iface;
+    const char* method;
+  } kMissing[] = {
+      {QEV_CONTAINER_INTERFACE, "NewFullContainer"},
+      {QEV_CONTAINER_INTERFACE, "GetOffsetToPrimaryInstance"},
+      {QEV_ERROR_INTERFACE, "GetErrorInfo"},
+      {QEV_STRING_INTERFACE, "AddRef"},
+      {QEV_MEMORY_INTERFACE, "Alloc"},
+  };
+  for (const auto& missing : kMissing) {
+    SCOPED_TRACE(std::string(missing.iface) + " " + missing.method);
+    broker().WithholdRow(missing.iface, missing.method);
+    EXPECT_EQ(QEVUtilsInitialize(broker().lookup()), 0);
+    QEVUtilsTerminate();
+    broker().ClearWithholding();
+    EXPECT_TRUE(broker().live().AllZero()) << broker().live();
+  }
+}
+
+std::vector<std::string> g_unregistered;
+
+int32_t QEV_CALL RecordUnregister(const char* iface) {
+  g_unregistered.push_back(iface);
+  return 1;
+}
+
+const std::vector<std::string> kAllNamesInTerminationOrder = {
+    QEV_UTILS_DIR_INTERFACE,      QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
+    POS_STRUCT_VALIDATOR_INTERFACE, POS_VALIDATOR_INTERFACE,
+    POS_STREAMER_INTERFACE,       POS_OBJECT_INTERFACE,
+    POS_OBJECT_STATICS,           POS_NUMBER_INTERFACE,
+    POS_STRING_INTERFACE,         POS_UNICODE_STRING_INTERFACE,
+    POS_BIN_DATA_INTERFACE,       POS_RAW_POINTER_INTERFACE,
+    POS_ARRAY_INTERFACE,          POS_DICT_INTERFACE,
+    POS_DICT_ITERATOR_INTERFACE};
+
+TEST_F(LifecycleTest, TerminateAfterAFailedInitializeUnregistersAllNames) {
+  LookupInterposer interposer(broker().lookup());
+  interposer.Replace(QEV_BOOTSTRAP_INTERFACE, "QEVUnregisterInterface",
+                     RecordUnregister);
+  g_unregistered.clear();
+  broker().FailNth(qevhost::Facility::kAtom, 1);
+  EXPECT_EQ(QEVUtilsInitialize(LookupInterposer::lookup()), 0);
+  broker().ClearFaults();
+  QEVUtilsTerminate();
+  EXPECT_EQ(g_unregistered, kAllNamesInTerminationOrder);
+}
+
+TEST_F(LifecycleTest, TerminateRemovesEveryNameFromTheBroker) {
+  for (const std::string& name : kAllNamesInTerminationOrder) {
+    broker().Register(name.c_str(), "Stale", "StaleProc",
+                      reinterpret_cast<QEVProc>(&RecordUnregister));
+  }
+  ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
+  QEVUtilsTerminate();
+  for (const std::string& name : kAllNamesInTerminationOrder) {
+    EXPECT_FALSE(broker().HasInterface(name.c_str())) << name;
+  }
+}
+
+int32_t QEV_CALL IgnoreUnregister(const char*) { return 1; }
+
+TEST_F(LifecycleTest, ReinitializeReacquiresOnlyWhenTheCounterMoved) {
+  for (bool counterMoves : {false, true}) {
+    SCOPED_TRACE(counterMoves ? "counter moved" : "counter still");
+    // Termination's own unregistrations would move the counter.
+    LookupInterposer interposer(broker().lookup());
+    interposer.Replace(QEV_BOOTSTRAP_INTERFACE, "QEVUnregisterInterface",
+                       IgnoreUnregister);
+    ASSERT_EQ(QEVUtilsInitialize(LookupInterposer::lookup()), 1);
+    QEVUtilsTerminate();
+    if (counterMoves) broker().Unregister("SomeOtherInterface");
+    broker().ResetCallCounts();
+    ASSERT_EQ(QEVUtilsInitialize(LookupInterposer::lookup()), 1);
+    EXPECT_EQ(broker().lookup_calls(),
+              kBootstrapLookups + (counterMoves ? kCoreLookups : 0));
+    QEVUtilsTerminate();
+  }
+}
+
+TEST_F(LifecycleTest, OutOfMemoryFailsInitializeCleanly) {
+  for (qevhost::Facility facility :
+       {qevhost::Facility::kMemory, qevhost::Facility::kAtom}) {
+    int failures = 0;
+    int runs = RunWithEachFault(facility, [&] {
+      bool faultFree = QEVUtilsInitialize(broker().lookup()) == 1;
+      if (!faultFree) ++failures;
+      QEVUtilsTerminate();
+    });
+    EXPECT_GT(runs, 1);
+    EXPECT_EQ(failures, runs - 1);
+  }
+}
+
+TEST_F(LifecycleTest, StaleCachesAfterTerminate) {
+  ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
+  EXPECT_NO_THROW(QEV_T_MT::RequireSharedBuff());
+  EXPECT_TRUE(QEV_T_MT::GetStreamFactory());
+  QEVUtilsTerminate();
+  broker().ResetCallCounts();
+  try {
+    QEV_T_MT::RequireSharedBuff();
+    ADD_FAILURE() << "a stale requiring cache was answered";
+  } catch (const QEV_T_MT::CQEVError& error) {
+    EXPECT_STREQ(error.what(), "Missing Interface");
+    EXPECT_TRUE(error.IsError("QEV", 0));
+  }
+  EXPECT_FALSE(QEV_T_MT::GetStreamFactory());
+  EXPECT_EQ(broker().lookup_calls(), 0);
+}
+
+TEST_F(LifecycleTest, StrictAcquisitionRaisesForAMissingRow) {
+  ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
+  broker().WithholdRow(QEV_STREAM_FACTORY_INTERFACE, "NewClientSimpleStream");
+  broker().WithholdRow(QEV_SHARED_BUFF_INTERFACE, "GetBuffer");
+  broker().Unregister("SomeOtherInterface");
+  for (int table = 0; table < 2; ++table) {
+    try {
+      if (table == 0) {
+        QEV_T_MT::RequireSharedBuff();
+      } else {
+        QEV_T_MT::GetStreamFactory();
+      }
+      ADD_FAILURE() << "table " << table << " answered without a row";
+    } catch (const QEV_T_MT::CQEVError& error) {
+      EXPECT_STREQ(error.what(), "");
+      EXPECT_TRUE(error.IsError("QEV", 0));
+    }
+  }
+}
+
+}  // namespace
