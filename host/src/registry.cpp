@@ -14,7 +14,23 @@ RowKey RowKey::Of(std::string_view iface, std::string_view method,
                 HashText(iface), HashText(method), HashText(procType)};
 }
 
-Registry::Registry() { rows_.reserve(512); }
+namespace {
+
+// The last counter value of any registry in the process. A broker made after
+// another goes on from it: to a module that outlives a broker, everything the
+// old broker held has been unregistered, and a counter that started afresh
+// could match a table the module acquired from the old one.
+std::atomic<uint32_t> g_last_unregister_count{0};
+
+uint32_t NextCount(uint32_t count) { return count + 1 != 0 ? count + 1 : 1; }
+
+}  // namespace
+
+Registry::Registry()
+    : unregister_count_(NextCount(g_last_unregister_count.load())) {
+  g_last_unregister_count.store(unregister_count_.load());
+  rows_.reserve(512);
+}
 
 uint64_t Registry::Hash(const RowKey& key) {
   return CombineHashes(key.iface_hash, key.method_hash, key.proc_type_hash);
@@ -65,9 +81,9 @@ void Registry::RemoveInterface(std::string_view iface) {
       ++it;
     }
   }
-  uint32_t next = unregister_count_.load(std::memory_order_relaxed) + 1;
-  if (next == 0) next = 1;
+  uint32_t next = NextCount(unregister_count_.load(std::memory_order_relaxed));
   unregister_count_.store(next, std::memory_order_release);
+  g_last_unregister_count.store(next, std::memory_order_relaxed);
 }
 
 bool Registry::HasInterface(std::string_view iface) const {

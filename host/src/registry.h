@@ -40,7 +40,8 @@ class Registry {
   bool HasInterface(std::string_view iface) const;
   std::vector<std::string> Interfaces(bool clients_only) const;
 
-  // Starts at 1, changes at every RemoveInterface, never 0.
+  // Starts after the last value of the registry before it (at 1 in the
+  // process's first), changes at every RemoveInterface, never 0.
   const std::atomic<uint32_t>& unregister_count() const {
     return unregister_count_;
   }
@@ -56,7 +57,7 @@ class Registry {
 
   mutable std::shared_mutex mutex_;
   std::unordered_multimap<uint64_t, std::unique_ptr<Row>> rows_;
-  std::atomic<uint32_t> unregister_count_{1};
+  std::atomic<uint32_t> unregister_count_;
 };
 
 }  // namespace qevhost

@@ -1,6 +1,5 @@
 // The module as a host meets it: a shared object loaded from its file.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "qev/qev.h"
@@ -25,28 +24,27 @@ TEST_F(ModuleLoadTest, LoadsInitializesAndTerminates) {
 // Calls of the host's release procedures, each counted and passed on.
 int g_releaseCalls = 0;
 
-#define QEV_COUNTING_RELEASE(Name, Iface, Method, ProcType, Arg)           \
-  ProcType g_real##Name = nullptr;                                         \
-  void QEV_CALL Counting##Name(Arg value) {                                \
-    ++g_releaseCalls;                                                      \
-    g_real##Name(value);                                                   \
-  }                                                                        \
-  void Interpose##Name(LookupInterposer& interposer) {                     \
-    g_real##Name = reinterpret_cast<ProcType>(                             \
-        interposer.Real<QEVProc>(Iface, Method, #ProcType));               \
-    interposer.Replace(Iface, Method, Counting##Name);                     \
+#define QEV_COUNTING_RELEASE(Name, Iface, Method, ProcType, Arg) \
+  ProcType g_real##Name = nullptr;                               \
+  void QEV_CALL Counting##Name(Arg value) {                      \
+    ++g_releaseCalls;                                            \
+    g_real##Name(value);                                         \
+  }                                                              \
+  void Interpose##Name(LookupInterposer& interposer) {           \
+    g_real##Name = reinterpret_cast<ProcType>(                   \
+        interposer.Real<QEVProc>(Iface, Method, #ProcType));     \
+    interposer.Replace(Iface, Method, Counting##Name);           \
   }
 
 QEV_COUNTING_RELEASE(ErrorRelease, QEV_ERROR_INTERFACE, "Release",
                      QEVErrorReleaseProc, QEVError)
 QEV_COUNTING_RELEASE(ContainerRelease, QEV_CONTAINER_INTERFACE, "Release",
                      QEVReleaseContainerProc, QEVContainer)
-QEV_COUNTING_RELEASE(DeleteStringAtom, QEV_STRING_INTERFACE,
-                     "DeleteStringAtom", QEVDeleteStringAtomProc, QEVAtom)
+QEV_COUNTING_RELEASE(DeleteStringAtom, QEV_STRING_INTERFACE, "DeleteStringAtom",
+                     QEVDeleteStringAtomProc, QEVAtom)
 QEV_COUNTING_RELEASE(BufferRelease, QEV_SHARED_BUFF_INTERFACE, "Release",
                      QEVSharedBuffReleaseProc, QEVSharedBuff)
-QEV_COUNTING_RELEASE(Free, QEV_MEMORY_INTERFACE, "Free", QEVMemFreeProc,
-                     void*)
+QEV_COUNTING_RELEASE(Free, QEV_MEMORY_INTERFACE, "Free", QEVMemFreeProc, void*)
 
 // Unloading without termination abandons what the module holds and calls
 // nothing in the host. The module's leftovers would outlive the test, so it

@@ -214,11 +214,11 @@ TEST_F(ContainerTest, OutOfMemoryLeavesNoNode) {
 }
 
 TEST_F(ClientObjectsTest, LazyTerminationRunsTheTerminatorsInReverseOrder) {
-  const std::type_info* expected[] = {
-      &typeid(CPOSValidatorTerminate), &typeid(CPOSObjectTerminate),
-      &typeid(CQEVPositionableStreamTerminate),
-      &typeid(CQEVRewindableStreamTerminate),
-      &typeid(CQEVSimpleStreamTerminate)};
+  const std::type_info* expected[] = {&typeid(CPOSValidatorTerminate),
+                                      &typeid(CPOSObjectTerminate),
+                                      &typeid(CQEVPositionableStreamTerminate),
+                                      &typeid(CQEVRewindableStreamTerminate),
+                                      &typeid(CQEVSimpleStreamTerminate)};
   LazyTerminate* element = LazyTerminateList().first;
   for (const std::type_info* type : expected) {
     ASSERT_NE(element, nullptr);

@@ -1,11 +1,12 @@
 // Exceptions inside the module and the two procedure boundaries.
+#include "runtime/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
 #include <string>
 
 #include "runtime/boundary.h"
-#include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "support/module_test.h"
 
@@ -76,8 +77,8 @@ TEST_F(ErrorsTest, ThrowErrorTurnsOutOfMemoryIntoBadAlloc) {
 struct Failure {
   const char* name;
   void (*raise)();
-  const char* report;      // reporting boundary
-  const char* message;     // error-returning boundary
+  const char* report;   // reporting boundary
+  const char* message;  // error-returning boundary
   const char* component;
   int32_t id;
 };
@@ -94,17 +95,18 @@ const Failure kFailures[] = {
     {"std::exception", [] { throw std::logic_error("logic"); }, "logic",
      "logic", "ZOR", 0},
     {"foreign", [] { throw 42; }, "unknown QEV error", nullptr, nullptr, 0},
-    {"empty CQEVError", [] { throw CQEVError(); }, "Invalid CQEVError",
-     nullptr, nullptr, 0},
+    {"empty CQEVError", [] { throw CQEVError(); }, "Invalid CQEVError", nullptr,
+     nullptr, 0},
 };
 
 TEST_F(ErrorsTest, ReportingBoundaryReportsAndAnswersTheFailureValue) {
   for (const Failure& failure : kFailures) {
     SCOPED_TRACE(failure.name);
-    EXPECT_EQ(ReportingBoundary<int32_t>(-1, [&]() -> int32_t {
-                failure.raise();
-                return 5;
-              }),
+    EXPECT_EQ(ReportingBoundary<int32_t>(-1,
+                                         [&]() -> int32_t {
+                                           failure.raise();
+                                           return 5;
+                                         }),
               -1);
     ReportingBoundary([&] { failure.raise(); });
     EXPECT_EQ(TakeReports(),

@@ -31,9 +31,8 @@ QEVProc AsProc(int32_t(QEV_CALL* proc)()) {
 const QEVProcEntry kEntries[] = {{"One", "TestOneProc", AsProc(One)},
                                  {"Two", "TestTwoProc", AsProc(Two)},
                                  {"Three", "TestThreeProc", AsProc(Three)}};
-const QEVProcName kRows[] = {{"One", "TestOneProc"},
-                             {"Two", "TestTwoProc"},
-                             {"Three", "TestThreeProc"}};
+const QEVProcName kRows[] = {
+    {"One", "TestOneProc"}, {"Two", "TestTwoProc"}, {"Three", "TestThreeProc"}};
 
 class InterfaceTablesTest : public ModuleTest {
  protected:
@@ -65,8 +64,8 @@ TEST_F(InterfaceTablesTest, AcquisitionStopsAtTheLastMissingRow) {
   const QEVProc kUntouched = AsProc(One);
   for (bool strict : {false, true}) {
     for (size_t missing = 0; missing < std::size(kRows); ++missing) {
-      SCOPED_TRACE(testing::Message() << "strict " << strict << " row "
-                                      << missing);
+      SCOPED_TRACE(testing::Message()
+                   << "strict " << strict << " row " << missing);
       broker().WithholdRow(kIface, kRows[missing].method);
       QEVProc slots[3] = {kUntouched, kUntouched, kUntouched};
       Broker().strictAcquisition = strict;

@@ -6,6 +6,7 @@
 
 #include "qev/qev.h"
 #include "runtime/broker.h"
+#include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "runtime/name_atoms.h"
 #include "support/host_test.h"
@@ -35,17 +36,21 @@ TEST_F(LifecycleTest, InitializeMakesTheTenNameAtoms) {
   ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
   EXPECT_EQ(broker().live().atoms, 10);
   const QEV_T_MT::QEVNameAtoms& names = NameAtoms();
-  const QEV_T_MT::CQEVStringAtom* atoms[] = {
-      &names.posObjectImpl,       &names.posObjectInterface,
-      &names.posDictIteratorImpl, &names.posDictIteratorInterface,
-      &names.posStreamerImpl,     &names.posStreamerInterface,
-      &names.posValidatorImpl,    &names.posValidatorInterface,
-      &names.utilsDir,            &names.utilsDirInterface};
-  const char* texts[] = {"POSObjectImpl",        "POSObjectInterface",
-                         "POSDictIteratorImpl",  "POSDictIteratorInterface",
-                         "POSStreamerImpl",      "POSStreamerInterface",
-                         "POSValidatorImpl",     "POSValidatorInterface",
-                         "QEVUtilsDir",          "QEVUtilsDirInterface"};
+  const QEV_T_MT::CQEVStringAtom* atoms[] = {&names.posObjectImpl,
+                                             &names.posObjectInterface,
+                                             &names.posDictIteratorImpl,
+                                             &names.posDictIteratorInterface,
+                                             &names.posStreamerImpl,
+                                             &names.posStreamerInterface,
+                                             &names.posValidatorImpl,
+                                             &names.posValidatorInterface,
+                                             &names.utilsDir,
+                                             &names.utilsDirInterface};
+  const char* texts[] = {"POSObjectImpl",       "POSObjectInterface",
+                         "POSDictIteratorImpl", "POSDictIteratorInterface",
+                         "POSStreamerImpl",     "POSStreamerInterface",
+                         "POSValidatorImpl",    "POSValidatorInterface",
+                         "QEVUtilsDir",         "QEVUtilsDirInterface"};
   for (size_t i = 0; i < std::size(texts); ++i) {
     EXPECT_STREQ(atoms[i]->Text(), texts[i]);
   }
@@ -128,13 +133,20 @@ int32_t QEV_CALL RecordUnregister(const char* iface) {
 }
 
 const std::vector<std::string> kAllNamesInTerminationOrder = {
-    QEV_UTILS_DIR_INTERFACE,      QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
-    POS_STRUCT_VALIDATOR_INTERFACE, POS_VALIDATOR_INTERFACE,
-    POS_STREAMER_INTERFACE,       POS_OBJECT_INTERFACE,
-    POS_OBJECT_STATICS,           POS_NUMBER_INTERFACE,
-    POS_STRING_INTERFACE,         POS_UNICODE_STRING_INTERFACE,
-    POS_BIN_DATA_INTERFACE,       POS_RAW_POINTER_INTERFACE,
-    POS_ARRAY_INTERFACE,          POS_DICT_INTERFACE,
+    QEV_UTILS_DIR_INTERFACE,
+    QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
+    POS_STRUCT_VALIDATOR_INTERFACE,
+    POS_VALIDATOR_INTERFACE,
+    POS_STREAMER_INTERFACE,
+    POS_OBJECT_INTERFACE,
+    POS_OBJECT_STATICS,
+    POS_NUMBER_INTERFACE,
+    POS_STRING_INTERFACE,
+    POS_UNICODE_STRING_INTERFACE,
+    POS_BIN_DATA_INTERFACE,
+    POS_RAW_POINTER_INTERFACE,
+    POS_ARRAY_INTERFACE,
+    POS_DICT_INTERFACE,
     POS_DICT_ITERATOR_INTERFACE};
 
 TEST_F(LifecycleTest, TerminateAfterAFailedInitializeUnregistersAllNames) {

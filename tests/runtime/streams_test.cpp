@@ -90,8 +90,8 @@ class TextStream : public QEVClientPositionableStream {
 
   uint32_t Read(void* buffer, uint32_t size) override {
     Fail();
-    uint32_t count = static_cast<uint32_t>(
-        std::min<size_t>(size, text_.size() - position_));
+    uint32_t count =
+        static_cast<uint32_t>(std::min<size_t>(size, text_.size() - position_));
     std::memcpy(buffer, text_.data() + position_, count);
     position_ += count;
     return count;
@@ -130,8 +130,8 @@ class TextStream : public QEVClientPositionableStream {
 TEST_F(StreamsTest, LibraryStreamServesHandles) {
   int destroyed = 0;
   {
-    CQEVPositionableStream stream(NewClientStreamFor(
-        new TextStream(&destroyed, TextStream::kNone)));
+    CQEVPositionableStream stream(
+        NewClientStreamFor(new TextStream(&destroyed, TextStream::kNone)));
     stream.Write("abcdef", 6);
     stream.Seek(2);
     char buffer[8] = {};
@@ -158,10 +158,10 @@ TEST_F(StreamsTest, CallbacksKeepTheirOutValuesOnFailure) {
   EXPECT_EQ(count, 0u);
 
   uint32_t mark = 77;
-  CQEVError markError(Method<QEVStreamMarkProc>(stream, "Mark",
-                                                "QEVPositionableStreamMarkProc")(
-                          stream, &mark),
-                      CQEVError::AdoptTag());
+  CQEVError markError(
+      Method<QEVStreamMarkProc>(stream, "Mark",
+                                "QEVPositionableStreamMarkProc")(stream, &mark),
+      CQEVError::AdoptTag());
   EXPECT_TRUE(markError.HasError());
   EXPECT_EQ(mark, 0u);
 
@@ -178,8 +178,8 @@ TEST_F(StreamsTest, CallbacksKeepTheirOutValuesOnFailure) {
   CQEVError rewindableError(
       Method<QEVStreamCreateIndependentlyRewindableStreamProc>(
           stream, "CreateIndependentlyRewindableStream",
-          "QEVRewindableStreamCreateIndependentlyRewindableStreamProc")(
-          stream, &copy),
+          "QEVRewindableStreamCreateIndependentlyRewindableStreamProc")(stream,
+                                                                        &copy),
       CQEVError::AdoptTag());
   EXPECT_TRUE(rewindableError.HasError());
   EXPECT_EQ(copy, untouched);

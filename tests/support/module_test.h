@@ -23,8 +23,7 @@ class ModuleTest : public HostTest {
   // The procedure the module published under (iface, method, procType),
   // with its own type; a failure of the test when there is none.
   template <class Proc>
-  Proc Published(const char* iface, const char* method,
-                 const char* procType) {
+  Proc Published(const char* iface, const char* method, const char* procType) {
     Proc proc = broker().Find<Proc>(iface, method, procType);
     EXPECT_NE(proc, nullptr) << iface << " " << method << " " << procType;
     return proc;
