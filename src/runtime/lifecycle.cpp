@@ -14,6 +14,7 @@
 #include "runtime/lazy_terminate.h"
 #include "runtime/name_atoms.h"
 #include "streamer/streamer_interface.h"
+#include "utils/registration.h"
 
 namespace QEV_T_MT {
 namespace {
@@ -139,6 +140,7 @@ bool RegisterModuleInterfaces() {
   // interface and the temporary-file stream factory.
   if (!NPOSObjectImpl::RegisterPropertyInterfaces()) return false;
   if (!NPOSStreamerImpl::RegisterStreamerInterface()) return false;
+  if (!NQEVUtilsImpl::RegisterUtilsInterfaces()) return false;
   return true;
 }
 

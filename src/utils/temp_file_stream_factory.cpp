@@ -1,0 +1,72 @@
+#include "utils/temp_file_stream_factory.h"
+
+#include <cerrno>
+
+#include "qev/temp_file_stream.h"
+#include "runtime/boundary.h"
+#include "runtime/broker.h"
+#include "runtime/errors.h"
+#include "utils/dir_client.h"
+#include "utils/temp_file_stream.h"
+
+namespace NQEVUtilsImpl {
+
+using QEV_T_MT::CQEVContainerRef;
+using QEV_T_MT::CQEVStringAtom;
+
+namespace {
+
+// A new TempFileStream on a file reserved in dir. When the file cannot be
+// opened the reservation is given back before the failure goes on, so that
+// no file is left behind.
+TempFileStream* NewStreamOnReservedFile(const CQEVContainerRef& dir,
+                                        const CQEVStringAtom& name,
+                                        const CQEVStringAtom& mode) {
+  try {
+    return new TempFileStream(dir, name, mode.Text());
+  } catch (...) {
+    try {
+      ClientDelete(dir, name);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+// The answer on success carries no reference: the broker's stream owns the
+// TempFileStream, and nothing can fail once that stream exists.
+QEVError QEV_CALL NewTempFileStream(QEVStream* out, const char* prefix,
+                                    const char* extension, const char* mode) {
+  return QEV_T_MT::ErrorReturningBoundary([&] {
+    if (out == nullptr || prefix == nullptr || extension == nullptr ||
+        mode == nullptr) {
+      throw QEV_T_MT::CQEVError(
+          "TempFileStream::NewTempFileStream: Invalid argument", "", EINVAL);
+    }
+    const CQEVStringAtom prefix_atom(prefix);
+    const CQEVStringAtom extension_atom(extension);
+    const CQEVStringAtom mode_atom(mode);
+    const CQEVContainerRef dir = ClientGetTempDir();
+    const CQEVStringAtom name =
+        ClientCreateUniqueFilename(dir, prefix_atom, extension_atom);
+    QEVStream stream = QEV_T_MT::NewClientStreamFor(
+        NewStreamOnReservedFile(dir, name, mode_atom));
+    // Without a stream factory the TempFileStream was deleted, and with it
+    // the file.
+    if (stream == nullptr) QEV_T_MT::ThrowMissingInterface();
+    *out = stream;
+  });
+}
+
+}  // namespace
+
+bool RegisterTempFileStreamFactory() {
+#define QEV_REGISTER_SINGLE_PROC(method, procType, ctype)    \
+  QEV_T_MT::Broker().registerProcAddress(                    \
+      QEV_UTILS_TEMP_FILE_STREAM_FACTORY, #method, procType, \
+      reinterpret_cast<QEVProc>(static_cast<ctype>(method))) != 0
+  return QEV_UTILS_TEMP_FILE_STREAM_METHODS(QEV_REGISTER_SINGLE_PROC);
+#undef QEV_REGISTER_SINGLE_PROC
+}
+
+}  // namespace NQEVUtilsImpl

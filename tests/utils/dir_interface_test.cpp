@@ -1,0 +1,319 @@
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "utils/utils_fixture.h"
+
+namespace {
+
+using qevhost::Atom;
+using qevhost::ContainerRef;
+using qevhost::ErrorInfo;
+using qevhost::TakeError;
+
+using DirInterfaceTest = UtilsTest;
+
+void ExpectDirError(const ErrorInfo& error, const char* message, int number) {
+  EXPECT_TRUE(error.is_error);
+  EXPECT_EQ(error.message, message);
+  EXPECT_EQ(error.component, "QEVUtilsDir");
+  EXPECT_EQ(error.id, number);
+}
+
+TEST_F(DirInterfaceTest, DirectoryObjectsComeWithoutAReference) {
+  QEVContainer dirs[3] = {};
+  Atom path("/some/where");
+  ASSERT_FALSE(TakeError(getTempDir_(&dirs[0])).is_error);
+  ASSERT_FALSE(TakeError(getCurrent_(&dirs[1])).is_error);
+  ASSERT_FALSE(TakeError(newDir_(&dirs[2], path.get())).is_error);
+  for (QEVContainer dir : dirs) {
+    EXPECT_EQ(qevhost::RefCount(dir), 0);
+    ContainerRef held(dir);  // the last release destroys it
+  }
+}
+
+TEST_F(DirInterfaceTest, TempDirFollowsTmpdirAndEndsInASeparator) {
+  const std::string too_long(PATH_MAX - 1, 'x');  // the separator makes it
+  struct Case {
+    const char* tmpdir;  // null: unset
+    std::string directory;
+  } const cases[] = {
+      {nullptr, "/tmp/"},
+      {"", "/tmp/"},
+      {"/var/spool/t", "/var/spool/t/"},
+      {"/var/spool/t/", "/var/spool/t/"},
+      {"relative", "relative/"},
+      {too_long.c_str() + 1, too_long.substr(1) + "/"},
+  };
+  for (const Case& c : cases) {
+    if (c.tmpdir) {
+      setenv("TMPDIR", c.tmpdir, 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    ContainerRef dir = TempDir();
+    EXPECT_EQ(PathSpec(dir.get(), "").name, c.directory);
+  }
+
+  setenv("TMPDIR", too_long.c_str(), 1);
+  QEVContainer dir = reinterpret_cast<QEVContainer>(&dir);
+  ExpectDirError(TakeError(getTempDir_(&dir)),
+                 "QEVUtilsDirImpl::GetTempDir: Cannot get temp dir",
+                 ENAMETOOLONG);
+  EXPECT_EQ(dir, reinterpret_cast<QEVContainer>(&dir));
+}
+
+TEST_F(DirInterfaceTest, CurrentDirIsTheProcesssWorkingDirectory) {
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  QEVContainer dir = nullptr;
+  ASSERT_FALSE(TakeError(getCurrent_(&dir)).is_error);
+  ContainerRef held(dir);
+  EXPECT_EQ(PathSpec(dir, "a.txt").name, std::string(cwd) + "/a.txt");
+}
+
+TEST_F(DirInterfaceTest, FilePathSpecComposesWithTheSeparatorOnce) {
+  struct Case {
+    const char* directory;
+    const char* path;
+  } const cases[] = {
+      {"/data/", "/data/a.txt"},
+      {"/data", "/data/a.txt"},
+      {"work", "work/a.txt"},
+      {"work\\", "work\\/a.txt"},  // only '/' is recognised
+      {"", "a.txt"},               // the current directory: no separator
+  };
+  for (const Case& c : cases) {
+    ContainerRef dir = Dir(c.directory);
+    NameOutcome outcome = PathSpec(dir.get(), "a.txt");
+    EXPECT_FALSE(outcome.error.is_error);
+    EXPECT_EQ(outcome.name, c.path) << "directory '" << c.directory << "'";
+  }
+}
+
+TEST_F(DirInterfaceTest, EmptyDirectoryTextWorksRelativeToTheCurrentOne) {
+  char cwd[PATH_MAX];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(scratch_.path().c_str()), 0);
+  {
+    ContainerRef here = Dir("");
+    NameOutcome created = CreateUnique(here.get(), "rel", "x");
+    EXPECT_EQ(created.name, "rel0000.x");
+    EXPECT_TRUE(scratch_.Exists("rel0000.x"));
+    EXPECT_EQ(Exists(here.get(), "rel0000.x"), 1);
+    EXPECT_FALSE(Delete(here.get(), "rel0000.x").is_error);
+  }
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_TRUE(scratch_.Entries().empty());
+}
+
+TEST_F(DirInterfaceTest, CreateUniqueFilenameReservesTheNextFreeName) {
+  ContainerRef dir = TempDir();
+  NameOutcome first = CreateUnique(dir.get(), "tf", "dat");
+  EXPECT_FALSE(first.error.is_error);
+  EXPECT_EQ(first.name, "tf0000.dat");
+  EXPECT_EQ(CreateUnique(dir.get(), "tf", "dat").name, "tf0001.dat");
+  EXPECT_EQ(CreateUnique(dir.get(), "tf", "").name, "tf0000.");
+
+  struct stat status;
+  ASSERT_EQ(stat(scratch_.PathOf("tf0000.dat").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_size, 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  // Taken names are skipped, whoever made them; digits are upper case.
+  for (const char* taken :
+       {"hx0000.d", "hx0001.d", "hx0002.d", "hx0003.d", "hx0004.d", "hx0005.d",
+        "hx0006.d", "hx0007.d", "hx0008.d", "hx0009.d", "hx000B.d"}) {
+    ASSERT_TRUE(scratch_.CreateFile(taken));
+  }
+  EXPECT_EQ(CreateUnique(dir.get(), "hx", "d").name, "hx000A.d");
+  EXPECT_EQ(CreateUnique(dir.get(), "hx", "d").name, "hx000C.d");
+}
+
+TEST_F(DirInterfaceTest, FailedCreationNamesTheCauseAndLeavesTheOutValue) {
+  ASSERT_TRUE(scratch_.CreateFile("plain"));
+  struct Case {
+    std::string directory;
+    const char* message;
+    int number;
+  } const cases[] = {
+      {scratch_.PathOf("missing"),
+       "QEVUtilsDirImpl::createNewFile: Invalid filename", ENOENT},
+      {scratch_.PathOf("plain"),
+       "QEVUtilsDirImpl::createNewFile: Unknown error", ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    ContainerRef dir = Dir(c.directory);
+    Atom prefix("tf"), extension("dat");
+    QEVAtom name = reinterpret_cast<QEVAtom>(&name);
+    ExpectDirError(TakeError(createUniqueFilename_(
+                       &name, dir.get(), prefix.get(), extension.get())),
+                   c.message, c.number);
+    EXPECT_EQ(name, reinterpret_cast<QEVAtom>(&name));
+  }
+}
+
+TEST_F(DirInterfaceTest, DeleteRenameAndExistsWorkOnNamesInTheDirectory) {
+  ContainerRef dir = TempDir();
+  ASSERT_TRUE(scratch_.CreateFile("a"));
+  ASSERT_EQ(mkdir(scratch_.PathOf("sub").c_str(), 0700), 0);
+
+  EXPECT_EQ(Exists(dir.get(), "a"), 1);
+  EXPECT_EQ(Exists(dir.get(), "sub"), 1);
+  EXPECT_EQ(Exists(dir.get(), "b"), 0);
+  EXPECT_EQ(Exists(dir.get(), "a/below"), 0);
+
+  EXPECT_FALSE(Rename(dir.get(), "a", "b").is_error);
+  EXPECT_EQ(Exists(dir.get(), "a"), 0);
+  EXPECT_EQ(Exists(dir.get(), "b"), 1);
+
+  EXPECT_FALSE(Delete(dir.get(), "b").is_error);
+  EXPECT_EQ(Exists(dir.get(), "b"), 0);
+  EXPECT_EQ(scratch_.Entries(), std::vector<std::string>{"sub"});
+}
+
+TEST_F(DirInterfaceTest, FailedDeleteAndRenameNameTheCause) {
+  ContainerRef dir = TempDir();
+  ASSERT_EQ(mkdir(scratch_.PathOf("full").c_str(), 0700), 0);
+  ASSERT_TRUE(scratch_.CreateFile("full/inside"));
+  ASSERT_TRUE(scratch_.CreateFile("file"));
+
+  ExpectDirError(Delete(dir.get(), "missing"),
+                 "QEVUtilsDirImpl::Delete: Invalid filename", ENOENT);
+  ExpectDirError(Delete(dir.get(), "full"),
+                 "QEVUtilsDirImpl::Delete: Unknown error", ENOTEMPTY);
+  ExpectDirError(Rename(dir.get(), "missing", "other"),
+                 "QEVUtilsDirImpl::Rename: Invalid filename", ENOENT);
+  ExpectDirError(Rename(dir.get(), "file", "full"),
+                 "QEVUtilsDirImpl::Rename: Unknown error", EISDIR);
+  EXPECT_TRUE(scratch_.Exists("file"));
+}
+
+TEST_F(DirInterfaceTest, ReadOnlyDirectoryGivesPermissionDenied) {
+  if (qev_test::RunningAsRoot()) {
+    GTEST_SKIP() << "root ignores permission bits";
+  }
+  ASSERT_EQ(mkdir(scratch_.PathOf("ro").c_str(), 0700), 0);
+  ASSERT_TRUE(scratch_.CreateFile("ro/file"));
+  ASSERT_EQ(chmod(scratch_.PathOf("ro").c_str(), 0500), 0);
+  ContainerRef dir = Dir(scratch_.PathOf("ro"));
+
+  ExpectDirError(CreateUnique(dir.get(), "tf", "dat").error,
+                 "QEVUtilsDirImpl::createNewFile: Permission denied", EACCES);
+  ExpectDirError(Delete(dir.get(), "file"),
+                 "QEVUtilsDirImpl::Delete: Permission denied", EACCES);
+  ExpectDirError(Rename(dir.get(), "file", "other"),
+                 "QEVUtilsDirImpl::Rename: Permission denied", EACCES);
+}
+
+TEST_F(DirInterfaceTest, ConcurrentCallersNeverShareAName) {
+  constexpr int kThreads = 8;
+  constexpr int kCallsEach = 40;
+  ContainerRef dir = TempDir();
+  std::vector<std::vector<std::string>> names(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kCallsEach; ++i) {
+        names[t].push_back(CreateUnique(dir.get(), "mt", "tmp").name);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::set<std::string> distinct;
+  for (const auto& list : names) distinct.insert(list.begin(), list.end());
+  EXPECT_EQ(distinct.count(""), 0u);
+  EXPECT_EQ(distinct.size(), size_t{kThreads * kCallsEach});
+  EXPECT_EQ(scratch_.Entries().size(), size_t{kThreads * kCallsEach});
+}
+
+TEST_F(DirInterfaceTest, AllCandidatesTakenIsReported) {
+  for (unsigned counter = 0; counter < 0x10000; ++counter) {
+    char name[16];
+    snprintf(name, sizeof name, "ex%04X.", counter);
+    ASSERT_TRUE(scratch_.CreateFile(name));
+  }
+  ContainerRef dir = TempDir();
+  ExpectDirError(CreateUnique(dir.get(), "ex", "").error,
+                 "QEVUtilsDirImpl::CreateUniqueFilename: Cannot find a unique "
+                 "file spec",
+                 0);
+  EXPECT_EQ(CreateUnique(dir.get(), "ex", "x").name, "ex0000.x");
+}
+
+TEST_F(DirInterfaceTest, BadArgumentsAreRefusedWithAnError) {
+  ContainerRef dir = TempDir();
+  qevhost::StreamRef stream = qevhost::StreamRef::Memory();
+  Atom name("n");
+  QEVContainer out_dir = nullptr;
+  QEVAtom out_atom = nullptr;
+  unsigned char flag = 0;
+  struct Case {
+    const char* what;
+    QEVError error;
+  };
+  // Each call is made when its case is built; none may crash.
+  const Case cases[] = {
+      {"GetTempDir(null)", getTempDir_(nullptr)},
+      {"GetCurrent(null)", getCurrent_(nullptr)},
+      {"NewQEVUtilsDir(null out)", newDir_(nullptr, name.get())},
+      {"NewQEVUtilsDir(null path)", newDir_(&out_dir, nullptr)},
+      {"FileExists(null out)", fileExists_(nullptr, dir.get(), name.get())},
+      {"FileExists(null name)", fileExists_(&flag, dir.get(), nullptr)},
+      {"FileExists(null dir)", fileExists_(&flag, nullptr, name.get())},
+      {"Delete(null name)", delete_(dir.get(), nullptr)},
+      {"Delete(null dir)", delete_(nullptr, name.get())},
+      {"Rename(null old)", rename_(dir.get(), nullptr, name.get())},
+      {"Rename(null new)", rename_(dir.get(), name.get(), nullptr)},
+      {"GetFilePathSpec(null out)",
+       getFilePathSpec_(nullptr, dir.get(), name.get())},
+      {"GetFilePathSpec(null dir)",
+       getFilePathSpec_(&out_atom, nullptr, name.get())},
+      {"GetFilePathSpec(stream as dir)",
+       getFilePathSpec_(&out_atom, QEVStreamAsContainer(stream.get()),
+                        name.get())},
+      {"CreateUniqueFilename(null out)",
+       createUniqueFilename_(nullptr, dir.get(), name.get(), name.get())},
+      {"CreateUniqueFilename(null prefix)",
+       createUniqueFilename_(&out_atom, dir.get(), nullptr, name.get())},
+      {"CreateUniqueFilename(null extension)",
+       createUniqueFilename_(&out_atom, dir.get(), name.get(), nullptr)},
+  };
+  for (const Case& c : cases) {
+    ErrorInfo error = TakeError(c.error);
+    EXPECT_TRUE(error.is_error) << c.what;
+    EXPECT_FALSE(error.message.empty()) << c.what;
+  }
+  EXPECT_EQ(out_dir, nullptr);
+  EXPECT_EQ(out_atom, nullptr);
+  EXPECT_TRUE(scratch_.Entries().empty());
+}
+
+TEST_F(DirInterfaceTest, OutOfHostResourcesLeaksNothing) {
+  for (qevhost::Facility facility :
+       {qevhost::Facility::kMemory, qevhost::Facility::kAtom,
+        qevhost::Facility::kContainer}) {
+    const int runs = RunWithEachFault(facility, [&] {
+      QEVContainer dir = nullptr;
+      if (TakeError(getTempDir_(&dir)).is_error) return;
+      ContainerRef held(dir);
+      NameOutcome created = CreateUnique(dir, "oom", "x");
+      PathSpec(dir, "p");
+      if (!created.name.empty()) unlink(scratch_.PathOf(created.name).c_str());
+    });
+    EXPECT_GT(runs, 1);
+    // A reservation whose name could not be handed out was given back.
+    EXPECT_TRUE(scratch_.Entries().empty());
+  }
+}
+
+}  // namespace

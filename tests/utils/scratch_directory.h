@@ -1,0 +1,40 @@
+// A fresh, empty directory for one test, made the process's temporary
+// directory (TMPDIR) while it lives. The previous TMPDIR comes back and the
+// directory is removed with everything in it when it goes.
+#ifndef QEV_TESTS_UTILS_SCRATCH_DIRECTORY_H_
+#define QEV_TESTS_UTILS_SCRATCH_DIRECTORY_H_
+
+#include <string>
+#include <vector>
+
+namespace qev_test {
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  // The directory's path, without a trailing separator.
+  const std::string& path() const { return path_; }
+  // path() + "/" + name.
+  std::string PathOf(const std::string& name) const;
+  // Creates an empty file; answers false when it cannot.
+  bool CreateFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+  bool had_tmpdir_ = false;
+  std::string previous_tmpdir_;
+};
+
+// True when the process runs with root rights, which ignore permission bits.
+bool RunningAsRoot();
+
+}  // namespace qev_test
+
+#endif  // QEV_TESTS_UTILS_SCRATCH_DIRECTORY_H_

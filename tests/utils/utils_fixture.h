@@ -1,0 +1,53 @@
+// The fixture of the file-utility suites: the module initialised on the
+// reference host, a fresh temporary directory of the test's own as TMPDIR,
+// and the published procedures as any broker client finds them.
+#ifndef QEV_TESTS_UTILS_UTILS_FIXTURE_H_
+#define QEV_TESTS_UTILS_UTILS_FIXTURE_H_
+
+#include <string>
+
+#include "qev/temp_file_stream.h"
+#include "qev/utils_dir.h"
+#include "qevhost/handles.h"
+#include "support/host_test.h"
+#include "utils/scratch_directory.h"
+
+// What a procedure answered: the error (released) and the out-value.
+struct NameOutcome {
+  qevhost::ErrorInfo error;
+  std::string name;
+};
+
+class UtilsTest : public HostTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A directory object held by the test.
+  qevhost::ContainerRef TempDir();
+  qevhost::ContainerRef Dir(const std::string& path);
+
+  // The procedures through the broker; the out-value is "" on failure.
+  NameOutcome PathSpec(QEVContainer dir, const std::string& name);
+  NameOutcome CreateUnique(QEVContainer dir, const std::string& prefix,
+                           const std::string& extension);
+  qevhost::ErrorInfo Delete(QEVContainer dir, const std::string& name);
+  qevhost::ErrorInfo Rename(QEVContainer dir, const std::string& from,
+                            const std::string& to);
+  // 1 or 0, or -1 on failure.
+  int Exists(QEVContainer dir, const std::string& name);
+
+  qev_test::ScratchDirectory scratch_;
+
+  QEVUtilsDirGetTempDir getTempDir_ = nullptr;
+  QEVUtilsDirGetCurrent getCurrent_ = nullptr;
+  QEVUtilsDirNewQEVUtilsDir newDir_ = nullptr;
+  QEVUtilsDirFileExists fileExists_ = nullptr;
+  QEVUtilsDirDelete delete_ = nullptr;
+  QEVUtilsDirRename rename_ = nullptr;
+  QEVUtilsDirGetFilePathSpec getFilePathSpec_ = nullptr;
+  QEVUtilsDirCreateUniqueFilename createUniqueFilename_ = nullptr;
+  QEVUtilsNewTempFileStreamProc newTempFileStream_ = nullptr;
+};
+
+#endif  // QEV_TESTS_UTILS_UTILS_FIXTURE_H_
