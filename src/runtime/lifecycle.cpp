@@ -91,6 +91,10 @@ bool Bootstrap(QEVLookupProc lookup) {
   return InitializeLazyTerminates();
 }
 
+void UnregisterModuleInterfaces() {
+  for (const char* name : kInterfaceNames) UnregisterInterface(name);
+}
+
 void ShutDownBootstrap() {
   if (Broker().lookup == nullptr) return;
   TerminateLazyTerminates();
@@ -143,12 +147,6 @@ bool RegisterModuleInterfaces() {
   if (!NQEVUtilsImpl::RegisterUtilsInterfaces()) return false;
   return true;
 }
-
-void UnregisterModuleInterfaces() noexcept {
-  for (const char* name : kInterfaceNames) UnregisterInterface(name);
-}
-
-bool IsInitialized() { return g_initialized; }
 
 }  // namespace QEV_T_MT
 

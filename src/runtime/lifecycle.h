@@ -12,14 +12,6 @@ namespace QEV_T_MT {
 // temporary-file stream factory.
 bool RegisterModuleInterfaces();
 
-// Unregisters all fifteen interface names, in the reverse order of the
-// subsystems, whether or not they were registered.
-void UnregisterModuleInterfaces() noexcept;
-
-// True between a QEVUtilsInitialize and the next QEVUtilsTerminate, whether
-// the initialisation succeeded or not.
-bool IsInitialized();
-
 }  // namespace QEV_T_MT
 
 #endif  // QEV_RUNTIME_LIFECYCLE_H_

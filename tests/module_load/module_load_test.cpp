@@ -46,6 +46,35 @@ QEV_COUNTING_RELEASE(BufferRelease, QEV_SHARED_BUFF_INTERFACE, "Release",
                      QEVSharedBuffReleaseProc, QEVSharedBuff)
 QEV_COUNTING_RELEASE(Free, QEV_MEMORY_INTERFACE, "Free", QEVMemFreeProc, void*)
 
+// Makes the module cache stream and property-object method tables: writes a
+// number to a memory stream through the streamer. The handles made here are
+// left to the process's end.
+bool SerializeANumber(qevhost::Broker& broker) {
+  auto newNumber = broker.Find<POSNumberNewPOSNumberProc>(
+      POS_NUMBER_INTERFACE, "NewPOSNumber", "POSNumberNewPOSNumberProc");
+  auto newStreamer = broker.Find<POSStreamerNewPOSStreamerProc>(
+      POS_STREAMER_INTERFACE, "NewPOSStreamer",
+      "POSStreamerNewPOSStreamerProc");
+  auto serialize = broker.Find<POSStreamerSerializeProc>(
+      POS_STREAMER_INTERFACE, "Serialize", "POSStreamerSerializeProc");
+  auto newStream = broker.Find<QEVNewPositionableMemoryStreamProc>(
+      QEV_STREAM_FACTORY_INTERFACE, "NewPositionableMemoryStream",
+      "QEVNewPositionableMemoryStreamProc");
+  auto addRef = broker.Find<QEVAddRefContainerProc>(
+      QEV_CONTAINER_INTERFACE, "AddRef", "QEVAddRefContainerV2Proc");
+  if (!newNumber || !newStreamer || !serialize || !newStream || !addRef) {
+    return false;
+  }
+  QEVContainer number = newNumber(1.5);
+  QEVContainer streamer = newStreamer();
+  QEVStream stream = nullptr;
+  if (newStream(&stream) != nullptr || !addRef(number) || !addRef(streamer) ||
+      !addRef(QEVStreamAsContainer(stream))) {
+    return false;
+  }
+  return serialize(streamer, stream, number, nullptr) == 1;
+}
+
 // Unloading without termination abandons what the module holds and calls
 // nothing in the host. The module's leftovers would outlive the test, so it
 // runs in a child process that ends without any clean-up of its own.
@@ -63,6 +92,7 @@ TEST_F(ModuleLoadTest, UnloadWithoutTerminateCallsNothingInTheHost) {
         if (module.initialize_proc()(LookupInterposer::lookup()) != 1) {
           _exit(11);
         }
+        if (!SerializeANumber(broker())) _exit(20);
         const qevhost::LiveCounts held = broker().live();
         broker().ResetCallCounts();
         g_releaseCalls = 0;

@@ -173,6 +173,28 @@ TEST_F(LifecycleTest, TerminateRemovesEveryNameFromTheBroker) {
   }
 }
 
+TEST_F(LifecycleTest, ARefusedRegistrationFailsInitialize) {
+  for (int64_t refused = 1;; ++refused) {
+    broker().RefuseRegistration(refused);
+    const int64_t before = broker().registrations();
+    const int32_t answer = QEVUtilsInitialize(broker().lookup());
+    const bool reachedRefusal = broker().registrations() - before >= refused;
+    broker().ClearWithholding();
+    if (!reachedRefusal) {
+      EXPECT_EQ(answer, 1);
+      QEVUtilsTerminate();
+      break;
+    }
+    SCOPED_TRACE(testing::Message() << "registration " << refused);
+    EXPECT_EQ(answer, 0);
+    // Nothing is withdrawn until termination, which removes everything.
+    EXPECT_EQ(broker().ClientInterfaces().empty(), refused == 1);
+    QEVUtilsTerminate();
+    EXPECT_TRUE(broker().ClientInterfaces().empty());
+    EXPECT_TRUE(broker().live().AllZero()) << broker().live();
+  }
+}
+
 int32_t QEV_CALL IgnoreUnregister(const char*) { return 1; }
 
 TEST_F(LifecycleTest, ReinitializeReacquiresOnlyWhenTheCounterMoved) {
