@@ -1,0 +1,266 @@
+// Dictionaries: key order, the tree and its invariants, iterators, cloning
+// and equality.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pos/dict_object.h"
+#include "pos/object_container.h"
+#include "pos/pos_test.h"
+#include "qev/pos.h"
+#include "qevhost/handles.h"
+
+namespace {
+
+using NPOSObjectImpl::DictNode;
+
+class DictTest : public PosTest {
+ protected:
+  static const NPOSObjectImpl::DictTree& Tree(const CPOSDict& dict) {
+    return NPOSObjectImpl::GetTypedInstance<NPOSObjectImpl::Dict>(
+               dict.Container())
+        ->tree();
+  }
+
+  static std::vector<std::string> Keys(const CPOSDict& dict) {
+    std::vector<std::string> keys;
+    for (CPOSDictIterator it(dict); !it.IsDone(); it.Next()) {
+      keys.push_back(it.CurKey());
+    }
+    return keys;
+  }
+
+  void Remove(const CPOSDict& dict, const char* key) {
+    const qevhost::Atom atom(key);
+    Published<POSDictRemoveProc>(POS_DICT_INTERFACE, "Remove",
+                                 "POSDictRemoveProc")(dict.Container(),
+                                                      atom.get());
+  }
+
+  // Checks parent links, key order and the black root; with `balanced`,
+  // also that no red node has a red child and that every path has the same
+  // number of black nodes. Answers the black height.
+  static int CheckSubtree(const DictNode* node, const DictNode* parent,
+                          bool balanced) {
+    if (node == nullptr) return 1;
+    EXPECT_EQ(node->parent, parent);
+    EXPECT_TRUE(node->black == 0 || node->black == 1);
+    if (node->left != nullptr) {
+      EXPECT_LT(std::string(node->left->KeyText()), node->KeyText());
+    }
+    if (node->right != nullptr) {
+      EXPECT_GT(std::string(node->right->KeyText()), node->KeyText());
+    }
+    if (balanced && !node->black) {
+      EXPECT_TRUE(node->left == nullptr || node->left->black);
+      EXPECT_TRUE(node->right == nullptr || node->right->black);
+    }
+    const int left = CheckSubtree(node->left, node, balanced);
+    const int right = CheckSubtree(node->right, node, balanced);
+    if (balanced) {
+      EXPECT_EQ(left, right);
+    }
+    return left + node->black;
+  }
+
+  static void CheckTree(const CPOSDict& dict, bool balanced) {
+    const DictNode* root = Tree(dict).root();
+    if (root != nullptr) {
+      EXPECT_EQ(root->black, 1);
+    }
+    CheckSubtree(root, nullptr, balanced);
+  }
+};
+
+TEST_F(DictTest, KeysRunInByteOrder) {
+  const CPOSDict dict;
+  for (const char* key : {"a", "\xC3\xA9", "B", "ab", "", "~"}) {
+    dict.Put(key, CPOSNumber(1));
+  }
+  EXPECT_EQ(Keys(dict), (std::vector<std::string>{"", "B", "a", "ab", "~",
+                                                  "\xC3\xA9"}));
+}
+
+TEST_F(DictTest, AscendingInsertionStaysBalancedAndIteratesInByteOrder) {
+  const CPOSDict dict;
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 1000; ++i) {
+    expected.push_back(std::to_string(i));
+    dict.Put(expected.back().c_str(), CPOSNumber(i));
+  }
+  CheckTree(dict, /*balanced=*/true);
+  std::sort(expected.begin(), expected.end());
+  const std::vector<std::string> keys = Keys(dict);
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 5),
+            (std::vector<std::string>{"1", "10", "100", "1000", "101"}));
+}
+
+TEST_F(DictTest, RandomOperationsMatchAnOrderedMap) {
+  std::mt19937 random(4);
+  const CPOSDict dict;
+  std::map<std::string, double> model;
+  const auto randomKey = [&] {
+    const int n = static_cast<int>(random() % 300);
+    return n == 0 ? std::string() : "k" + std::to_string(n);
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const std::string key = randomKey();
+    // Insertions only for the first phase, where the tree must stay a
+    // red-black tree; removals do not rebalance.
+    const unsigned op = step < 1000 ? 0 : random() % 3;
+    if (op == 0) {
+      dict.Put(key.c_str(), CPOSNumber(step));
+      model[key] = step;
+    } else if (op == 1) {
+      Remove(dict, key.c_str());
+      model.erase(key);
+    } else {
+      const CPOSNumber value(dict.Get(key.c_str(), /*quiet=*/true), true);
+      const auto found = model.find(key);
+      ASSERT_EQ(value.IsEmpty(), found == model.end()) << key;
+      if (!value.IsEmpty()) {
+        ASSERT_EQ(value.Get(), found->second);
+      }
+    }
+    CheckTree(dict, /*balanced=*/step < 1000);
+    if (HasFailure()) return;
+    if (step % 100 == 0) {
+      std::vector<std::string> keys;
+      for (const auto& entry : model) keys.push_back(entry.first);
+      ASSERT_EQ(Keys(dict), keys);
+    }
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(DictTest, IteratorKeepsWorkingWhileEntriesComeAndGo) {
+  const CPOSDict dict(Parse("<b 1 d 2 f 3>"));
+  const CPOSDictIterator it(dict);
+  std::vector<std::string> visited;
+  visited.push_back(it.CurKey());  // b
+  dict.Put("c", CPOSNumber(4));    // after the current key: visited
+  dict.Put("a", CPOSNumber(5));    // before it: not visited
+  dict.Put("b", CPOSNumber(6));    // the current entry, replaced in place
+  it.Next();
+  visited.push_back(it.CurKey());  // c
+  Remove(dict, "f");
+  it.Next();
+  visited.push_back(it.CurKey());  // d
+  dict.Put("e", CPOSNumber(7));
+  for (it.Next(); !it.IsDone(); it.Next()) visited.push_back(it.CurKey());
+  EXPECT_EQ(visited, (std::vector<std::string>{"b", "c", "d", "e"}));
+  it.Next();
+  EXPECT_TRUE(it.IsDone());
+  EXPECT_EQ(it.CurKey(), nullptr);
+  it.Begin();
+  EXPECT_STREQ(it.CurKey(), "a");
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(DictTest, EmptyDictionaries) {
+  const CPOSDict dict;
+  const CPOSDictIterator it(dict);
+  EXPECT_TRUE(it.IsDone());
+  it.Next();
+  EXPECT_TRUE(it.IsDone());
+  Remove(dict, "absent");
+  dict.Put("only", CPOSNumber(1));
+  Remove(dict, "absent");
+  EXPECT_EQ(Keys(dict), std::vector<std::string>{"only"});
+  Remove(dict, "only");
+  EXPECT_TRUE(Keys(dict).empty());
+  EXPECT_EQ(Tree(dict).root(), nullptr);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(DictTest, PutReplacesInPlaceAndReleasesThePreviousValueOnce) {
+  const CPOSDict dict(Parse("<a 1 b 2 c 3>"));
+  const CPOSObject previous = dict.Get("b");
+  EXPECT_EQ(qevhost::RefCount(previous.Container()), 2);
+  dict.Put("b", CPOSString("two"));
+  EXPECT_EQ(qevhost::RefCount(previous.Container()), 1);
+  EXPECT_EQ(Describe(dict), "<a:1 b:'two' c:3>");
+}
+
+TEST_F(DictTest, LookupFailures) {
+  const CPOSDict dict(Parse("<s text>"));
+  struct Case {
+    void (*call)(const CPOSDict&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {[](const CPOSDict& d) { d.Get("absent"); }, "CPOSDict::Get failed"},
+      {[](const CPOSDict& d) { d.GetString("absent"); }, "CPOSDict::Get failed"},
+      {[](const CPOSDict& d) { d.GetNumber(qevhost::Atom("s").get()); },
+       "downcast from CPOSObject to CPOSNumber failed"},
+      {[](const CPOSDict& d) {
+         NPOSObjectImpl::GetTypedInstance<NPOSObjectImpl::Dict>(d.Container())
+             ->Get("absent", false);
+       },
+       "Dict::Get lookup failed"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call(dict);
+      ADD_FAILURE() << c.message;
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  const qevhost::Atom s("s"), absent("absent");
+  EXPECT_TRUE(dict.GetNumber(s.get(), true).IsEmpty());
+  EXPECT_TRUE(dict.GetDict(absent.get(), true).IsEmpty());
+  EXPECT_STREQ(dict.GetString("s").Get(), "text");
+  EXPECT_EQ(Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get",
+                                      "POSDictGetProc")(dict.Container(),
+                                                        absent.get()),
+            nullptr);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(DictTest, InvalidValuesAndKeysChangeNothing) {
+  const CPOSDict dict(Parse("<a 1>"));
+  const auto put = Published<POSDictPutProc>(POS_DICT_INTERFACE, "Put",
+                                             "POSDictPutProc");
+  const qevhost::Atom a("a");
+  put(dict.Container(), a.get(), nullptr);
+  put(dict.Container(), nullptr, CPOSNumber(2).Container());
+  EXPECT_EQ(TakeReports(), (std::vector<std::string>{"invalid container",
+                                                     "invalid argument"}));
+  EXPECT_EQ(Describe(dict), "<a:1>");
+}
+
+TEST_F(DictTest, EqualityNeedsTheSameKeysAndEqualValues) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"<a 1>", "<a 1>", true},      {"<a 1>", "<a 2>", false},
+      {"<a 1>", "<b 1>", false},     {"<a 1>", "<a 1 b 2>", false},
+      {"<>", "<>", true},            {"<a [1 <b 2>]>", "<a [1 <b 2>]>", true},
+      {"<>", "[]", false},
+  };
+  for (const Case& c : cases) {
+    const CPOSObject a = Parse(c.a), b = Parse(c.b);
+    EXPECT_EQ(a.IsEqual(b.Container()), c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(b.IsEqual(a.Container()), c.equal) << c.b << " vs " << c.a;
+  }
+}
+
+TEST_F(DictTest, CloneCopiesNestedContainers) {
+  const CPOSDict dict(Parse("<a [1 2] n 3>"));
+  const CPOSDict clone(dict.Clone());
+  const qevhost::Atom a("a"), n("n");
+  EXPECT_NE(clone.Container(), dict.Container());
+  EXPECT_NE(clone.Get(a.get()).Container(), dict.Get(a.get()).Container());
+  EXPECT_EQ(clone.Get(n.get()).Container(), dict.Get(n.get()).Container());
+  EXPECT_TRUE(clone.IsEqual(dict.Container()));
+  EXPECT_EQ(Describe(clone), "<a:[1 2] n:3>");
+}
+
+}  // namespace

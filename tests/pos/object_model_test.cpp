@@ -1,0 +1,263 @@
+// Kinds, kind tests, typed lookups, narrowing handles and the procedures of
+// POSObjectInterface and POSObjectStatics.
+#include <string>
+#include <vector>
+
+#include "pos/pos_test.h"
+#include "qev/pos.h"
+#include "qevhost/handles.h"
+
+namespace {
+
+enum Kind { kNumber, kString, kUnicode, kBinData, kRawPointer, kArray, kDict };
+constexpr int kKindCount = 7;
+
+class ObjectModelTest : public PosTest {
+ protected:
+  // A new object of `kind`, held by the returned handle.
+  CPOSObject Make(Kind kind) {
+    static const uint16_t kUnits[] = {0x41, 0};
+    switch (kind) {
+      case kNumber:
+        return CPOSNumber(1.0);
+      case kString:
+        return CPOSString("s");
+      case kUnicode:
+        return CPOSUnicodeString(kUnits);
+      case kBinData:
+        return CPOSBinData("type", "ab", 2);
+      case kRawPointer:
+        return CPOSObject(Published<POSRawPointerNewPOSRawPointerProc>(
+            POS_RAW_POINTER_INTERFACE, "NewPOSRawPointer",
+            "POSRawPointerNewPOSRawPointerProc")(this, nullptr));
+      case kArray:
+        return CPOSArray();
+      case kDict:
+        return CPOSDict();
+    }
+    return CPOSObject();
+  }
+
+  // The kind tests of the seven interfaces, in Kind order.
+  std::vector<int32_t (*)(QEVContainer)> KindTests() {
+    return {
+        Published<POSNumberIsPOSNumberProc>(POS_NUMBER_INTERFACE, "IsPOSNumber",
+                                            "POSNumberIsPOSNumberProc"),
+        Published<POSStringIsPOSStringProc>(POS_STRING_INTERFACE, "IsPOSString",
+                                            "POSStringIsPOSStringProc"),
+        Published<POSUnicodeStringIsPOSUnicodeStringProc>(
+            POS_UNICODE_STRING_INTERFACE, "IsPOSUnicodeString",
+            "POSUnicodeStringIsPOSUnicodeStringProc"),
+        Published<POSBinDataIsPOSBinDataProc>(POS_BIN_DATA_INTERFACE,
+                                              "IsPOSBinData",
+                                              "POSBinDataIsPOSBinDataProc"),
+        Published<POSRawPointerIsPOSRawPointerProc>(
+            POS_RAW_POINTER_INTERFACE, "IsPOSRawPointer",
+            "POSRawPointerIsPOSRawPointerProc"),
+        Published<POSArrayIsPOSArrayProc>(POS_ARRAY_INTERFACE, "IsPOSArray",
+                                          "POSArrayIsPOSArrayProc"),
+        Published<POSDictIsPOSDictProc>(POS_DICT_INTERFACE, "IsPOSDict",
+                                        "POSDictIsPOSDictProc"),
+    };
+  }
+};
+
+TEST_F(ObjectModelTest, KindTestsAnswerOnlyTheirOwnKind) {
+  const auto tests = KindTests();
+  for (int made = 0; made < kKindCount; ++made) {
+    const CPOSObject object = Make(static_cast<Kind>(made));
+    for (int tested = 0; tested < kKindCount; ++tested) {
+      EXPECT_EQ(tests[tested](object.Container()), made == tested ? 1 : 0)
+          << "object of kind " << made << ", test of kind " << tested;
+    }
+  }
+  for (auto test : tests) EXPECT_EQ(test(nullptr), 0);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(ObjectModelTest, ReadingAnotherKindReportsTheExpectedKind) {
+  const CPOSObject number = Make(kNumber);
+  const CPOSObject string = Make(kString);
+  const QEVContainer n = number.Container();
+  const QEVContainer s = string.Container();
+  const qevhost::Atom key("k");
+  struct Case {
+    bool answeredFailureValue;
+    const char* report;
+  };
+  const Case cases[] = {
+      {*Published<POSStringGetProc>(POS_STRING_INTERFACE, "Get",
+                                    "POSStringGetProc")(n) == '\0',
+       "instance was not an POSString"},
+      {Published<POSNumberGetProc>(POS_NUMBER_INTERFACE, "Get",
+                                   "POSNumberGetProc")(s) == 0.0,
+       "instance was not an POSNumber"},
+      {Published<POSUnicodeStringGetProc>(POS_UNICODE_STRING_INTERFACE, "Get",
+                                          "POSUnicodeStringGetProc")(n) ==
+           nullptr,
+       "instance was not an POSUnicodeString"},
+      {Published<POSBinDataGetTypeNameProc>(POS_BIN_DATA_INTERFACE,
+                                            "GetTypeName",
+                                            "POSBinDataGetTypeNameProc")(n) ==
+           nullptr,
+       "instance was not an POSBinData"},
+      {Published<POSRawPointerGetReleaseProcProc>(
+           POS_RAW_POINTER_INTERFACE, "GetReleaseProc",
+           "POSRawPointerGetReleaseProcProc")(n) == nullptr,
+       "instance was not an POSRawPointer"},
+      {Published<POSArrayCountProc>(POS_ARRAY_INTERFACE, "Count",
+                                    "POSArrayCountProc")(n) == 0,
+       "instance was not an POSArray"},
+      {Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get",
+                                 "POSDictGetProc")(n, key.get()) == nullptr,
+       "instance was not an POSDict"},
+  };
+  const std::vector<std::string> reports = TakeReports();
+  ASSERT_EQ(reports.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(cases[i].answeredFailureValue) << cases[i].report;
+    EXPECT_EQ(reports[i], cases[i].report);
+  }
+}
+
+TEST_F(ObjectModelTest, ContainerWithoutPropertyObjectFailsThroughTheBroker) {
+  const CPOSDict dict;
+  const QEVContainer container =
+      Published<POSDictIteratorNewPOSDictIteratorProc>(
+          POS_DICT_ITERATOR_INTERFACE, "NewPOSDictIterator",
+          "POSDictIteratorNewPOSDictIteratorProc")(dict.Container());
+  const qevhost::ContainerRef hold(container);
+  EXPECT_EQ(KindTests()[kDict](container), 0);
+  EXPECT_EQ(Published<POSDictIteratorIsDoneProc>(POS_DICT_ITERATOR_INTERFACE,
+                                                 "IsDone",
+                                                 "POSDictIteratorIsDoneProc")(
+                dict.Container()),
+            1);
+  const std::vector<std::string> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_FALSE(reports[0].empty());
+  EXPECT_FALSE(reports[1].empty());
+  EXPECT_THROW(CPOSObject{container}, std::exception);
+}
+
+TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
+  struct Narrowing {
+    Kind kind;
+    const char* message;
+    CPOSObject (*narrow)(const CPOSObject&, bool quiet);
+  };
+  const Narrowing narrowings[] = {
+      {kNumber, "downcast from CPOSObject to CPOSNumber failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSNumber(o, q); }},
+      {kString, "downcast from CPOSObject to CPOSString failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSString(o, q); }},
+      {kUnicode, "downcast from CPOSObject to CPOSUnicodeString failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSUnicodeString(o, q);
+       }},
+      {kBinData, "downcast from CPOSObject to CPOSBinData failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSBinData(o, q); }},
+      {kRawPointer, "downcast from CPOSObject to CPOSRawPointer failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSRawPointer(o, q);
+       }},
+      {kRawPointer, "downcast from CPOSObject to CPOSQEVObjRef failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSQEVObjRef(o, q);
+       }},
+      {kArray, "downcast from CPOSObject to CPOSArray failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSArray(o, q); }},
+      {kDict, "downcast from CPOSObject to CPOSDict failed",
+       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSDict(o, q); }},
+  };
+  for (const Narrowing& narrowing : narrowings) {
+    SCOPED_TRACE(narrowing.message);
+    for (int made = 0; made < kKindCount; ++made) {
+      const CPOSObject object = Make(static_cast<Kind>(made));
+      const QEVContainer c = object.Container();
+      if (made == narrowing.kind) {
+        const CPOSObject narrowed = narrowing.narrow(object, false);
+        EXPECT_EQ(narrowed.Container(), c);
+        EXPECT_EQ(qevhost::RefCount(c), 2);
+        continue;
+      }
+      EXPECT_TRUE(narrowing.narrow(object, true).IsEmpty());
+      EXPECT_EQ(qevhost::RefCount(c), 1);
+      try {
+        narrowing.narrow(object, false);
+        ADD_FAILURE() << "kind " << made << " was accepted";
+      } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), narrowing.message);
+      }
+      EXPECT_EQ(qevhost::RefCount(c), 1);
+    }
+    EXPECT_TRUE(narrowing.narrow(CPOSObject(), true).IsEmpty());
+    EXPECT_THROW(narrowing.narrow(CPOSObject(), false), std::exception);
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(ObjectModelTest, CloneSharesScalarsAndCopiesContainers) {
+  const auto clone = Published<POSObjectCloneProc>(
+      POS_OBJECT_INTERFACE, "Clone", "POSObjectCloneProc");
+  for (int made = 0; made < kKindCount; ++made) {
+    const CPOSObject object = Make(static_cast<Kind>(made));
+    const bool container = made == kArray || made == kDict;
+    const QEVContainer answered = clone(object.Container());
+    const qevhost::ContainerRef hold(answered);
+    EXPECT_EQ(answered == object.Container(), !container) << made;
+
+    const CPOSObject handle = object.Clone();
+    EXPECT_EQ(handle.Container() == object.Container(), !container);
+    EXPECT_EQ(qevhost::RefCount(handle.Container()), container ? 1 : 3);
+    EXPECT_TRUE(handle.IsEqual(object.Container()));
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(ObjectModelTest, InvalidOtherObjectsAreReported) {
+  const CPOSObject number = Make(kNumber);
+  const auto isEqual = Published<POSObjectIsEqualProc>(
+      POS_OBJECT_INTERFACE, "IsEqual", "POSObjectIsEqualProc");
+  const auto dump = Published<POSObjectDebugDumpProc>(
+      POS_OBJECT_STATICS, "DebugDump", "POSObjectDebugDumpProc");
+  const auto dumpWithHeader = Published<POSObjectDebugDumpWithHeaderProc>(
+      POS_OBJECT_STATICS, "DebugDumpWithHeader",
+      "POSObjectDebugDumpWithHeaderProc");
+
+  EXPECT_EQ(isEqual(number.Container(), nullptr), 0);
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{"invalid container"});
+
+  dump(number.Container());
+  dumpWithHeader(number.Container(), "header");
+  EXPECT_TRUE(TakeReports().empty());
+  dump(nullptr);
+  dumpWithHeader(nullptr, nullptr);
+  EXPECT_EQ(TakeReports(), (std::vector<std::string>{"invalid container",
+                                                     "invalid container"}));
+}
+
+TEST_F(ObjectModelTest, ReleasingAnArrayReleasesEachElementOnce) {
+  const CPOSNumber kept(1.0);
+  {
+    const CPOSArray array;
+    array.Append(kept);
+    array.Append(kept);
+    array.Append(CPOSNumber(2.0));
+    EXPECT_EQ(qevhost::RefCount(kept.Container()), 3);
+  }
+  EXPECT_EQ(qevhost::RefCount(kept.Container()), 1);
+  EXPECT_EQ(broker().live().containers, 1);
+}
+
+TEST_F(ObjectModelTest, DetachHandsOutTheContainerWithoutReference) {
+  CPOSNumber number(3.0);
+  const CPOSArray array;
+  array.Append(number);
+  const QEVContainer c = number.Detach();
+  EXPECT_TRUE(number.IsEmpty());
+  EXPECT_EQ(qevhost::RefCount(c), 1);
+  CPOSObject().Detach();  // an empty handle detaches to null
+}
+
+}  // namespace
