@@ -2,9 +2,12 @@
 // tables and the lazy-termination list.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <iterator>
 #include <new>
+#include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "runtime/client_base.h"
 #include "runtime/container_ref.h"
@@ -185,6 +188,29 @@ TEST_F(ContainerTest, AnIncompleteTableStaysIncompleteUntilTheCounterMoves) {
   broker().Unregister("SomeOtherInterface");
   EXPECT_NE(GetVTab(list_, ref.Get(), FillTestRows), nullptr);
   EXPECT_EQ(list_.count, 1u);
+}
+
+TEST_F(ContainerTest, ConcurrentLookupsMakeOneNodePerSignature) {
+  broker().Register("TestOtherInterface", "First", "TestFirstProc", First);
+  broker().Register("TestOtherInterface", "Second", "TestSecondProc", Second);
+  CQEVContainerRef containers[] = {
+      CQEVContainerRef(NewContainer()),
+      CQEVContainerRef(NewContainer("TestOtherInterface"))};
+  std::atomic<int> incomplete{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        QEVContainer container = containers[(t + i) % 2].Get();
+        if (GetVTab(list_, container, FillTestRows) == nullptr) ++incomplete;
+        if (i % 100 == 0 && t == 0) broker().Unregister("SomeOtherInterface");
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(incomplete.load(), 0);
+  EXPECT_EQ(list_.count, 2u);
+  broker().Unregister("TestOtherInterface");
 }
 
 TEST_F(ContainerTest, TablesNeedASignature) {

@@ -217,6 +217,15 @@ TEST_F(StreamsTest, RefusedStreamObjectIsDestroyedOnce) {
   EXPECT_EQ(destroyed, 2);
 }
 
+TEST_F(StreamsTest, WithoutAStreamFactoryTheObjectIsDeleted) {
+  QEVUtilsTerminate();
+  broker().Unregister("SomeOtherInterface");
+  int destroyed = 0;
+  EXPECT_EQ(NewClientStreamFor(new TextStream(&destroyed, TextStream::kNone)),
+            nullptr);
+  EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(StreamsTest, StreamOfNoObjectIsDestroyedQuietly) {
   QEVStream stream = NewClientStreamFor(nullptr);
   ASSERT_NE(stream, nullptr);
