@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "qev/pos.h"
+#include "qev/streamer.h"
 #include "utils/utils_fixture.h"
 
 namespace {
@@ -144,6 +146,36 @@ TEST_F(TempFileStreamTest, HostFailuresComeBackAsTheErrorAndLeakNothing) {
     EXPECT_GT(runs, 1);
     EXPECT_TRUE(scratch_.Entries().empty());
   }
+}
+
+TEST_F(TempFileStreamTest, TheStreamerWritesAndReadsBackThroughIt) {
+  auto create_from_text = Published<POSObjectCreateFromTextProc>(
+      POS_OBJECT_STATICS, "CreateFromText", "POSObjectCreateFromTextProc");
+  auto is_equal = Published<POSObjectIsEqualProc>(
+      POS_OBJECT_INTERFACE, "IsEqual", "POSObjectIsEqualProc");
+  auto new_streamer = Published<POSStreamerNewPOSStreamerProc>(
+      POS_STREAMER_INTERFACE, "NewPOSStreamer",
+      "POSStreamerNewPOSStreamerProc");
+  auto serialize = Published<POSStreamerSerializeProc>(
+      POS_STREAMER_INTERFACE, "Serialize", "POSStreamerSerializeProc");
+  auto deserialize = Published<POSStreamerDeserializeProc>(
+      POS_STREAMER_INTERFACE, "Deserialize", "POSStreamerDeserializeProc");
+  ASSERT_TRUE(create_from_text && is_equal && new_streamer && serialize &&
+              deserialize);
+
+  qevhost::ContainerRef object(create_from_text(
+      "<name (temp file) sizes [1 2.5 -3] nested <empty [] >>", nullptr));
+  qevhost::ContainerRef streamer(new_streamer());
+  StreamRef stream = NewStream("st", "typa", "w+b");
+  ASSERT_TRUE(object && streamer && stream);
+
+  ASSERT_EQ(serialize(streamer.get(), stream.get(), object.get(), nullptr), 1);
+  EXPECT_GT(stream.Mark(), 0u);
+  ASSERT_TRUE(stream.Rewind());
+  qevhost::ContainerRef read_back(deserialize(streamer.get(), stream.get()));
+  ASSERT_TRUE(read_back);
+  EXPECT_EQ(is_equal(object.get(), read_back.get()), 1);
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 }  // namespace

@@ -1,17 +1,15 @@
 #include "utils/utils_fixture.h"
 
-#include "qev/module.h"
-
 using qevhost::Atom;
 using qevhost::ContainerRef;
 using qevhost::ErrorInfo;
 using qevhost::TakeError;
 
 void UtilsTest::SetUp() {
-  HostTest::SetUp();
-  ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
+  ModuleTest::SetUp();
+  if (HasFatalFailure()) return;
 #define QEV_FIND_DIR_PROC(method, procType, ctype) \
-  broker().Find<ctype>(QEV_UTILS_DIR_INTERFACE, #method, procType)
+  Published<ctype>(QEV_UTILS_DIR_INTERFACE, #method, procType)
   getTempDir_ = QEV_FIND_DIR_PROC(GetTempDir, "QEVUtilsDirGetTempDir",
                                   QEVUtilsDirGetTempDir);
   getCurrent_ = QEV_FIND_DIR_PROC(GetCurrent, "QEVUtilsDirGetCurrent",
@@ -29,17 +27,12 @@ void UtilsTest::SetUp() {
       QEV_FIND_DIR_PROC(CreateUniqueFilename, "QEVUtilsDirCreateUniqueFilename",
                         QEVUtilsDirCreateUniqueFilename);
 #undef QEV_FIND_DIR_PROC
-  newTempFileStream_ = broker().Find<QEVUtilsNewTempFileStreamProc>(
+  newTempFileStream_ = Published<QEVUtilsNewTempFileStreamProc>(
       QEV_UTILS_TEMP_FILE_STREAM_FACTORY, "NewTempFileStream",
       "_QEVUtilsNewTempFileStreamProc_NewTempFileStream");
   ASSERT_TRUE(getTempDir_ && getCurrent_ && newDir_ && fileExists_ && delete_ &&
               rename_ && getFilePathSpec_ && createUniqueFilename_ &&
               newTempFileStream_);
-}
-
-void UtilsTest::TearDown() {
-  QEVUtilsTerminate();
-  HostTest::TearDown();
 }
 
 ContainerRef UtilsTest::TempDir() {

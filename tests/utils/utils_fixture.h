@@ -9,7 +9,7 @@
 #include "qev/temp_file_stream.h"
 #include "qev/utils_dir.h"
 #include "qevhost/handles.h"
-#include "support/host_test.h"
+#include "support/module_test.h"
 #include "utils/scratch_directory.h"
 
 // What a procedure answered: the error (released) and the out-value.
@@ -18,10 +18,9 @@ struct NameOutcome {
   std::string name;
 };
 
-class UtilsTest : public HostTest {
+class UtilsTest : public ModuleTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // A directory object held by the test.
   qevhost::ContainerRef TempDir();
