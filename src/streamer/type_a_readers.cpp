@@ -126,11 +126,16 @@ void ReadRawPointer(TypeAStreamer&, ICharStream&, CPOSObject*) {
 void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kContainer);
   CPOSArray array;
-  for (;;) {
+  for (uint32_t count = 1;; ++count) {
     CPOSObject element;
     streamer.ReadObject(&element, in);
     if (element.IsEmpty()) break;
+    // Append reports its failure through the broker and answers nothing;
+    // an element that did not arrive fails the whole read.
     array.Append(element);
+    if (array.Count() != count) {
+      throw QEV_T_MT::POSException("CPOSArray::Append failed");
+    }
   }
   *result = array;
 }

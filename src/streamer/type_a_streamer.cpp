@@ -1,5 +1,6 @@
 #include "streamer/type_a_streamer.h"
 
+#include "pos/nesting_guard.h"
 #include "pos/nesting_limit.h"
 #include "runtime/errors.h"
 
@@ -10,8 +11,7 @@ DepthScope::DepthScope(TypeAStreamer& streamer, Kind kind)
     : streamer_(streamer) {
   if (kind == kContainer &&
       streamer.depth_ >= NPOSObjectImpl::kMaxNestingDepth) {
-    throw QEV_T_MT::POSException(
-        "arrays and dictionaries nested too deeply to stream");
+    throw QEV_T_MT::POSException(NPOSObjectImpl::kNestingTooDeep);
   }
   ++streamer_.depth_;
 }

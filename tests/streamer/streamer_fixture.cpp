@@ -2,8 +2,6 @@
 
 #include "qev/module.h"
 
-const char kHeader[] = "POSStreamerTypeA_Version1.0 ";
-
 void StreamerTest::SetUp() {
   HostTest::SetUp();
   ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);

@@ -16,7 +16,7 @@
 #include "support/host_test.h"
 
 // The header that every stream written with the default version starts with.
-extern const char kHeader[];
+inline constexpr char kHeader[] = "POSStreamerTypeA_Version1.0 ";
 
 class StreamerTest : public HostTest {
  protected:
