@@ -15,6 +15,7 @@
 #include "runtime/name_atoms.h"
 #include "streamer/streamer_interface.h"
 #include "utils/registration.h"
+#include "validator/validator_interfaces.h"
 
 namespace QEV_T_MT {
 namespace {
@@ -144,6 +145,7 @@ bool RegisterModuleInterfaces() {
   // interface and the temporary-file stream factory.
   if (!NPOSObjectImpl::RegisterPropertyInterfaces()) return false;
   if (!NPOSStreamerImpl::RegisterStreamerInterface()) return false;
+  if (!NPOSValidatorImpl::RegisterValidatorInterfaces()) return false;
   if (!NQEVUtilsImpl::RegisterUtilsInterfaces()) return false;
   return true;
 }

@@ -1,0 +1,117 @@
+#include "validator/validator_interfaces.h"
+
+#include <iterator>
+
+#include "qev/validator.h"
+#include "runtime/boundary.h"
+#include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
+#include "runtime/name_atoms.h"
+#include "runtime/proc_table.h"
+#include "runtime/vtab.h"
+#include "validator/schema_check.h"
+#include "validator/struct_validator.h"
+#include "validator/validator_messages.h"
+
+namespace NPOSValidatorImpl {
+
+namespace {
+
+using QEV_T_MT::CQEVStringAtom;
+using QEV_T_MT::ReportingBoundary;
+
+// The validator held in a validator container.
+BaseValidator* FindValidator(QEVContainer validator) {
+  return static_cast<BaseValidator*>(QEV_T_MT::FindImplementation(
+      validator, QEV_T_MT::NameAtoms().posValidatorImpl));
+}
+
+// A reference of the call's own to a type name, which must not be null.
+CQEVStringAtom ShareTypeName(QEVAtom typeName) {
+  if (typeName == nullptr) {
+    throw QEV_T_MT::ZORException(messages::kNullTypeName);
+  }
+  return CQEVStringAtom::Share(typeName);
+}
+
+void QEV_CALL DestroyValidator(void* instance) {
+  delete static_cast<BaseValidator*>(instance);
+}
+
+// The published procedures, named as their methods.
+namespace procs {
+
+int32_t QEV_CALL Validate(QEVContainer validator, QEVContainer value,
+                          QEVAtom typeName, POSValidatorErrorProc errorProc) {
+  return ReportingBoundary<int32_t>(0, [&] {
+    CQEVStringAtom name = ShareTypeName(typeName);
+    CPOSObject object(value);
+    return FindValidator(validator)->Validate(object, name, errorProc) ? 1 : 0;
+  });
+}
+
+QEVContainer QEV_CALL NewPOSStructValidator(QEVContainer schema) {
+  return ReportingBoundary<QEVContainer>(nullptr, [&] {
+    CPOSObject schemaObject(schema);
+    StructValidator* instance = new StructValidator(schemaObject);
+    const QEV_T_MT::QEVNameAtoms& names = QEV_T_MT::NameAtoms();
+    QEVContainer container = nullptr;
+    QEVError error = QEV_T_MT::HostContainer().NewFullContainer(
+        &container, instance, names.posValidatorImpl.Atom(), DestroyValidator,
+        names.posValidatorInterface.Atom(), 0, 0, 0);
+    if (error != nullptr) {
+      delete instance;
+      QEV_T_MT::QEVThrowError(error);
+    }
+    return container;
+  });
+}
+
+void QEV_CALL RegisterCallbackProc(QEVContainer validator, QEVAtom typeName,
+                                   POSValidatorCallbackProc callback,
+                                   void* clientData) {
+  ReportingBoundary([&] {
+    CQEVStringAtom name = ShareTypeName(typeName);
+    auto* instance = dynamic_cast<StructValidator*>(FindValidator(validator));
+    if (instance == nullptr) {
+      throw QEV_T_MT::POSException(messages::kNotStructValidator);
+    }
+    instance->RegisterCallback(name, callback, clientData);
+  });
+}
+
+int32_t QEV_CALL ValidateSchema(QEVContainer schema,
+                                POSValidatorErrorProc errorProc) {
+  return ReportingBoundary<int32_t>(0, [&] {
+    return NPOSValidatorImpl::ValidateSchema(CPOSObject(schema), errorProc) ? 1
+                                                                            : 0;
+  });
+}
+
+}  // namespace procs
+
+// Registration rows from the method lists of the public header; the cast
+// checks each procedure against its procedure type.
+#define QEV_VALIDATOR_PROC_ENTRY(method, procType, ctype) \
+  {#method, procType,                                     \
+   reinterpret_cast<QEVProc>(static_cast<ctype>(procs::method))},
+
+const QEV_T_MT::QEVProcEntry kValidatorRows[] = {
+    POS_VALIDATOR_METHODS(QEV_VALIDATOR_PROC_ENTRY)};
+
+const QEV_T_MT::QEVProcEntry kStructValidatorRows[] = {
+    POS_STRUCT_VALIDATOR_METHODS(QEV_VALIDATOR_PROC_ENTRY)};
+
+#undef QEV_VALIDATOR_PROC_ENTRY
+
+}  // namespace
+
+bool RegisterValidatorInterfaces() {
+  return QEV_T_MT::QEVRegisterProcs(kValidatorRows, std::size(kValidatorRows),
+                                    POS_VALIDATOR_INTERFACE) &&
+         QEV_T_MT::QEVRegisterProcs(kStructValidatorRows,
+                                    std::size(kStructValidatorRows),
+                                    POS_STRUCT_VALIDATOR_INTERFACE);
+}
+
+}  // namespace NPOSValidatorImpl
