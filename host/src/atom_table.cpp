@@ -108,7 +108,8 @@ AtomRecord* AtomTable::FindLocked(std::string_view text, uint64_t hash) const {
   for (AtomRecord* atom = buckets_[hash & (buckets_.size() - 1)];
        atom != nullptr; atom = atom->next_in_bucket) {
     if (atom->hash == hash && atom->length == text.size() &&
-        std::memcmp(atom->text, text.data(), text.size()) == 0) {
+        (text.empty() ||
+         std::memcmp(atom->text, text.data(), text.size()) == 0)) {
       return atom;
     }
   }
