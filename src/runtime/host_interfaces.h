@@ -6,8 +6,9 @@
 // unregister counter. Usage:
 //   HostContainer().AddRef(container);
 //   QEVSharedBuff buffer = RequireSharedBuff().NewBuffer(512, 0, 0, 0);
-//   if (auto factory = GetStreamFactory())
-//   factory->NewPositionableMemoryStream(&s);
+//   if (auto factory = GetStreamFactory()) {
+//     factory->NewPositionableMemoryStream(&stream);
+//   }
 #ifndef QEV_RUNTIME_HOST_INTERFACES_H_
 #define QEV_RUNTIME_HOST_INTERFACES_H_
 
