@@ -16,7 +16,16 @@ using ValidateSchemaTest = ValidatorTest;
 
 TEST_F(ValidateSchemaTest, TheSchemaOfSchemasIsItselfAValidSchema) {
   EXPECT_EQ(std::strlen(NPOSValidatorImpl::kSchemaOfSchemas), 2175u);
-  Outcome outcome = ValidateSchema(Parse(NPOSValidatorImpl::kSchemaOfSchemas));
+  QEVContainer schemaOfSchemas = Parse(NPOSValidatorImpl::kSchemaOfSchemas);
+  int definitions = 0;
+  CPOSDict dict{CPOSObject(schemaOfSchemas)};
+  for (CPOSDictIterator it(dict); !it.IsDone(); it.Next()) {
+    EXPECT_FALSE(CPOSDict(dict.Get(it.CurKey()), true).IsEmpty())
+        << it.CurKey();
+    ++definitions;
+  }
+  EXPECT_EQ(definitions, 29);
+  Outcome outcome = ValidateSchema(schemaOfSchemas);
   EXPECT_EQ(outcome.result, 1);
   EXPECT_MESSAGES(outcome);
   EXPECT_TRUE(outcome.reports.empty());
