@@ -20,8 +20,7 @@ void FormatHexByte(uint8_t byte, char (&text)[2]) {
   text[1] = kUpperDigits[byte & 0xF];
 }
 
-size_t FormatRawPointer(uintptr_t value,
-                        char (&text)[kPointerTextCapacity]) {
+size_t FormatRawPointer(uintptr_t value, char (&text)[kPointerTextCapacity]) {
   size_t digits = 8;
   while (digits < sizeof(text) && (value >> (4 * digits)) != 0) ++digits;
   for (size_t i = 0; i < digits; ++i) {

@@ -20,8 +20,7 @@ static_assert(kPointerTextCapacity >= 8, "pointers of at least 32 bits");
 
 // Upper-case digits, at least eight, more only when the value needs them.
 // Answers the number of digits written (not zero-terminated).
-size_t FormatRawPointer(uintptr_t value,
-                        char (&text)[kPointerTextCapacity]);
+size_t FormatRawPointer(uintptr_t value, char (&text)[kPointerTextCapacity]);
 
 // The value of a hexadecimal digit in either case, or -1 for any other byte.
 int HexDigitValue(char c);

@@ -42,8 +42,9 @@ class HostBuffer {
   static T* Allocate(uint32_t capacity) {
     if (capacity == 0) return nullptr;
     if (capacity > kMaxCapacity) throw std::bad_alloc();
-    return static_cast<T*>(QEV_T_MT::CheckAllocated(QEV_T_MT::HostMemory().Alloc(
-        static_cast<uint32_t>(capacity * sizeof(T)))));
+    return static_cast<T*>(
+        QEV_T_MT::CheckAllocated(QEV_T_MT::HostMemory().Alloc(
+            static_cast<uint32_t>(capacity * sizeof(T)))));
   }
 
   // On failure the items stay where they are and are freed as usual.

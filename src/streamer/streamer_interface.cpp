@@ -28,8 +28,7 @@ void QEV_CALL DestroyStreamer(void* instance) {
 
 // Checks that `streamer` is a streamer container.
 void FindStreamer(QEVContainer streamer) {
-  QEV_T_MT::FindImplementation(streamer,
-                               QEV_T_MT::NameAtoms().posStreamerImpl);
+  QEV_T_MT::FindImplementation(streamer, QEV_T_MT::NameAtoms().posStreamerImpl);
 }
 
 // One byte of the header, read unbuffered.

@@ -99,8 +99,7 @@ void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   *result = CPOSUnicodeString(units.data());
 }
 
-void ReadBinData(TypeAStreamer& streamer, ICharStream& in,
-                 CPOSObject* result) {
+void ReadBinData(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   CPOSObject object;
   streamer.ReadObject(&object, in);
   CPOSString type_name(object);

@@ -42,8 +42,8 @@ struct RecordingStream {
     if (static_cast<int>(self->writes.size()) == self->fail_write) {
       return Failure();
     }
-    self->data.replace(self->position, count,
-                       static_cast<const char*>(bytes), count);
+    self->data.replace(self->position, count, static_cast<const char*>(bytes),
+                       count);
     self->position += count;
     return nullptr;
   }

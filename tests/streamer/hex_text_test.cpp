@@ -29,8 +29,7 @@ TEST(HexTextTest, RawPointersHaveAtLeastEightDigits) {
   char text[kPointerTextCapacity];
   EXPECT_EQ(std::string(text, FormatRawPointer(0, text)), "00000000");
   EXPECT_EQ(std::string(text, FormatRawPointer(0xBEEF, text)), "0000BEEF");
-  EXPECT_EQ(std::string(text, FormatRawPointer(0xFFFFFFFFu, text)),
-            "FFFFFFFF");
+  EXPECT_EQ(std::string(text, FormatRawPointer(0xFFFFFFFFu, text)), "FFFFFFFF");
   if (sizeof(uintptr_t) == 8) {
     uintptr_t big = static_cast<uintptr_t>(0x1ABCDEF01ull);
     EXPECT_EQ(std::string(text, FormatRawPointer(big, text)), "1ABCDEF01");

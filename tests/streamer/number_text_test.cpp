@@ -44,18 +44,16 @@ TEST(NumberTextTest, ReadsOnlyWholeDecimalTexts) {
     const char* text;
     double value;
   } kAccepted[] = {
-      {"0", 0},       {"+1", 1},       {"-2.5", -2.5}, {"1.", 1},
-      {".5", 0.5},    {"1E3", 1000},   {"1e+3", 1000}, {"25e-1", 2.5},
-      {"007", 7},     {"-0.0", -0.0},
+      {"0", 0},      {"+1", 1},      {"-2.5", -2.5}, {"1.", 1},  {".5", 0.5},
+      {"1E3", 1000}, {"1e+3", 1000}, {"25e-1", 2.5}, {"007", 7}, {"-0.0", -0.0},
   };
   for (const auto& c : kAccepted) {
     double value = -1;
     EXPECT_TRUE(ParseNumber(c.text, std::strlen(c.text), &value)) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
-  const char* kRejected[] = {"",   "-",   "+",  ".",    "1e",  "e5",
-                             "1-2", "1,5", "--1", "+-1", "1e+", "1.2.3",
-                             "1e999"};
+  const char* kRejected[] = {"",    "-",   "+",   ".",   "1e",    "e5",   "1-2",
+                             "1,5", "--1", "+-1", "1e+", "1.2.3", "1e999"};
   for (const char* text : kRejected) {
     double value;
     EXPECT_FALSE(ParseNumber(text, std::strlen(text), &value)) << text;

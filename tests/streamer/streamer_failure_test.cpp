@@ -94,8 +94,8 @@ TEST_F(StreamerFailureTest, NestingBeyondTheLimitFailsCleanly) {
   EXPECT_EQ(TakeLastReport(), "Exceeded max nesting depth");
   EXPECT_TRUE(Read(kHeader + std::string(100000, '<')).IsEmpty());
   EXPECT_EQ(TakeLastReport(), "Exceeded max nesting depth");
-  EXPECT_FALSE(Read(kHeader + std::string(1000, '[') + std::string(1000, ']'))
-                   .IsEmpty())
+  EXPECT_FALSE(
+      Read(kHeader + std::string(1000, '[') + std::string(1000, ']')).IsEmpty())
       << TakeLastReport();
 
   for (int depth : {1001, 100000}) {
@@ -112,8 +112,7 @@ TEST_F(StreamerFailureTest, NestingBeyondTheLimitFailsCleanly) {
 
 TEST_F(StreamerFailureTest, ObjectsOfNoKnownKindCannotBeWritten) {
   auto new_full_container = broker().Find<QEVNewFullContainerProc>(
-      QEV_CONTAINER_INTERFACE, "NewFullContainer",
-      "QEVNewFullContainerV5Proc");
+      QEV_CONTAINER_INTERFACE, "NewFullContainer", "QEVNewFullContainerV5Proc");
   qevhost::Atom impl_name("ForeignImpl");
   qevhost::Atom interface_name("POSObjectInterface");
   static int instance;
@@ -129,9 +128,9 @@ TEST_F(StreamerFailureTest, ObjectsOfNoKnownKindCannotBeWritten) {
 }
 
 TEST_F(StreamerFailureTest, BadArgumentsAreReported) {
-  auto serialize = broker().Find<POSStreamerSerializeProc>(
+  auto serialize = Published<POSStreamerSerializeProc>(
       POS_STREAMER_INTERFACE, "Serialize", "POSStreamerSerializeProc");
-  auto deserialize = broker().Find<POSStreamerDeserializeProc>(
+  auto deserialize = Published<POSStreamerDeserializeProc>(
       POS_STREAMER_INTERFACE, "Deserialize", "POSStreamerDeserializeProc");
   qevhost::StreamRef stream = qevhost::StreamRef::Memory();
   CPOSObject number = Num(1);
@@ -142,11 +141,11 @@ TEST_F(StreamerFailureTest, BadArgumentsAreReported) {
   EXPECT_EQ(TakeLastReport(), "invalid container");
   EXPECT_EQ(deserialize(streamer(), nullptr), nullptr);
   EXPECT_EQ(TakeLastReport(), "invalid container");
-  for (QEVContainer not_a_streamer : {static_cast<QEVContainer>(nullptr),
-                                      number.Container()}) {
-    EXPECT_EQ(serialize(not_a_streamer, stream.get(), number.Container(),
-                        nullptr),
-              0);
+  for (QEVContainer not_a_streamer :
+       {static_cast<QEVContainer>(nullptr), number.Container()}) {
+    EXPECT_EQ(
+        serialize(not_a_streamer, stream.get(), number.Container(), nullptr),
+        0);
     EXPECT_NE(TakeLastReport(), "");
     EXPECT_EQ(deserialize(not_a_streamer, stream.get()), nullptr);
     EXPECT_NE(TakeLastReport(), "");

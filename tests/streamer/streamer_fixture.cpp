@@ -1,34 +1,28 @@
 #include "streamer/streamer_fixture.h"
 
-#include "qev/module.h"
-
 void StreamerTest::SetUp() {
-  HostTest::SetUp();
-  ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
-  auto new_streamer = broker().Find<POSStreamerNewPOSStreamerProc>(
+  ModuleTest::SetUp();
+  if (HasFatalFailure()) return;
+  auto new_streamer = Published<POSStreamerNewPOSStreamerProc>(
       POS_STREAMER_INTERFACE, "NewPOSStreamer",
       "POSStreamerNewPOSStreamerProc");
-  serialize_ = broker().Find<POSStreamerSerializeProc>(
+  serialize_ = Published<POSStreamerSerializeProc>(
       POS_STREAMER_INTERFACE, "Serialize", "POSStreamerSerializeProc");
-  deserialize_ = broker().Find<POSStreamerDeserializeProc>(
+  deserialize_ = Published<POSStreamerDeserializeProc>(
       POS_STREAMER_INTERFACE, "Deserialize", "POSStreamerDeserializeProc");
-  ASSERT_NE(new_streamer, nullptr);
-  ASSERT_NE(serialize_, nullptr);
-  ASSERT_NE(deserialize_, nullptr);
+  ASSERT_TRUE(new_streamer && serialize_ && deserialize_);
   streamer_ = qevhost::ContainerRef(new_streamer());
   ASSERT_TRUE(streamer_);
 }
 
 void StreamerTest::TearDown() {
   streamer_ = qevhost::ContainerRef();
-  QEVUtilsTerminate();
-  HostTest::TearDown();
+  ModuleTest::TearDown();
 }
 
 bool StreamerTest::Serialize(const qevhost::StreamRef& stream,
                              const CPOSObject& object, const char* version) {
-  return serialize_(streamer(), stream.get(), object.Container(), version) ==
-         1;
+  return serialize_(streamer(), stream.get(), object.Container(), version) == 1;
 }
 
 std::string StreamerTest::Write(const CPOSObject& object, bool* ok,
@@ -45,9 +39,8 @@ std::string StreamerTest::WriteBody(const CPOSObject& object) {
   std::string bytes = Write(object, &ok);
   EXPECT_TRUE(ok) << TakeLastReport();
   EXPECT_EQ(bytes.compare(0, sizeof(kHeader) - 1, kHeader), 0) << bytes;
-  return bytes.size() < sizeof(kHeader) - 1
-             ? std::string()
-             : bytes.substr(sizeof(kHeader) - 1);
+  return bytes.size() < sizeof(kHeader) - 1 ? std::string()
+                                            : bytes.substr(sizeof(kHeader) - 1);
 }
 
 CPOSObject StreamerTest::Deserialize(const qevhost::StreamRef& stream) {
@@ -60,8 +53,7 @@ CPOSObject StreamerTest::Read(const std::string& bytes) {
 }
 
 std::string StreamerTest::TakeLastReport() {
-  std::vector<std::string> reports = broker().reports();
-  broker().ClearReports();
+  std::vector<std::string> reports = TakeReports();
   return reports.empty() ? std::string() : reports.back();
 }
 

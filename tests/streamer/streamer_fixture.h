@@ -13,12 +13,12 @@
 #include "pos/cpos_handles.h"
 #include "qev/streamer.h"
 #include "qevhost/handles.h"
-#include "support/host_test.h"
+#include "support/module_test.h"
 
 // The header that every stream written with the default version starts with.
 inline constexpr char kHeader[] = "POSStreamerTypeA_Version1.0 ";
 
-class StreamerTest : public HostTest {
+class StreamerTest : public ModuleTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -76,7 +76,8 @@ TEST_F(TypeAReaderTest, AcceptsFreeLayoutAndChecksContent) {
       {"\"abc", "error: unexpected EOF"},
       {"\"\\0", "error: unexpected EOF"},
       {"", "error: unexpected EOF"},
-      {std::string(1, '\0'), "error: POSObjectStreamerImpl::Deserialize failure"},
+      {std::string(1, '\0'),
+       "error: POSObjectStreamerImpl::Deserialize failure"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ReadBack(c.body), c.result) << c.body;

@@ -62,8 +62,8 @@ TEST_F(TypeAWriterTest, WritesFortyBinDataBytesPerLine) {
 }
 
 TEST_F(TypeAWriterTest, VersionNameSelectsTheFormatAndHeader) {
-  for (const char* version : {static_cast<const char*>(nullptr),
-                              "POSStreamerTypeA_Version1.0"}) {
+  for (const char* version :
+       {static_cast<const char*>(nullptr), "POSStreamerTypeA_Version1.0"}) {
     bool ok = false;
     EXPECT_EQ(Write(Num(1), &ok, version), std::string(kHeader) + "#1 ");
     EXPECT_TRUE(ok);
@@ -79,7 +79,7 @@ TEST_F(TypeAWriterTest, VersionNameSelectsTheFormatAndHeader) {
 }
 
 TEST_F(TypeAWriterTest, RawPointersAreWrittenInHexadecimal) {
-  auto new_raw_pointer = broker().Find<POSRawPointerNewPOSRawPointerProc>(
+  auto new_raw_pointer = Published<POSRawPointerNewPOSRawPointerProc>(
       POS_RAW_POINTER_INTERFACE, "NewPOSRawPointer",
       "POSRawPointerNewPOSRawPointerProc");
   ASSERT_NE(new_raw_pointer, nullptr);
