@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "qev/qev.h"
 #include "qevhost/module.h"
 #include "support/host_test.h"
@@ -109,6 +111,33 @@ TEST_F(ModuleLoadTest, UnloadWithoutTerminateCallsNothingInTheHost) {
         module.Terminate();
         module.Unload();
         _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Registered before the module is loaded, so it runs after everything the
+// module left to the process's exit.
+void ExitWithTheReleaseCount() { _exit(g_releaseCalls == 0 ? 0 : 21); }
+
+// The same when the process exits with the module still loaded.
+TEST_F(ModuleLoadTest, ExitWithoutTerminateCallsNothingInTheHost) {
+  EXPECT_EXIT(
+      {
+        LookupInterposer interposer(broker().lookup());
+        InterposeErrorRelease(interposer);
+        InterposeContainerRelease(interposer);
+        InterposeDeleteStringAtom(interposer);
+        InterposeBufferRelease(interposer);
+        InterposeFree(interposer);
+        std::atexit(ExitWithTheReleaseCount);
+        qevhost::Module module;
+        if (!module.Load(QEV_MODULE_FILE)) _exit(10);
+        if (module.initialize_proc()(LookupInterposer::lookup()) != 1) {
+          _exit(11);
+        }
+        if (!SerializeANumber(broker())) _exit(20);
+        g_releaseCalls = 0;
+        std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
 }
