@@ -31,10 +31,13 @@ class HandleArena {
   // Records freed but not yet reusable.
   static constexpr size_t kQuarantine = 1024;
 
+  // Address space is committed in steps of this many bytes as records are
+  // first handed out.
+  static constexpr size_t kCommitStep = size_t{1} << 20;
+
   explicit HandleArena(size_t capacity)
       : capacity_(capacity),
-        base_(static_cast<char*>(
-            port::ReserveZeroedRange(capacity * sizeof(T)))) {
+        base_(static_cast<char*>(port::ReserveRange(capacity * sizeof(T)))) {
     if (base_ == nullptr) throw std::bad_alloc();
   }
   ~HandleArena() { port::ReleaseRange(base_, capacity_ * sizeof(T)); }
@@ -52,7 +55,7 @@ class HandleArena {
     }
     if (quarantine_.size() > kQuarantine) return PopQuarantined();
     size_t used = high_water_.load(std::memory_order_relaxed);
-    if (used < capacity_) {
+    if (used < capacity_ && CommitThrough((used + 1) * sizeof(T))) {
       T* record = new (base_ + used * sizeof(T)) T();
       high_water_.store(used + 1, std::memory_order_release);
       return record;
@@ -94,6 +97,18 @@ class HandleArena {
   }
 
  private:
+  // Commits the range up to `end` bytes from the base.
+  bool CommitThrough(size_t end) {
+    if (end <= committed_) return true;
+    size_t next = (end + kCommitStep - 1) / kCommitStep * kCommitStep;
+    if (next > capacity_ * sizeof(T)) next = capacity_ * sizeof(T);
+    if (!port::CommitRange(base_ + committed_, next - committed_)) {
+      return false;
+    }
+    committed_ = next;
+    return true;
+  }
+
   T* PopQuarantined() {
     T* record = quarantine_.front();
     quarantine_.pop_front();
@@ -105,6 +120,7 @@ class HandleArena {
   std::atomic<size_t> high_water_{0};
   std::atomic<T*> returned_{nullptr};
   std::mutex mutex_;
+  size_t committed_ = 0;  // bytes from the base, under mutex_
   std::deque<T*> quarantine_;
 };
 

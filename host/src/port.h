@@ -10,9 +10,12 @@
 namespace qevhost {
 namespace port {
 
-// Reserves `bytes` of zero-filled, readable and writable address space whose
-// pages are committed only when touched. Null on failure.
-void* ReserveZeroedRange(size_t bytes);
+// Reserves `bytes` of address space that cannot be touched yet. Null on
+// failure.
+void* ReserveRange(size_t bytes);
+// Makes [base, base + bytes) of a reserved range readable, writable and
+// zero-filled. False when the system refuses.
+bool CommitRange(void* base, size_t bytes);
 void ReleaseRange(void* base, size_t bytes);
 
 // Dynamic loading. Each answers null/false on failure and then sets *error to

@@ -15,10 +15,14 @@ std::string LoaderMessage(const char* fallback) {
 
 }  // namespace
 
-void* ReserveZeroedRange(size_t bytes) {
-  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+void* ReserveRange(size_t bytes) {
+  void* base = mmap(nullptr, bytes, PROT_NONE,
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   return base == MAP_FAILED ? nullptr : base;
+}
+
+bool CommitRange(void* base, size_t bytes) {
+  return mprotect(base, bytes, PROT_READ | PROT_WRITE) == 0;
 }
 
 void ReleaseRange(void* base, size_t bytes) {
