@@ -104,6 +104,20 @@ TEST_F(TempFileStreamTest, FailuresLeaveNoFileBehind) {
   EXPECT_EQ(error.id, ENOENT);
 }
 
+TEST_F(TempFileStreamTest, ReachesTheDirectoryInterfaceThroughTheBroker) {
+  broker().WithholdRow(QEV_UTILS_DIR_INTERFACE, "GetTempDir");
+  broker().Unregister("NoSuchInterface");  // moves the counter: refetch
+  ErrorInfo error;
+  EXPECT_FALSE(NewStream("wh", "x", "w+", &error));
+  EXPECT_TRUE(error.is_error);
+  EXPECT_EQ(error.component, "QEV");
+
+  broker().ClearWithholding();
+  broker().Unregister("NoSuchInterface");
+  EXPECT_TRUE(NewStream("wh", "x", "w+"));
+  EXPECT_TRUE(scratch_.Entries().empty());
+}
+
 TEST_F(TempFileStreamTest, NullArgumentsAreRefused) {
   QEVStream stream = nullptr;
   const char* text = "t";
