@@ -58,6 +58,19 @@ TEST_F(StreamerFailureTest, OutOfHostResourcesFailsCleanly) {
   }
 }
 
+TEST_F(StreamerFailureTest, NewStreamerOutOfHostResourcesFailsCleanly) {
+  auto new_streamer = Published<POSStreamerNewPOSStreamerProc>(
+      POS_STREAMER_INTERFACE, "NewPOSStreamer",
+      "POSStreamerNewPOSStreamerProc");
+  for (Facility facility : {Facility::kMemory, Facility::kContainer}) {
+    RunWithEachFault(facility, [&] {
+      qevhost::ContainerRef streamer(new_streamer());
+      EXPECT_EQ(!streamer, broker().faults_injected() > 0);
+    });
+  }
+  EXPECT_EQ(TakeLastReport(), "bad allocation");
+}
+
 TEST_F(StreamerFailureTest, TruncatedStreamsFail) {
   const std::string bytes = Write(Sample());
   for (size_t length = 0; length < bytes.size(); ++length) {

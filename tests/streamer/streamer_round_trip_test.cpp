@@ -1,8 +1,10 @@
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "streamer/streamer_fixture.h"
@@ -78,6 +80,37 @@ class RandomObjects {
 };
 
 using StreamerRoundTripTest = StreamerTest;
+
+TEST_F(StreamerRoundTripTest, EveryByteValueReadsBack) {
+  std::string bytes;
+  for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+  CPOSObject object = Dict({{bytes.c_str(), Str(bytes.c_str())},
+                            {"b", Bin(bytes.c_str(), '\0' + bytes)}});
+  CPOSObject back = Read(Write(object));
+  ASSERT_FALSE(back.IsEmpty()) << TakeLastReport();
+  EXPECT_TRUE(object.IsEqual(back.Container()));
+}
+
+TEST_F(StreamerRoundTripTest, OneStreamerServesThreadsWithStreamsOfTheirOwn) {
+  const CPOSObject object =
+      Dict({{"a", Arr({Num(0.25), Str("x")})}, {"b", Uni({0x4E2D})}});
+  const std::string bytes = Write(object);
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        CPOSObject back = Read(bytes);
+        if (back.IsEmpty() || !object.IsEqual(back.Container()) ||
+            Write(back) != bytes) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+}
 
 TEST_F(StreamerRoundTripTest, RandomObjectsReadBackEqualAndWriteAlike) {
   RandomObjects objects(20261222);

@@ -36,6 +36,9 @@ TEST_F(TypeAReaderTest, AcceptsFreeLayoutAndChecksContent) {
       {"\"\\101\"", "\"A\""},
       {"\"\\777\\t\\n\\\\\\\"\"", "\"\\377\\t\\n\\\\\\\"\""},
       {"\"a\\000b\"", "\"a\""},
+      // Octal escapes are computed modulo 256 whatever their digits.
+      {"\"\\18A\"", "\"\\221\""},
+      {"\"\\1 !\"", "\"\\261\""},
       {"`00e94E2D`", "`00e94E2d`"},
       {"`0041000000420043`", "`0041`"},
       {"``", "``"},
