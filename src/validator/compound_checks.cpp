@@ -27,25 +27,25 @@ StructValidator::ErrorCount StructValidator::CheckArray(
     const CPOSArray& messages, int depth) const {
   CPOSArray array(value, /*quiet=*/true);
   if (array.IsEmpty()) {
-    messages.Append(CPOSString(messages::kArrayKind));
+    messages.Append(CPOSString(texts::kArrayKind));
     return 1;
   }
   const uint32_t length = array.Count();
   ErrorCount count = 0;
   CPOSNumber minLen = definition.GetNumber(words_.minLen.Atom(), true);
   if (!minLen.IsEmpty() && minLen.Get() > length) {
-    AppendMessage(messages, messages::kArrayTooShort,
+    AppendMessage(messages, texts::kArrayTooShort,
                   {TruncateToInt32(minLen.Get())});
     ++count;
   }
   CPOSNumber maxLen = definition.GetNumber(words_.maxLen.Atom(), true);
   if (!maxLen.IsEmpty() && maxLen.Get() < length) {
-    messages.Append(CPOSString(messages::kArrayTooLong));
+    messages.Append(CPOSString(texts::kArrayTooLong));
     ++count;
   }
   auto elementPrefix = [](uint32_t i) {
     return [i] {
-      return FormatIntoPOSString(messages::kElementPrefix,
+      return FormatIntoPOSString(texts::kElementPrefix,
                                  {static_cast<int32_t>(i)});
     };
   };
@@ -60,7 +60,7 @@ StructValidator::ErrorCount StructValidator::CheckArray(
   CPOSArray types = definition.GetArray(words_.memberType.Atom(), true);
   if (types.IsEmpty()) return count;
   if (types.Count() != length) {
-    messages.Append(CPOSString(messages::kHeteroSize));
+    messages.Append(CPOSString(texts::kHeteroSize));
     return count + 1;
   }
   for (uint32_t i = 0; i < length; ++i) {
@@ -76,7 +76,7 @@ StructValidator::ErrorCount StructValidator::CheckDict(
     const CPOSArray& messages, int depth) const {
   CPOSDict dict(value, /*quiet=*/true);
   if (dict.IsEmpty()) {
-    messages.Append(CPOSString(messages::kDictKind));
+    messages.Append(CPOSString(texts::kDictKind));
     return 1;
   }
   ErrorCount count = 0;
@@ -85,7 +85,7 @@ StructValidator::ErrorCount StructValidator::CheckDict(
     for (CPOSDictIterator it(required); !it.IsDone(); it.Next()) {
       const char* name = it.CurKey();
       if (dict.Get(name, /*quiet=*/true).IsEmpty()) {
-        AppendMessage(messages, messages::kMissingRequired, {name});
+        AppendMessage(messages, texts::kMissingRequired, {name});
         ++count;
       }
     }
@@ -112,20 +112,20 @@ StructValidator::ErrorCount StructValidator::CheckDictMember(
   if (!keyType.IsEmpty()) {
     declared = true;
     count += CheckNested(keyType.Get(), CPOSString(name), messages, depth,
-                         prefix(messages::kKeyPrefix, keyType.Get()));
+                         prefix(texts::kKeyPrefix, keyType.Get()));
   }
   CPOSString valueType = definition.GetString(words_.valueType.Atom(), true);
   if (!valueType.IsEmpty()) {
     count += CheckNested(valueType.Get(), member, messages, depth,
-                         prefix(messages::kValuePrefix, valueType.Get()));
+                         prefix(texts::kValuePrefix, valueType.Get()));
   }
   struct Declaration {
     const CQEVStringAtom& keyword;
     const char* prefixFormat;
   };
   const Declaration declarations[] = {
-      {words_.required, messages::kRequiredPrefix},
-      {words_.optional, messages::kOptionalPrefix},
+      {words_.required, texts::kRequiredPrefix},
+      {words_.optional, texts::kOptionalPrefix},
   };
   for (const Declaration& declaration : declarations) {
     CPOSDict members = definition.GetDict(declaration.keyword.Atom(), true);
@@ -137,7 +137,7 @@ StructValidator::ErrorCount StructValidator::CheckDictMember(
                          prefix(declaration.prefixFormat, type.Get()));
   }
   if (!declared) {
-    AppendMessage(messages, messages::kUnknownMember, {name});
+    AppendMessage(messages, texts::kUnknownMember, {name});
     ++count;
   }
   return count;
@@ -158,9 +158,9 @@ StructValidator::ErrorCount StructValidator::CheckUnion(
     }
     AppendNestedMessages(
         attempts, nested,
-        FormatIntoPOSString(messages::kUnionAttemptPrefix, {type.Get()}));
+        FormatIntoPOSString(texts::kUnionAttemptPrefix, {type.Get()}));
   }
-  AppendNestedMessages(messages, attempts, CPOSString(messages::kUnionPrefix));
+  AppendNestedMessages(messages, attempts, CPOSString(texts::kUnionPrefix));
   return 1;
 }
 
@@ -173,7 +173,7 @@ StructValidator::ErrorCount StructValidator::CheckIntersection(
   for (uint32_t j = 0; j < alternatives; ++j) {
     CPOSString type(set.GetAt(j, true));
     count += CheckNested(type.Get(), value, messages, depth, [&] {
-      return FormatIntoPOSString(messages::kIntersectionPrefix, {type.Get()});
+      return FormatIntoPOSString(texts::kIntersectionPrefix, {type.Get()});
     });
   }
   return count;

@@ -11,7 +11,7 @@ CPOSString FormatIntoPOSString(const char* format,
   QEV_T_MT::CQEVMemoryBlock block(kMessageBufferSize);
   char* text = static_cast<char*>(block.Get());
   if (!FormatBounded(text, block.Size(), format, args)) {
-    throw QEV_T_MT::ZORException(messages::kOverwroteBuffer);
+    throw QEV_T_MT::ZORException(texts::kOverwroteBuffer);
   }
   return CPOSString(text);
 }
@@ -25,7 +25,7 @@ void AppendNestedMessages(const CPOSArray& messages, const CPOSArray& nested,
                           const CPOSString& prefix) {
   for (uint32_t i = 0; i < nested.Count(); ++i) {
     CPOSString message(nested.GetAt(i, /*quiet=*/true));
-    AppendMessage(messages, messages::kNestedMessage,
+    AppendMessage(messages, texts::kNestedMessage,
                   {prefix.Get(), message.Get()});
   }
 }

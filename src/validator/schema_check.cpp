@@ -40,8 +40,8 @@ CPOSDict MakeKnownNames(const CPOSObject& schema) {
 void WriteUnknownName(QEVSharedBuff buffer, const char* name) {
   SharedBufferRef ref = SharedBufferRef::Share(buffer);
   if (!FormatBounded(ref.Bytes(), ref.Size(), "%s%s",
-                     {messages::kUnknownTypeName, name})) {
-    throw QEV_T_MT::ZORException(messages::kBufferTooSmall);
+                     {texts::kUnknownTypeName, name})) {
+    throw QEV_T_MT::ZORException(texts::kBufferTooSmall);
   }
 }
 
@@ -57,8 +57,8 @@ void WriteCaughtFailure(QEVSharedBuff buffer, const std::exception* caught) {
         caught != nullptr
             ? FormatBounded(
                   bytes, size, "%s%s",
-                  {messages::kCaughtException, QEV_T_MT::FailureText(*caught)})
-            : FormatBounded(bytes, size, messages::kCaughtUnknownException, {});
+                  {texts::kCaughtException, QEV_T_MT::FailureText(*caught)})
+            : FormatBounded(bytes, size, texts::kCaughtUnknownException, {});
     if (!fits) bytes[0] = '\0';
   } catch (...) {
     // Without the shared-buffer interface nothing can be written.

@@ -46,7 +46,7 @@ StructValidator::ErrorCount StructValidator::ValidateType(
     const CQEVStringAtom& typeName, const CPOSObject& value,
     const CPOSArray& messages, int depth) const {
   if (depth > NPOSObjectImpl::kMaxNestingDepth) {
-    throw QEV_T_MT::ZORException(messages::kNestedTooDeeply);
+    throw QEV_T_MT::ZORException(texts::kNestedTooDeeply);
   }
   switch (CheckBuiltinType(typeName, value, messages)) {
     case BuiltinResult::kPassed:
@@ -72,37 +72,37 @@ StructValidator::BuiltinResult StructValidator::CheckBuiltinType(
     CPOSString string(value, /*quiet=*/true);
     if (!number.IsEmpty()) {
       double v = number.Get();
-      if (v != 0.0 && v != 1.0) failure = messages::kBoolNumber;
+      if (v != 0.0 && v != 1.0) failure = texts::kBoolNumber;
     } else if (!string.IsEmpty()) {
       // String objects hold interned texts: equal texts, equal addresses.
       const char* text = string.Get();
       if (text != words_.trueWord.Text() && text != words_.falseWord.Text()) {
-        failure = messages::kBoolString;
+        failure = texts::kBoolString;
       }
     } else {
-      failure = messages::kBoolKind;
+      failure = texts::kBoolKind;
     }
   } else if (typeName == words_.integer) {
     CPOSNumber number(value, /*quiet=*/true);
     if (number.IsEmpty()) {
-      failure = messages::kIntKind;
+      failure = texts::kIntKind;
     } else if (!IsInt32Value(number.Get())) {
-      failure = messages::kIntNotWhole;
+      failure = texts::kIntNotWhole;
     }
   } else if (typeName == words_.real) {
-    if (CPOSNumber(value, true).IsEmpty()) failure = messages::kRealKind;
+    if (CPOSNumber(value, true).IsEmpty()) failure = texts::kRealKind;
   } else if (typeName == words_.string) {
-    if (CPOSString(value, true).IsEmpty()) failure = messages::kStringKind;
+    if (CPOSString(value, true).IsEmpty()) failure = texts::kStringKind;
   } else if (typeName == words_.unicodeString) {
     if (CPOSUnicodeString(value, true).IsEmpty()) {
-      failure = messages::kUnicodeStringKind;
+      failure = texts::kUnicodeStringKind;
     }
   } else if (typeName == words_.binData) {
-    if (CPOSBinData(value, true).IsEmpty()) failure = messages::kBinDataKind;
+    if (CPOSBinData(value, true).IsEmpty()) failure = texts::kBinDataKind;
   } else if (typeName == words_.rawPtr) {
-    if (CPOSRawPointer(value, true).IsEmpty()) failure = messages::kRawPtrKind;
+    if (CPOSRawPointer(value, true).IsEmpty()) failure = texts::kRawPtrKind;
   } else if (typeName == words_.qevObjRef || typeName == words_.vxBaseObjRef) {
-    if (CPOSQEVObjRef(value, true).IsEmpty()) failure = messages::kObjRefKind;
+    if (CPOSQEVObjRef(value, true).IsEmpty()) failure = texts::kObjRefKind;
   } else {
     return BuiltinResult::kNotBuiltin;
   }
@@ -119,14 +119,14 @@ StructValidator::ErrorCount StructValidator::CheckDefinition(
     definition = schema_.GetDict(typeName.Atom(), /*quiet=*/true);
   }
   if (definition.IsEmpty()) {
-    AppendMessage(messages, messages::kNoDefinition, {typeName.Text()});
+    AppendMessage(messages, texts::kNoDefinition, {typeName.Text()});
     return 1;
   }
   CPOSString categoryText =
       definition.GetString(words_.category.Atom(), /*quiet=*/true);
   if (categoryText.IsEmpty()) {
     CPOSString failure =
-        FormatIntoPOSString(messages::kNoCategory, {typeName.Text()});
+        FormatIntoPOSString(texts::kNoCategory, {typeName.Text()});
     throw CopiedTextException(failure.Get());
   }
   // String objects hold interned texts, so the category's text is the text
@@ -168,7 +168,7 @@ StructValidator::ErrorCount StructValidator::CheckDefinition(
   if (category == words_.intersection.Text()) {
     return CheckIntersection(definition, value, messages, depth);
   }
-  throw QEV_T_MT::ZORException(messages::kUnknownCategory);
+  throw QEV_T_MT::ZORException(texts::kUnknownCategory);
 }
 
 StructValidator::ErrorCount StructValidator::RunCallback(
@@ -203,14 +203,12 @@ StructValidator::ErrorCount StructValidator::CheckNumber(
   };
   // Every comparison with a NaN is false, so a NaN never fails.
   const BoundTest tests[] = {
-      {words_.min, [](double x, double b) { return x < b; },
-       messages::kBelowMin},
-      {words_.max, [](double x, double b) { return x > b; },
-       messages::kAboveMax},
+      {words_.min, [](double x, double b) { return x < b; }, texts::kBelowMin},
+      {words_.max, [](double x, double b) { return x > b; }, texts::kAboveMax},
       {words_.minExcl, [](double x, double b) { return x <= b; },
-       messages::kBelowMinExcl},
+       texts::kBelowMinExcl},
       {words_.maxExcl, [](double x, double b) { return x >= b; },
-       messages::kAboveMaxExcl},
+       texts::kAboveMaxExcl},
   };
   ErrorCount count = 0;
   for (const BoundTest& test : tests) {
@@ -264,14 +262,14 @@ StructValidator::ErrorCount StructValidator::CheckString(
   const char* text = CPOSString(value).Get();
   ErrorCount count = CheckLengthBounds(
       definition, static_cast<double>(std::strlen(text)),
-      messages::kStringTooShort, messages::kStringTooLong, messages);
+      texts::kStringTooShort, texts::kStringTooLong, messages);
   CPOSString illegal = definition.GetString(words_.illegalChars.Atom(), true);
   if (!illegal.IsEmpty() && std::strpbrk(text, illegal.Get()) != nullptr) {
-    AppendMessage(messages, messages::kIllegalChars, {illegal.Get()});
+    AppendMessage(messages, texts::kIllegalChars, {illegal.Get()});
     ++count;
   }
   if (!IsOneOf(definition, text)) {
-    messages.Append(CPOSString(messages::kNotOneOf));
+    messages.Append(CPOSString(texts::kNotOneOf));
     ++count;
   }
   return count;
@@ -285,8 +283,8 @@ StructValidator::ErrorCount StructValidator::CheckUnicodeString(
     return 1;
   }
   double length = CPOSUnicodeString(value).Length();
-  return CheckLengthBounds(definition, length, messages::kUnicodeTooShort,
-                           messages::kUnicodeTooLong, messages);
+  return CheckLengthBounds(definition, length, texts::kUnicodeTooShort,
+                           texts::kUnicodeTooLong, messages);
 }
 
 StructValidator::ErrorCount StructValidator::CheckBinData(
@@ -298,10 +296,10 @@ StructValidator::ErrorCount StructValidator::CheckBinData(
   }
   CPOSBinData data(value);
   ErrorCount count =
-      CheckLengthBounds(definition, data.GetSize(), messages::kStringTooShort,
-                        messages::kStringTooLong, messages);
+      CheckLengthBounds(definition, data.GetSize(), texts::kStringTooShort,
+                        texts::kStringTooLong, messages);
   if (!IsOneOf(definition, data.GetTypeName())) {
-    messages.Append(CPOSString(messages::kTypeNameNotOneOf));
+    messages.Append(CPOSString(texts::kTypeNameNotOneOf));
     ++count;
   }
   return count;

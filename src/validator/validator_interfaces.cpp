@@ -29,7 +29,7 @@ BaseValidator* FindValidator(QEVContainer validator) {
 // A reference of the call's own to a type name, which must not be null.
 CQEVStringAtom ShareTypeName(QEVAtom typeName) {
   if (typeName == nullptr) {
-    throw QEV_T_MT::ZORException(messages::kNullTypeName);
+    throw QEV_T_MT::ZORException(texts::kNullTypeName);
   }
   return CQEVStringAtom::Share(typeName);
 }
@@ -74,7 +74,7 @@ void QEV_CALL RegisterCallbackProc(QEVContainer validator, QEVAtom typeName,
     CQEVStringAtom name = ShareTypeName(typeName);
     auto* instance = dynamic_cast<StructValidator*>(FindValidator(validator));
     if (instance == nullptr) {
-      throw QEV_T_MT::POSException(messages::kNotStructValidator);
+      throw QEV_T_MT::POSException(texts::kNotStructValidator);
     }
     instance->RegisterCallback(name, callback, clientData);
   });

@@ -5,7 +5,7 @@
 #define QEV_VALIDATOR_VALIDATOR_MESSAGES_H_
 
 namespace NPOSValidatorImpl {
-namespace messages {
+namespace texts {
 
 // Built-in types.
 constexpr char kBoolNumber[] = "BOOL was a number unequal to zero or one";
@@ -81,7 +81,7 @@ constexpr char kNestedTooDeeply[] =
 constexpr char kNullTypeName[] = "Validator type name is null";
 constexpr char kNotStructValidator[] = "instance was not a StructValidator";
 
-}  // namespace messages
+}  // namespace texts
 }  // namespace NPOSValidatorImpl
 
 #endif  // QEV_VALIDATOR_VALIDATOR_MESSAGES_H_

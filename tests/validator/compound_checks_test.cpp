@@ -42,6 +42,20 @@ TEST_F(CompoundChecksTest, ArraysCheckLengthsAndElements) {
   });
 }
 
+TEST_F(CompoundChecksTest, EmptyArraySlotsAreValuesOfNoKind) {
+  auto setAt = Published<POSArraySetAtProc>(POS_ARRAY_INTERFACE, "SetAt",
+                                            "POSArraySetAtProc");
+  QEVContainer array = Parse("[1]");
+  setAt(array, 2, Parse("3"));  // slot 1 stays empty
+  QEVContainer validator = NewValidator(
+      Parse("< A < category array membertype any > I < category array "
+            "membertype int > >"));
+  EXPECT_EQ(Validate(validator, array, "A").result, 1);
+  Outcome outcome = Validate(validator, array, "I");
+  EXPECT_MESSAGES(outcome, "[1]: Expected INT was of invalid type");
+  EXPECT_TRUE(outcome.reports.empty());
+}
+
 TEST_F(CompoundChecksTest, DictionariesCheckTheirMembers) {
   ExpectValidations({
       {"< T < category dict > >", "[]", {"Dict object expected"}},
