@@ -100,9 +100,10 @@ QEVContainer CPOSObject::Detach() {
 }
 
 CPOSObject CPOSObject::Clone() const {
-  QEVContainer clone = container_ == nullptr
-                           ? nullptr
-                           : POSObjectMethods(methods_).Clone(container_);
+  if (container_ == nullptr) {
+    throw QEV_T_MT::POSException("CPOSObject::Clone failed");
+  }
+  QEVContainer clone = POSObjectMethods(methods_).Clone(container_);
   if (clone == nullptr) {
     if (NPOSObjectImpl::NestingGuard::LimitReached()) {
       NPOSObjectImpl::NestingGuard::ThrowTooDeep();

@@ -20,8 +20,10 @@ NestingGuard::NestingGuard() {
   ++t_depth;
 }
 
-NestingGuard::~NestingGuard() {
-  if (--t_depth == 0) t_limitReached = false;
+NestingGuard::~NestingGuard() { --t_depth; }
+
+void NestingGuard::OnProcedureEntry() {
+  if (t_depth == 0) t_limitReached = false;
 }
 
 bool NestingGuard::LimitReached() { return t_limitReached; }

@@ -3,10 +3,11 @@
 // published procedures through which the walk recurses, and refuses to enter
 // more than kMaxNestingDepth.
 //
-// A nested level that is refused fails at its own procedure boundary, which
-// answers null or 0 to the level above. While LimitReached() is true, the
-// levels above turn that answer into the same failure, so the outermost
-// procedure reports kNestingTooDeep rather than a failure of its own.
+// A refused level fails at its own procedure boundary, which answers null or
+// 0 to the level above. From then until the next walk begins, LimitReached()
+// is true: the levels above, and the handle that started the walk, turn that
+// answer into the same failure, so that the outermost caller learns
+// kNestingTooDeep rather than a failure of its own.
 #ifndef QEV_POS_NESTING_GUARD_H_
 #define QEV_POS_NESTING_GUARD_H_
 
@@ -27,7 +28,10 @@ class NestingGuard {
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
 
-  // True from a refusal until the outermost level of the walk is left.
+  // Called on entry to the procedures through which walks recurse: when no
+  // walk runs on this thread, a new one begins and LimitReached() clears.
+  static void OnProcedureEntry();
+  // True from a refusal until the next walk begins.
   static bool LimitReached();
   // Raises POSException kNestingTooDeep.
   [[noreturn]] static void ThrowTooDeep();

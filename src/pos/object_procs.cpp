@@ -4,6 +4,7 @@
 
 #include "pos/base_object.h"
 #include "pos/cpos_object.h"
+#include "pos/nesting_guard.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"
@@ -19,6 +20,7 @@ using QEV_T_MT::ReportingBoundary;
 // Scalars answer the very container they were given; arrays and
 // dictionaries a new container holding a deep copy.
 QEVContainer QEV_CALL Clone(QEVContainer object) {
+  NestingGuard::OnProcedureEntry();
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
     BaseObject* original = FindImplementation(object);
     BaseObject* clone = original->Clone();
@@ -27,6 +29,7 @@ QEVContainer QEV_CALL Clone(QEVContainer object) {
 }
 
 int32_t QEV_CALL IsEqual(QEVContainer object, QEVContainer other) {
+  NestingGuard::OnProcedureEntry();
   return ReportingBoundary<int32_t>(0, [&] {
     const CPOSObject otherHandle(other);
     return FindImplementation(object)->IsEqual(otherHandle) ? 1 : 0;

@@ -99,7 +99,7 @@ bool BinData::IsEqual(const CPOSObject& other) const {
 }
 
 RawPointer::~RawPointer() {
-  if (release_ != nullptr) release_(pointer_);
+  if (armed_ && release_ != nullptr) release_(pointer_);
 }
 
 bool RawPointer::IsEqual(const CPOSObject& other) const {

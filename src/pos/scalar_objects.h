@@ -99,11 +99,14 @@ class RawPointer final : public BaseObject {
   static constexpr const char* kNotThisKind =
       "instance was not an POSRawPointer";
 
-  // `release` (may be null) is called once with `pointer` when the object
-  // is destroyed.
   RawPointer(void* pointer, QEVReleaseProc release)
       : pointer_(pointer), release_(release) {}
+  // Calls the release procedure once with the pointer, when it is armed.
   ~RawPointer() override;
+
+  // Arms the release procedure. Until then the caller still owns the
+  // pointer: an object that never reached a container releases nothing.
+  void ArmRelease() { armed_ = true; }
 
   BaseObject* Clone() override { return this; }
   // Any two raw pointers are equal.
@@ -114,7 +117,8 @@ class RawPointer final : public BaseObject {
 
  private:
   void* const pointer_;
-  const QEVReleaseProc release_;
+  const QEVReleaseProc release_;  // may be null
+  bool armed_ = false;
 };
 
 }  // namespace NPOSObjectImpl

@@ -114,7 +114,10 @@ namespace raw_pointer {
 
 QEVContainer QEV_CALL NewPOSRawPointer(void* pointer, QEVReleaseProc release) {
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    return NewObjectContainer(new RawPointer(pointer, release));
+    auto* object = new RawPointer(pointer, release);
+    const QEVContainer container = NewObjectContainer(object);
+    object->ArmRelease();
+    return container;
   });
 }
 
