@@ -10,8 +10,8 @@ namespace qevhost {
 
 namespace {
 
-constexpr size_t kArenaCapacity = sizeof(void*) == 8 ? size_t{1} << 24
-                                                     : size_t{1} << 18;
+constexpr size_t kArenaCapacity =
+    sizeof(void*) == 8 ? size_t{1} << 24 : size_t{1} << 18;
 constexpr size_t kInitialBuckets = 1024;
 
 }  // namespace
@@ -155,8 +155,8 @@ bool AtomTable::DropClientRef(AtomRecord* atom) {
   int32_t refs = atom->client_refs.load(std::memory_order_relaxed);
   do {
     if (refs <= 0) return false;
-  } while (!atom->client_refs.compare_exchange_weak(
-      refs, refs - 1, std::memory_order_relaxed));
+  } while (!atom->client_refs.compare_exchange_weak(refs, refs - 1,
+                                                    std::memory_order_relaxed));
   if (refs == 1) client_held_.fetch_sub(1, std::memory_order_relaxed);
   return true;
 }

@@ -25,9 +25,12 @@ constexpr size_t kCapacity(size_t on64, size_t on32) {
 
 constexpr char kStreamImplName[] = "QEVHostStream";
 constexpr const char* kStreamSignatures[kStreamKinds] = {
-    "QEVHostMemoryStream",           "QEVHostBufferStream",
-    "QEVHostFileStream",             "QEVHostClientSimpleStream",
-    "QEVHostClientRewindableStream", "QEVHostClientPositionableStream",
+    "QEVHostMemoryStream",
+    "QEVHostBufferStream",
+    "QEVHostFileStream",
+    "QEVHostClientSimpleStream",
+    "QEVHostClientRewindableStream",
+    "QEVHostClientPositionableStream",
 };
 
 template <class Proc>
@@ -91,8 +94,7 @@ void RegisterHostInterfaces(Registry* r) {
   Add(r, c, "GetInstance", "QEVGetInstanceProc", &GetInstance);
   Add(r, c, "NGetInstance", "QEVNGetInstanceProc", &NGetInstance);
   Add(r, c, "GetSignature", "QEVGetSignatureProc", &GetSignature);
-  Add(r, c, "DebugGetRefCountAddr", "QEVGetRefCountAddrProc",
-      &GetRefCountAddr);
+  Add(r, c, "DebugGetRefCountAddr", "QEVGetRefCountAddrProc", &GetRefCountAddr);
   Add(r, c, "GetOffsetToPrimaryInstance", "QEVGetOffsetToPrimaryInstProc",
       &GetOffsetToPrimaryInstance);
 
@@ -149,7 +151,9 @@ void RegisterHostInterfaces(Registry* r) {
 
 }  // namespace
 
-Broker::State* CurrentState() { return g_state.load(std::memory_order_acquire); }
+Broker::State* CurrentState() {
+  return g_state.load(std::memory_order_acquire);
+}
 
 std::string Withholding::RowName(std::string_view iface,
                                  std::string_view method) {
@@ -180,7 +184,8 @@ Broker::State::State()
       NewCoreError(this, kOutOfMemoryMessage, kOutOfMemoryComponent, 1);
   stream_impl_name = atoms.Intern(kStreamImplName, Holder::kHost);
   for (int kind = 0; kind < kStreamKinds; ++kind) {
-    stream_signatures[kind] = atoms.Intern(kStreamSignatures[kind], Holder::kHost);
+    stream_signatures[kind] =
+        atoms.Intern(kStreamSignatures[kind], Holder::kHost);
   }
   if (!core_errors[0] || !core_errors[1] || !stream_impl_name) {
     throw std::bad_alloc();
@@ -278,7 +283,9 @@ bool Broker::Register(const char* iface, const char* method,
   return state_->registry.Add(RowKey::Of(iface, method, procType), proc, true);
 }
 
-void Broker::Unregister(const char* iface) { procs::UnregisterInterface(iface); }
+void Broker::Unregister(const char* iface) {
+  procs::UnregisterInterface(iface);
+}
 
 QEVProc Broker::FindProc(const char* iface, const char* method,
                          const char* procType) const {
@@ -335,7 +342,9 @@ int64_t Broker::calls(Facility facility) const {
   return state_->faults[static_cast<int>(facility)].calls();
 }
 
-int64_t Broker::faults_injected() const { return state_->faults_injected.load(); }
+int64_t Broker::faults_injected() const {
+  return state_->faults_injected.load();
+}
 
 int64_t Broker::lookup_calls() const { return state_->lookup_calls.load(); }
 

@@ -37,8 +37,7 @@ void ReleaseBuffer(Broker::State* state, BufferRecord* buffer) {
 
 namespace procs {
 
-QEVSharedBuff QEV_CALL NewBuffer(uint32_t size, intptr_t, intptr_t,
-                                 intptr_t) {
+QEVSharedBuff QEV_CALL NewBuffer(uint32_t size, intptr_t, intptr_t, intptr_t) {
   Broker::State* state = CurrentState();
   if (state == nullptr || state->Fails(Facility::kBuffer)) return nullptr;
   BufferRecord* buffer = nullptr;

@@ -57,8 +57,7 @@ class BufferStream : public HostStream {
   QEVError Seek(uint32_t position, int32_t origin) override {
     std::string why;
     uint32_t next;
-    if (!ResolveSeek(position_, buffer_->size, position, origin, &next,
-                     &why)) {
+    if (!ResolveSeek(position_, buffer_->size, position, origin, &next, &why)) {
       return HostError(state(), "buffer stream: " + why);
     }
     if (next > buffer_->size) {

@@ -67,8 +67,8 @@ class ClientStream : public HostStream {
 
 std::unique_ptr<HostStream> NewClientStream(Broker::State* state, void* object,
                                             const ClientCallbacks& callbacks) {
-  std::unique_ptr<HostStream> stream(new (std::nothrow)
-                                         ClientStream(state, object, callbacks));
+  std::unique_ptr<HostStream> stream(
+      new (std::nothrow) ClientStream(state, object, callbacks));
   if (stream == nullptr && callbacks.destroy != nullptr) {
     callbacks.destroy(object);
   }

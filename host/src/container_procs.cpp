@@ -80,11 +80,13 @@ QEVError ResolveMethodArguments(Broker::State* state, const char* proc,
                                 QEVAtom procType, ContainerRecord** container,
                                 AtomRecord** method_atom,
                                 AtomRecord** proc_type_atom) {
-  if (handle == nullptr) return HostError(state, std::string(proc) + ": null container");
+  if (handle == nullptr)
+    return HostError(state, std::string(proc) + ": null container");
   *container = state->FindContainer(handle);
   if (*container == nullptr) return DeadHandleError(state, "container");
   if (method == nullptr || procType == nullptr) {
-    return HostError(state, std::string(proc) + ": null method or procedure type");
+    return HostError(state,
+                     std::string(proc) + ": null method or procedure type");
   }
   *method_atom = state->atoms.Find(method);
   *proc_type_atom = state->atoms.Find(procType);
@@ -202,7 +204,8 @@ QEVError QEV_CALL CloneContainer(QEVContainer* out, QEVContainer handle) {
   if (state == nullptr) return nullptr;
   if (out == nullptr) return HostError(state, "CloneContainer: null output");
   *out = nullptr;
-  if (handle == nullptr) return HostError(state, "CloneContainer: null container");
+  if (handle == nullptr)
+    return HostError(state, "CloneContainer: null container");
   ContainerRecord* source = state->FindContainer(handle);
   if (source == nullptr) return DeadHandleError(state, "container");
   ContainerExtras* extras = new (std::nothrow) ContainerExtras;
@@ -284,7 +287,8 @@ int32_t QEV_CALL DeleteUnownedContainer(QEVContainer handle) {
 QEVError QEV_CALL RegisterInterface(QEVContainer handle, QEVAtom ifaceName) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  if (handle == nullptr) return HostError(state, "RegisterInterface: null container");
+  if (handle == nullptr)
+    return HostError(state, "RegisterInterface: null container");
   ContainerRecord* container = state->FindContainer(handle);
   if (container == nullptr) return DeadHandleError(state, "container");
   bool ok;
@@ -302,10 +306,12 @@ QEVError QEV_CALL RegisterInstance(QEVContainer handle, QEVAtom implName,
                                    void* instance, QEVReleaseProc destroy) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  if (handle == nullptr) return HostError(state, "RegisterInstance: null container");
+  if (handle == nullptr)
+    return HostError(state, "RegisterInstance: null container");
   ContainerRecord* container = state->FindContainer(handle);
   if (container == nullptr) return DeadHandleError(state, "container");
-  if (implName == nullptr) return HostError(state, "RegisterInstance: null name");
+  if (implName == nullptr)
+    return HostError(state, "RegisterInstance: null name");
   AtomRecord* name = state->atoms.Find(implName);
   if (name == nullptr) return DeadHandleError(state, "atom");
   void* existing;
@@ -350,10 +356,10 @@ QEVError QEV_CALL GetMethod(QEVProc* out, QEVContainer handle, QEVAtom method,
       return nullptr;
     }
   }
-  *out = state->registry.Find(RowKey{
-      iface_text, method_text,
-      std::string_view(proc_type_atom->text, proc_type_atom->length),
-      iface->hash, method_atom->hash, proc_type_atom->hash});
+  *out = state->registry.Find(
+      RowKey{iface_text, method_text,
+             std::string_view(proc_type_atom->text, proc_type_atom->length),
+             iface->hash, method_atom->hash, proc_type_atom->hash});
   return nullptr;
 }
 
@@ -392,7 +398,8 @@ QEVError QEV_CALL NGetInstance(void** out, QEVContainer handle,
   if (state == nullptr) return nullptr;
   if (out == nullptr) return HostError(state, "NGetInstance: null output");
   *out = nullptr;
-  if (handle == nullptr) return HostError(state, "NGetInstance: null container");
+  if (handle == nullptr)
+    return HostError(state, "NGetInstance: null container");
   ContainerRecord* container = state->FindContainer(handle);
   if (container == nullptr) return DeadHandleError(state, "container");
   if (implName == nullptr) {
@@ -402,8 +409,9 @@ QEVError QEV_CALL NGetInstance(void** out, QEVContainer handle,
   if (name == nullptr) return DeadHandleError(state, "atom");
   void* instance = nullptr;
   if (!FindInstance(state, container, name, &instance) || instance == nullptr) {
-    return HostError(state, std::string("the container has no instance named '") +
-                                name->text + "'");
+    return HostError(state,
+                     std::string("the container has no instance named '") +
+                         name->text + "'");
   }
   *out = instance;
   return nullptr;

@@ -26,8 +26,8 @@ struct ContainerExtras {
 // container takes host references on them. False when out of memory (then
 // nothing is made and `destroy` is not called).
 bool MakeContainer(Broker::State* state, void* instance, AtomRecord* impl,
-                   QEVReleaseProc destroy, AtomRecord* iface,
-                   uint32_t check, ContainerRecord** out);
+                   QEVReleaseProc destroy, AtomRecord* iface, uint32_t check,
+                   ContainerRecord** out);
 
 // Drops one reference; the last destroys the container.
 void ReleaseContainer(Broker::State* state, ContainerRecord* container);

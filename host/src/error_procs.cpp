@@ -8,7 +8,9 @@ namespace qevhost {
 
 namespace {
 
-QEVError Handle(ErrorRecord* error) { return reinterpret_cast<QEVError>(error); }
+QEVError Handle(ErrorRecord* error) {
+  return reinterpret_cast<QEVError>(error);
+}
 QEVAtom Handle(AtomRecord* atom) { return reinterpret_cast<QEVAtom>(atom); }
 
 ErrorRecord* MakeError(Broker::State* state, std::string_view message,
@@ -94,8 +96,8 @@ QEVError QEV_CALL NewError(const char* message, const char* component,
                            int32_t id, int32_t, int32_t) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  ErrorRecord* error = MakeError(state, TextOrEmpty(message),
-                                 TextOrEmpty(component), id, false);
+  ErrorRecord* error =
+      MakeError(state, TextOrEmpty(message), TextOrEmpty(component), id, false);
   return error != nullptr ? Handle(error) : OutOfMemoryError(state);
 }
 
@@ -115,8 +117,7 @@ QEVError QEV_CALL AddRefError(QEVError handle) {
     state->DeadHandleUse();
     return nullptr;
   }
-  if (error->refs.fetch_add(1, std::memory_order_relaxed) == 0 &&
-      error->core) {
+  if (error->refs.fetch_add(1, std::memory_order_relaxed) == 0 && error->core) {
     state->live.errors.fetch_add(1, std::memory_order_relaxed);
   }
   return handle;

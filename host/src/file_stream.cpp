@@ -27,9 +27,9 @@ struct SharedFile {
 };
 
 bool IsOpenMode(std::string_view mode) {
-  static const char* const kModes[] = {
-      "r",   "rb",  "r+",  "r+b", "rb+", "w",   "wb",  "w+",  "w+b",
-      "wb+", "a",   "ab",  "a+",  "a+b", "ab+"};
+  static const char* const kModes[] = {"r", "rb", "r+", "r+b", "rb+",
+                                       "w", "wb", "w+", "w+b", "wb+",
+                                       "a", "ab", "a+", "a+b", "ab+"};
   for (const char* known : kModes) {
     if (mode == known) return true;
   }
@@ -81,8 +81,8 @@ class FileStream : public HostStream {
   }
 
   QEVError CreatePositionable(QEVStream* out) override {
-    std::unique_ptr<HostStream> copy(
-        new (std::nothrow) FileStream(state(), file_, position_));
+    std::unique_ptr<HostStream> copy(new (std::nothrow)
+                                         FileStream(state(), file_, position_));
     if (copy == nullptr) return OutOfMemoryError(state());
     return PublishStream(state(), std::move(copy), StreamKind::kFile, out);
   }
@@ -150,8 +150,8 @@ std::unique_ptr<HostStream> OpenFileStream(Broker::State* state,
   errno = 0;
   FILE* file = std::fopen(path, mode);
   if (file == nullptr) {
-    *error = std::string("cannot open file '") + path + "': " +
-             Reason(errno != 0 ? errno : EINVAL);
+    *error = std::string("cannot open file '") + path +
+             "': " + Reason(errno != 0 ? errno : EINVAL);
     return nullptr;
   }
   std::shared_ptr<SharedFile> shared;

@@ -68,9 +68,8 @@ class HandleArena {
     T* head = returned_.load(std::memory_order_relaxed);
     do {
       record->next_free = head;
-    } while (!returned_.compare_exchange_weak(head, record,
-                                              std::memory_order_release,
-                                              std::memory_order_relaxed));
+    } while (!returned_.compare_exchange_weak(
+        head, record, std::memory_order_release, std::memory_order_relaxed));
   }
 
   // Whether `p` is the address of a record handed out by this arena (alive

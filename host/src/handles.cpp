@@ -132,8 +132,7 @@ void ReleaseError(QEVError error) {
   if (error != nullptr) procs::ReleaseError(error);
 }
 
-StreamRef::StreamRef(QEVStream stream)
-    : ref_(QEVStreamAsContainer(stream)) {}
+StreamRef::StreamRef(QEVStream stream) : ref_(QEVStreamAsContainer(stream)) {}
 
 StreamRef StreamRef::Memory() {
   QEVStream stream = nullptr;
@@ -216,19 +215,19 @@ uint32_t StreamRef::Mark() {
 
 StreamRef StreamRef::Copy() {
   QEVStream copy = nullptr;
-  auto positionable =
-      reinterpret_cast<QEVStreamCreateIndependentlyPositionableStreamProc>(
-          GetMethod(
-              ref_.get(), "CreateIndependentlyPositionableStream",
-              "QEVPositionableStreamCreateIndependentlyPositionableStreamProc"));
+  auto positionable = reinterpret_cast<
+      QEVStreamCreateIndependentlyPositionableStreamProc>(GetMethod(
+      ref_.get(), "CreateIndependentlyPositionableStream",
+      "QEVPositionableStreamCreateIndependentlyPositionableStreamProc"));
   if (positionable != nullptr) {
     if (!Check(positionable(get(), &copy))) return StreamRef();
     return StreamRef(copy);
   }
   auto rewindable =
       reinterpret_cast<QEVStreamCreateIndependentlyRewindableStreamProc>(
-          GetMethod(ref_.get(), "CreateIndependentlyRewindableStream",
-                    "QEVRewindableStreamCreateIndependentlyRewindableStreamProc"));
+          GetMethod(
+              ref_.get(), "CreateIndependentlyRewindableStream",
+              "QEVRewindableStreamCreateIndependentlyRewindableStreamProc"));
   if (rewindable == nullptr) {
     Check(NewError("no CreateIndependently...Stream", "QEVHost", 0));
     return StreamRef();

@@ -55,8 +55,8 @@ class MemoryStream : public HostStream {
   }
 
   QEVError CreatePositionable(QEVStream* out) override {
-    std::unique_ptr<HostStream> copy(new (std::nothrow)
-                                         MemoryStream(state(), data_, position_));
+    std::unique_ptr<HostStream> copy(
+        new (std::nothrow) MemoryStream(state(), data_, position_));
     if (copy == nullptr) return OutOfMemoryError(state());
     return PublishStream(state(), std::move(copy), StreamKind::kMemory, out);
   }

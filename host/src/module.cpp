@@ -23,8 +23,9 @@ bool Module::Load(const std::string& path) {
   void* get_version =
       port::FindSymbol(handle, QEV_UTILS_GET_VERSION_EXPORT, &error_);
   void* initialize =
-      get_version ? port::FindSymbol(handle, QEV_UTILS_INITIALIZE_EXPORT, &error_)
-                  : nullptr;
+      get_version
+          ? port::FindSymbol(handle, QEV_UTILS_INITIALIZE_EXPORT, &error_)
+          : nullptr;
   void* terminate =
       initialize ? port::FindSymbol(handle, QEV_UTILS_TERMINATE_EXPORT, &error_)
                  : nullptr;

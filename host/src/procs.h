@@ -105,8 +105,8 @@ QEVError QEV_CALL NewClientPositionableStream(
     QEVClientMarkCb mark, QEVClientSeekCb seek, QEVClientDestroyCb destroy);
 
 // Stream methods, shared by every kind of host stream.
-QEVError QEV_CALL StreamRead(QEVStream stream, uint32_t* outCount,
-                             void* buffer, uint32_t size);
+QEVError QEV_CALL StreamRead(QEVStream stream, uint32_t* outCount, void* buffer,
+                             uint32_t size);
 QEVError QEV_CALL StreamWrite(QEVStream stream, const void* bytes,
                               uint32_t count);
 QEVError QEV_CALL StreamCreateRewindable(QEVStream stream, QEVStream* out);

@@ -45,7 +45,8 @@ QEVError Produce(QEVStream* out, StreamKind kind, Make make,
   *out = nullptr;
   QEVError error = nullptr;
   std::unique_ptr<HostStream> stream = make(state, &error);
-  if (stream == nullptr) return error != nullptr ? error : OutOfMemoryError(state);
+  if (stream == nullptr)
+    return error != nullptr ? error : OutOfMemoryError(state);
   return PublishStream(state, std::move(stream), kind, out);
 }
 
@@ -113,10 +114,9 @@ bool ResolveSeek(uint64_t current, uint64_t size, uint32_t position,
 namespace procs {
 
 QEVError QEV_CALL NewPositionableMemoryStream(QEVStream* out) {
-  return Produce(out, StreamKind::kMemory,
-                 [](Broker::State* state, QEVError*) {
-                   return NewMemoryStream(state);
-                 });
+  return Produce(out, StreamKind::kMemory, [](Broker::State* state, QEVError*) {
+    return NewMemoryStream(state);
+  });
 }
 
 QEVError QEV_CALL NewPositionableBufferStream(QEVStream* out,
@@ -178,22 +178,24 @@ QEVError QEV_CALL NewClientPositionableStream(
     QEVClientRewindCb rewind,
     QEVClientCreateIndependentlyPositionableStreamCb createPositionable,
     QEVClientMarkCb mark, QEVClientSeekCb seek, QEVClientDestroyCb destroy) {
-  ClientCallbacks callbacks{read,  write, createRewindable, rewind,
-                            createPositionable, mark, seek, destroy};
+  ClientCallbacks callbacks{
+      read, write, createRewindable, rewind, createPositionable,
+      mark, seek,  destroy};
   return NewClient(out, object, callbacks, StreamKind::kClientPositionable,
                    read && write && createRewindable && rewind &&
                        createPositionable && mark && seek);
 }
 
-QEVError QEV_CALL StreamRead(QEVStream handle, uint32_t* outCount,
-                             void* buffer, uint32_t size) {
+QEVError QEV_CALL StreamRead(QEVStream handle, uint32_t* outCount, void* buffer,
+                             uint32_t size) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (outCount == nullptr) return HostError(state, "Read: null count");
   *outCount = 0;
   HostStream* stream;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
-  if (buffer == nullptr && size > 0) return HostError(state, "Read: null buffer");
+  if (buffer == nullptr && size > 0)
+    return HostError(state, "Read: null buffer");
   return stream->Read(outCount, buffer, size);
 }
 
@@ -203,14 +205,16 @@ QEVError QEV_CALL StreamWrite(QEVStream handle, const void* bytes,
   if (state == nullptr) return nullptr;
   HostStream* stream;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
-  if (bytes == nullptr && count > 0) return HostError(state, "Write: null bytes");
+  if (bytes == nullptr && count > 0)
+    return HostError(state, "Write: null bytes");
   return stream->Write(bytes, count);
 }
 
 QEVError QEV_CALL StreamCreateRewindable(QEVStream handle, QEVStream* out) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  if (out == nullptr) return HostError(state, "CreateIndependentlyRewindableStream: null output");
+  if (out == nullptr)
+    return HostError(state, "CreateIndependentlyRewindableStream: null output");
   HostStream* stream;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->CreateRewindable(out);
@@ -227,7 +231,9 @@ QEVError QEV_CALL StreamRewind(QEVStream handle) {
 QEVError QEV_CALL StreamCreatePositionable(QEVStream handle, QEVStream* out) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  if (out == nullptr) return HostError(state, "CreateIndependentlyPositionableStream: null output");
+  if (out == nullptr)
+    return HostError(state,
+                     "CreateIndependentlyPositionableStream: null output");
   HostStream* stream;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->CreatePositionable(out);

@@ -22,8 +22,8 @@ inline uint64_t CombineHashes(uint64_t iface, uint64_t method,
                               uint64_t procType) {
   uint64_t hash = iface;
   hash = (hash ^ (method + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2)));
-  hash = (hash ^
-          (procType + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2)));
+  hash =
+      (hash ^ (procType + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2)));
   return hash;
 }
 

@@ -1,10 +1,11 @@
 // The registry, the bootstrap procedures, the unregister counter, reports and
 // the withholding switches.
+#include "qevhost/broker.h"
+
 #include <stdexcept>
 #include <string>
 
 #include "qev/qev.h"
-#include "qevhost/broker.h"
 #include "support/host_test.h"
 
 namespace {
@@ -23,10 +24,9 @@ Proc Bootstrap(QEVLookupProc lookup, const char* name) {
 
 TEST_F(BrokerTest, AnswersEveryBootstrapAndHostRow) {
   QEVLookupProc lookup = broker().lookup();
-#define QEVHOST_EXPECT_ROW(iface)                                    \
-  [&](const char* method, const char* type) {                       \
-    EXPECT_NE(lookup(iface, method, type), nullptr) << iface << "." \
-                                                    << method;      \
+#define QEVHOST_EXPECT_ROW(iface)                                              \
+  [&](const char* method, const char* type) {                                  \
+    EXPECT_NE(lookup(iface, method, type), nullptr) << iface << "." << method; \
   }
 #define QEVHOST_CHECK(method, type, ctype) check(#method, type);
   {
@@ -68,6 +68,17 @@ TEST_F(BrokerTest, AnswersEveryBootstrapAndHostRow) {
   EXPECT_EQ(broker().lookup_calls(), 0);
 }
 
+TEST(BrokerCounterTest, ANewBrokerGoesOnFromTheLastCounterValue) {
+  uint32_t last;
+  {
+    qevhost::Broker broker;
+    broker.Unregister("Anything");
+    last = broker.unregister_count();
+  }
+  qevhost::Broker broker;
+  EXPECT_EQ(broker.unregister_count(), last + 1);
+}
+
 TEST_F(BrokerTest, OnlyOneBrokerLivesAtATime) {
   EXPECT_EQ(qevhost::Broker::Current(), &broker());
   EXPECT_THROW(qevhost::Broker second, std::logic_error);
@@ -76,15 +87,16 @@ TEST_F(BrokerTest, OnlyOneBrokerLivesAtATime) {
 
 TEST_F(BrokerTest, RegistersReplacesAndUnregistersRows) {
   QEVLookupProc lookup = broker().lookup();
-  auto reg = Bootstrap<QEVRegisterProcAddressProc>(lookup,
-                                                   "QEVRegisterProcAddress");
-  auto unreg = Bootstrap<QEVUnregisterInterfaceProc>(lookup,
-                                                     "QEVUnregisterInterface");
+  auto reg =
+      Bootstrap<QEVRegisterProcAddressProc>(lookup, "QEVRegisterProcAddress");
+  auto unreg =
+      Bootstrap<QEVUnregisterInterfaceProc>(lookup, "QEVUnregisterInterface");
   auto count_addr = Bootstrap<QEVGetUnregisterCountAddrProc>(
       lookup, "QEVGetUnregisterCountAddr");
   const volatile uint32_t* counter = count_addr();
   ASSERT_NE(counter, nullptr);
-  EXPECT_EQ(*counter, 1u);
+  const uint32_t start = *counter;
+  EXPECT_NE(start, 0u);
 
   EXPECT_NE(reg("Mine", "A", "MineAProc", AsProc(ProcA)), 0);
   EXPECT_NE(reg("Mine", "B", "MineBProc", AsProc(ProcB)), 0);
@@ -100,14 +112,14 @@ TEST_F(BrokerTest, RegistersReplacesAndUnregistersRows) {
             (std::vector<std::string>{"Mine", "Other"}));
 
   unreg("Mine");
-  EXPECT_EQ(*counter, 2u);
+  EXPECT_EQ(*counter, start + 1);
   EXPECT_EQ(lookup("Mine", "A", "MineAProc"), nullptr);
   EXPECT_EQ(lookup("Mine", "B", "MineBProc"), nullptr);
   EXPECT_EQ(lookup("Other", "A", "MineAProc"), AsProc(ProcB));
   // The counter moves also for a name that has no rows.
   unreg("NeverRegistered");
-  EXPECT_EQ(*counter, 3u);
-  EXPECT_EQ(broker().unregister_count(), 3u);
+  EXPECT_EQ(*counter, start + 2);
+  EXPECT_EQ(broker().unregister_count(), start + 2);
   EXPECT_EQ(broker().registrations(), 5);
 }
 
@@ -128,18 +140,15 @@ TEST_F(BrokerTest, WithholdsBootstrapProceduresAndRows) {
   QEVLookupProc lookup = broker().lookup();
   broker().WithholdBootstrap("QEVIsMultiThreaded");
   broker().WithholdRow(QEV_MEMORY_INTERFACE, "Free");
-  EXPECT_EQ(lookup("QEV", "QEVIsMultiThreaded", "QEVIsMultiThreaded"),
-            nullptr);
+  EXPECT_EQ(lookup("QEV", "QEVIsMultiThreaded", "QEVIsMultiThreaded"), nullptr);
   EXPECT_NE(lookup("QEV", "QEVReportError", "QEVReportError"), nullptr);
   EXPECT_EQ(lookup(QEV_MEMORY_INTERFACE, "Free", "QEVMemFreeProc"), nullptr);
-  EXPECT_NE(lookup(QEV_MEMORY_INTERFACE, "Alloc", "QEVMemAllocProc"),
-            nullptr);
+  EXPECT_NE(lookup(QEV_MEMORY_INTERFACE, "Alloc", "QEVMemAllocProc"), nullptr);
   // Find ignores the switches.
   EXPECT_NE(broker().FindProc(QEV_MEMORY_INTERFACE, "Free", "QEVMemFreeProc"),
             nullptr);
   broker().ClearWithholding();
-  EXPECT_NE(lookup("QEV", "QEVIsMultiThreaded", "QEVIsMultiThreaded"),
-            nullptr);
+  EXPECT_NE(lookup("QEV", "QEVIsMultiThreaded", "QEVIsMultiThreaded"), nullptr);
   EXPECT_NE(lookup(QEV_MEMORY_INTERFACE, "Free", "QEVMemFreeProc"), nullptr);
 }
 

@@ -21,10 +21,10 @@ class ContainerTest : public HostTest {
   QEVContainer Make(const char* impl, const char* iface, int* destroyed) {
     Atom impl_atom(impl), iface_atom(iface);
     QEVContainer container = nullptr;
-    EXPECT_EQ(p.container.NewFullContainer(&container, destroyed,
-                                           impl_atom.get(), &CountDestroy,
-                                           iface_atom.get(), 0, 0, 0),
-              nullptr);
+    EXPECT_EQ(
+        p.container.NewFullContainer(&container, destroyed, impl_atom.get(),
+                                     &CountDestroy, iface_atom.get(), 0, 0, 0),
+        nullptr);
     return container;
   }
 
@@ -75,8 +75,8 @@ TEST_F(ContainerTest, PrimaryRecordHoldsAtomTextsAndInstance) {
   EXPECT_EQ(record.implName, impl.text());
   EXPECT_EQ(record.signature, iface.text());
   EXPECT_EQ(record.instance, &destroyed);
-  auto get_signature = HostProcs::As<QEVHostGetSignatureProc>(
-      p.container.GetSignature);
+  auto get_signature =
+      HostProcs::As<QEVHostGetSignatureProc>(p.container.GetSignature);
   EXPECT_EQ(get_signature(c), iface.text());
   EXPECT_EQ(p.container.AddRef(c), 1);
   p.container.Release(c);
@@ -114,10 +114,9 @@ TEST_F(ContainerTest, RegisteredInstancesAreFoundAndDestroyed) {
   int destroyed = 0, extra_destroyed = 0;
   QEVContainer c = Make("Impl", "Iface", &destroyed);
   Atom extra("Extra"), impl("Impl");
-  auto register_instance = HostProcs::As<QEVHostRegisterInstanceProc>(
-      p.container.RegisterInstance);
-  EXPECT_EQ(register_instance(c, extra.get(), &extra_destroyed,
-                              &CountDestroy),
+  auto register_instance =
+      HostProcs::As<QEVHostRegisterInstanceProc>(p.container.RegisterInstance);
+  EXPECT_EQ(register_instance(c, extra.get(), &extra_destroyed, &CountDestroy),
             nullptr);
   // A name already present is refused.
   EXPECT_TRUE(
@@ -194,10 +193,9 @@ TEST_F(ContainerTest, GetMethodResolvesUnderTheSignature) {
   EXPECT_EQ(p.container.GetMethod(&proc, a, one.get(), one_type.get(), 0),
             nullptr);
   EXPECT_EQ(proc, nullptr);
-  EXPECT_TRUE(
-      TakeError(p.container.GetMethod(&proc, nullptr, one.get(),
-                                      one_type.get(), 0))
-          .is_error);
+  EXPECT_TRUE(TakeError(p.container.GetMethod(&proc, nullptr, one.get(),
+                                              one_type.get(), 0))
+                  .is_error);
   qevhost::Release(a);
   qevhost::Release(b);
   EXPECT_EQ(destroyed, 2);
@@ -222,9 +220,9 @@ TEST_F(ContainerTest, DeadHandlesAreDetectedNotFollowed) {
   p.container.Release(c);
   p.container.DecrementWithoutDelete(foreign);
   QEVProc proc = nullptr;
-  EXPECT_TRUE(TakeError(p.container.GetMethod(&proc, c, method.get(),
-                                              type.get(), 0))
-                  .is_error);
+  EXPECT_TRUE(
+      TakeError(p.container.GetMethod(&proc, c, method.get(), type.get(), 0))
+          .is_error);
   void* out = nullptr;
   EXPECT_TRUE(TakeError(p.container.NGetInstance(&out, foreign, method.get()))
                   .is_error);

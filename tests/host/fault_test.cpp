@@ -62,8 +62,8 @@ TEST_F(FaultTest, EachFacilityAnswersItsFailure) {
   QEVContainer container = reinterpret_cast<QEVContainer>(&destroyed);
   qevhost::ErrorInfo info = TakeError(p.container.NewFullContainer(
       &container, &destroyed, name.get(),
-      [](void* instance) { ++*static_cast<int*>(instance); }, name.get(), 0,
-      0, 0));
+      [](void* instance) { ++*static_cast<int*>(instance); }, name.get(), 0, 0,
+      0));
   EXPECT_EQ(info.component, "ZOR");
   EXPECT_EQ(info.id, 1);
   EXPECT_EQ(container, nullptr);

@@ -49,8 +49,7 @@ TEST_F(ServicesTest, CoreErrorsAndNewErrors) {
   for (const Case& t : cases) {
     QEVError error = p.error.GetCoreError(t.n);
     ASSERT_NE(error, nullptr);
-    EXPECT_STREQ(p.string.GetCString(p.error.GetComponent(error)),
-                 t.component);
+    EXPECT_STREQ(p.string.GetCString(p.error.GetComponent(error)), t.component);
     EXPECT_EQ(p.error.GetID(error), t.id);
     EXPECT_EQ(broker().live().errors, 1) << "a held core error counts";
     p.error.Release(error);
@@ -117,8 +116,8 @@ TEST_F(ServicesTest, SharedBuffersAreCountedAndSizeZeroIsGranted) {
   EXPECT_NE(p.buffer.GetBuffer(empty), nullptr);
   EXPECT_EQ(broker().live().shared_buffers, 2);
 
-  auto delete_unowned = HostProcs::As<QEVHostSharedBuffDeleteUnownedProc>(
-      p.buffer.DeleteUnowned);
+  auto delete_unowned =
+      HostProcs::As<QEVHostSharedBuffDeleteUnownedProc>(p.buffer.DeleteUnowned);
   p.buffer.AddRef(buffer);
   EXPECT_EQ(delete_unowned(buffer), 0);
   p.buffer.Release(buffer);

@@ -34,10 +34,10 @@ struct ClientData {
   static QEVError QEV_CALL Read(void* object, uint32_t* count, void* buffer,
                                 uint32_t size) {
     ClientData* d = Of(object);
-    const uint32_t n = d->position >= d->bytes.size()
-                           ? 0
-                           : std::min<uint32_t>(
-                                 size, d->bytes.size() - d->position);
+    const uint32_t n =
+        d->position >= d->bytes.size()
+            ? 0
+            : std::min<uint32_t>(size, d->bytes.size() - d->position);
     std::memcpy(buffer, d->bytes.data() + d->position, n);
     d->position += n;
     *count = n;
@@ -81,10 +81,10 @@ struct ClientData {
     delete d;
   }
   static QEVError NewPositionable(ClientData* data, QEVStream* out) {
-    auto factory = qevhost::Broker::Current()->Find<
-        QEVNewClientPositionableStreamProc>(
-        QEV_STREAM_FACTORY_INTERFACE, "NewClientPositionableStream",
-        "QEVNewClientPositionableStreamProc");
+    auto factory =
+        qevhost::Broker::Current()->Find<QEVNewClientPositionableStreamProc>(
+            QEV_STREAM_FACTORY_INTERFACE, "NewClientPositionableStream",
+            "QEVNewClientPositionableStreamProc");
     return factory(out, data, &Read, &Write, &CreateCopy, &Rewind, &CreateCopy,
                    &Mark, &Seek, &Destroy);
   }
@@ -267,10 +267,10 @@ TEST_F(StreamTest, BufferStreamNeverGrows) {
   ASSERT_TRUE(stream.Rewind());
   EXPECT_EQ(stream.ReadAll(), std::string("abc\0", 4));
   QEVStream none = nullptr;
-  EXPECT_TRUE(TakeError(HostProcs::As<QEVHostNewPositionableBufferStreamProc>(
-                            p.factory.NewPositionableBufferStream)(&none,
-                                                                   nullptr))
-                  .is_error);
+  EXPECT_TRUE(
+      TakeError(HostProcs::As<QEVHostNewPositionableBufferStreamProc>(
+                    p.factory.NewPositionableBufferStream)(&none, nullptr))
+          .is_error);
 }
 
 TEST_F(StreamTest, FileModes) {
@@ -278,7 +278,7 @@ TEST_F(StreamTest, FileModes) {
   struct Case {
     const char* mode;
     bool creates;  // opens a file that does not exist
-  } cases[] = {{"r", false},  {"rb", false},  {"r+", false}, {"r+b", false},
+  } cases[] = {{"r", false},   {"rb", false}, {"r+", false}, {"r+b", false},
                {"rb+", false}, {"w", true},   {"wb", true},  {"w+", true},
                {"w+b", true},  {"wb+", true}, {"a", true},   {"ab", true},
                {"a+", true},   {"a+b", true}, {"ab+", true}};
@@ -382,8 +382,8 @@ TEST_F(StreamTest, FailedClientStreamIsDestroyedByTheHost) {
   EXPECT_TRUE(TakeError(p.factory.NewClientPositionableStream(
                             &out, data, &ClientData::Read, &ClientData::Write,
                             &ClientData::CreateCopy, &ClientData::Rewind,
-                            &ClientData::CreateCopy, &ClientData::Mark,
-                            nullptr, &ClientData::Destroy))
+                            &ClientData::CreateCopy, &ClientData::Mark, nullptr,
+                            &ClientData::Destroy))
                   .is_error);
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(out, nullptr);
@@ -420,8 +420,8 @@ TEST_F(StreamTest, StreamMethodsRefuseOtherContainers) {
                                          impl.get(), 0, 0, 0),
             nullptr);
   qevhost::ContainerRef held(plain);
-  auto read = broker().Find<QEVStreamReadProc>(
-      "QEVHostMemoryStream", "Read", "QEVSimpleStreamReadProc");
+  auto read = broker().Find<QEVStreamReadProc>("QEVHostMemoryStream", "Read",
+                                               "QEVSimpleStreamReadProc");
   ASSERT_NE(read, nullptr);
   char buffer[4];
   uint32_t count = 7;

@@ -77,7 +77,8 @@ TEST_F(ThreadTest, AtomsInternedConcurrentlyAreOneAtomPerText) {
     const std::string text = "text " + std::to_string(i);
     for (int t = 0; t < kThreads; ++t) {
       EXPECT_EQ(seen[t][i], seen[0][i]);
-      EXPECT_EQ(p.string.GetCString(seen[t][i]), p.string.GetCString(seen[0][i]));
+      EXPECT_EQ(p.string.GetCString(seen[t][i]),
+                p.string.GetCString(seen[0][i]));
     }
     EXPECT_EQ(p.string.GetCString(seen[0][i]), text);
     for (int t = 0; t < kThreads; ++t) p.string.DeleteStringAtom(seen[t][i]);

@@ -8,15 +8,14 @@ void HostTest::SetUp() {}
 
 void HostTest::TearDown() {
   const qevhost::LiveCounts live = broker_->live();
-  EXPECT_TRUE(live.AllZero()) << "objects left alive in the host: "
-                              << live.ToString();
+  EXPECT_TRUE(live.AllZero())
+      << "objects left alive in the host: " << live.ToString();
   EXPECT_EQ(broker_->dead_handle_uses(), expected_dead_uses_)
       << "uses of dead or foreign handles";
 }
 
 int HostTest::RunWithEachFault(qevhost::Facility facility,
-                               const std::function<void()>& op,
-                               int max_runs) {
+                               const std::function<void()>& op, int max_runs) {
   for (int n = 1; n <= max_runs; ++n) {
     const qevhost::LiveCounts before = broker_->live();
     broker_->FailNth(facility, n);
@@ -25,9 +24,9 @@ int HostTest::RunWithEachFault(qevhost::Facility facility,
     broker_->ClearFaults();
     if (!faulted) return n;
     const qevhost::LiveCounts after = broker_->live();
-    EXPECT_EQ(before, after) << "with call " << n << " failing: before "
-                             << before.ToString() << ", after "
-                             << after.ToString();
+    EXPECT_EQ(before, after)
+        << "with call " << n << " failing: before " << before.ToString()
+        << ", after " << after.ToString();
     if (before != after) return n;
   }
   ADD_FAILURE() << "the operation still met a fault after " << max_runs

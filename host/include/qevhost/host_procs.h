@@ -43,7 +43,7 @@ typedef QEVError(QEV_CALL* QEVHostGetParentMethodProc)(QEVProc* out,
                                                        intptr_t);
 /* The instance of that name, or null; never an error. */
 typedef void*(QEV_CALL* QEVHostGetInstanceProc)(QEVContainer container,
-                                               QEVAtom implName);
+                                                QEVAtom implName);
 /* The signature text (an atom text), or null for a dead or null container. */
 typedef const char*(QEV_CALL* QEVHostGetSignatureProc)(QEVContainer container);
 /* The address of the reference count, or null for a dead or null container. */
