@@ -46,15 +46,17 @@ int32_t QEV_CALL Validate(QEVContainer validator, QEVContainer value,
   return ReportingBoundary<int32_t>(0, [&] {
     CQEVStringAtom name = ShareTypeName(typeName);
     CPOSObject object(value);
-    return FindValidator(validator)->Validate(object, name, errorProc) ? 1 : 0;
+    bool valid = FindValidator(validator)->Validate(object, name, errorProc);
+    return valid ? 1 : 0;
   });
 }
 
 QEVContainer QEV_CALL NewPOSStructValidator(QEVContainer schema) {
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    CPOSObject schemaObject(schema);
-    StructValidator* instance = new StructValidator(schemaObject);
     const QEV_T_MT::QEVNameAtoms& names = QEV_T_MT::NameAtoms();
+    CPOSObject schemaObject(schema);
+    // Nothing raises between here and the hand-over to the container.
+    StructValidator* instance = new StructValidator(schemaObject);
     QEVContainer container = nullptr;
     QEVError error = QEV_T_MT::HostContainer().NewFullContainer(
         &container, instance, names.posValidatorImpl.Atom(), DestroyValidator,
@@ -83,8 +85,9 @@ void QEV_CALL RegisterCallbackProc(QEVContainer validator, QEVAtom typeName,
 int32_t QEV_CALL ValidateSchema(QEVContainer schema,
                                 POSValidatorErrorProc errorProc) {
   return ReportingBoundary<int32_t>(0, [&] {
-    return NPOSValidatorImpl::ValidateSchema(CPOSObject(schema), errorProc) ? 1
-                                                                            : 0;
+    bool valid =
+        NPOSValidatorImpl::ValidateSchema(CPOSObject(schema), errorProc);
+    return valid ? 1 : 0;
   });
 }
 
