@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pos/cpos_object.h"
+#include "pos/pos_interfaces.h"
 #include "qev/streamer.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
@@ -111,14 +112,9 @@ QEVContainer QEV_CALL Deserialize(QEVContainer streamer, QEVStream stream) {
   });
 }
 
+// Each row's procedure is checked against the procedure type of its row.
 const QEV_T_MT::QEVProcEntry kStreamerProcs[] = {
-    {"NewPOSStreamer", "POSStreamerNewPOSStreamerProc",
-     reinterpret_cast<QEVProc>(NewPOSStreamer)},
-    {"Serialize", "POSStreamerSerializeProc",
-     reinterpret_cast<QEVProc>(Serialize)},
-    {"Deserialize", "POSStreamerDeserializeProc",
-     reinterpret_cast<QEVProc>(Deserialize)},
-};
+    POS_STREAMER_METHODS(POS_PROC_ENTRY)};
 
 }  // namespace
 

@@ -36,8 +36,6 @@ const KindRow kKinds[] = {
 
 }  // namespace
 
-constexpr const char Version10::kName[];
-
 void Version10::Serialize(const QEV_T_MT::CQEVPositionableStream& stream,
                           const CPOSObject& object) {
   depth_ = 0;
