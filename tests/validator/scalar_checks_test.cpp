@@ -193,6 +193,20 @@ TEST_F(ScalarChecksTest, NaNBoundsAndValuesNeverFail) {
                   "INT was not a whole number");
 }
 
+TEST_F(ScalarChecksTest, DefinitionsAreReadAgainByEveryValidation) {
+  QEVContainer definition = Parse("< category real >");
+  QEVContainer schema = Parse("<>");
+  Put(schema, "T", definition);
+  QEVContainer validator = NewValidator(schema);
+  EXPECT_EQ(Validate(validator, Parse("1"), "T").result, 1);
+  Put(definition, "min", Parse("2"));
+  EXPECT_MESSAGES(Validate(validator, Parse("1"), "T"),
+                  "Number below mininum value 2.000000");
+  Put(schema, "T", Parse("< category string >"));
+  EXPECT_MESSAGES(Validate(validator, Parse("1"), "T"),
+                  "Expected STRING was of invalid type");
+}
+
 TEST_F(ScalarChecksTest, NamesWithoutADefinitionAreInvalidValues) {
   const char* kSchema = "< T (not a dictionary) U < category int > >";
   for (const char* name : {"T", "Missing", "Int"}) {
