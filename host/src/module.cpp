@@ -18,7 +18,7 @@ bool Module::Load(const std::string& path) {
     return false;
   }
   error_.clear();
-  void* handle = port::LoadLibrary(path, &error_);
+  void* handle = port::OpenLibrary(path, &error_);
   if (handle == nullptr) return false;
   void* get_version =
       port::FindSymbol(handle, QEV_UTILS_GET_VERSION_EXPORT, &error_);
@@ -31,7 +31,7 @@ bool Module::Load(const std::string& path) {
                  : nullptr;
   if (terminate == nullptr) {
     std::string ignored;
-    port::UnloadLibrary(handle, &ignored);
+    port::CloseLibrary(handle, &ignored);
     return false;
   }
   handle_ = handle;
@@ -63,7 +63,7 @@ bool Module::Unload() {
   if (!loaded()) return true;
   void* handle = handle_;
   Forget();
-  return port::UnloadLibrary(handle, &error_);
+  return port::CloseLibrary(handle, &error_);
 }
 
 void Module::Forget() {

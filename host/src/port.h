@@ -20,9 +20,9 @@ void ReleaseRange(void* base, size_t bytes);
 
 // Dynamic loading. Each answers null/false on failure and then sets *error to
 // the loader's message.
-void* LoadLibrary(const std::string& path, std::string* error);
+void* OpenLibrary(const std::string& path, std::string* error);
 void* FindSymbol(void* library, const char* name, std::string* error);
-bool UnloadLibrary(void* library, std::string* error);
+bool CloseLibrary(void* library, std::string* error);
 
 }  // namespace port
 }  // namespace qevhost

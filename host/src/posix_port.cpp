@@ -29,7 +29,7 @@ void ReleaseRange(void* base, size_t bytes) {
   if (base != nullptr) munmap(base, bytes);
 }
 
-void* LoadLibrary(const std::string& path, std::string* error) {
+void* OpenLibrary(const std::string& path, std::string* error) {
   dlerror();
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) *error = LoaderMessage("cannot load the module");
@@ -45,7 +45,7 @@ void* FindSymbol(void* library, const char* name, std::string* error) {
   return symbol;
 }
 
-bool UnloadLibrary(void* library, std::string* error) {
+bool CloseLibrary(void* library, std::string* error) {
   dlerror();
   if (dlclose(library) != 0) {
     *error = LoaderMessage("cannot unload the module");
