@@ -21,8 +21,7 @@ QEVContainer NewArray() {
 CPOSArray::CPOSArray(const CPOSObject& object, bool quiet)
     : CPOSObject(object) {
   const QEVProc* procs = g_table.Refresh();
-  Narrow(procs != nullptr &&
-             POSArrayProcs(procs).IsPOSArray(Container()) != 0,
+  Narrow(procs != nullptr && POSArrayProcs(procs).IsPOSArray(Container()) != 0,
          quiet, "downcast from CPOSObject to CPOSArray failed");
 }
 

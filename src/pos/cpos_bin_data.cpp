@@ -7,8 +7,7 @@ namespace {
 
 using NPOSObjectImpl::POSBinDataProcs;
 
-const QEV_T_MT::QEVProcName kRows[] = {
-    POS_BIN_DATA_METHODS(QEV_PROC_NAME_ROW)};
+const QEV_T_MT::QEVProcName kRows[] = {POS_BIN_DATA_METHODS(QEV_PROC_NAME_ROW)};
 NPOSObjectImpl::ClassWideTable<POSBinDataProcs> g_table(POS_BIN_DATA_INTERFACE,
                                                         kRows);
 
@@ -25,13 +24,12 @@ QEVContainer NewBinData(const char* typeName, const void* bytes,
 CPOSBinData::CPOSBinData(const CPOSObject& object, bool quiet)
     : CPOSObject(object) {
   const QEVProc* procs = g_table.Refresh();
-  Narrow(procs != nullptr &&
-             POSBinDataProcs(procs).IsPOSBinData(Container()) != 0,
-         quiet, "downcast from CPOSObject to CPOSBinData failed");
+  Narrow(
+      procs != nullptr && POSBinDataProcs(procs).IsPOSBinData(Container()) != 0,
+      quiet, "downcast from CPOSObject to CPOSBinData failed");
 }
 
-CPOSBinData::CPOSBinData(const char* typeName, const void* bytes,
-                         uint32_t size)
+CPOSBinData::CPOSBinData(const char* typeName, const void* bytes, uint32_t size)
     : CPOSObject(NewBinData(typeName, bytes, size)) {}
 
 const char* CPOSBinData::GetTypeName() const {

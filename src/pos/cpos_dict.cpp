@@ -10,8 +10,7 @@ using NPOSObjectImpl::POSDictProcs;
 using QEV_T_MT::CQEVStringAtom;
 
 const QEV_T_MT::QEVProcName kRows[] = {POS_DICT_METHODS(QEV_PROC_NAME_ROW)};
-NPOSObjectImpl::ClassWideTable<POSDictProcs> g_table(POS_DICT_INTERFACE,
-                                                     kRows);
+NPOSObjectImpl::ClassWideTable<POSDictProcs> g_table(POS_DICT_INTERFACE, kRows);
 
 QEVContainer NewDict() {
   const QEVProc* procs = g_table.Refresh();
@@ -20,8 +19,7 @@ QEVContainer NewDict() {
 
 }  // namespace
 
-CPOSDict::CPOSDict(const CPOSObject& object, bool quiet)
-    : CPOSObject(object) {
+CPOSDict::CPOSDict(const CPOSObject& object, bool quiet) : CPOSObject(object) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(procs != nullptr && POSDictProcs(procs).IsPOSDict(Container()) != 0,
          quiet, "downcast from CPOSObject to CPOSDict failed");

@@ -21,9 +21,9 @@ QEVContainer NewNumber(double value) {
 CPOSNumber::CPOSNumber(const CPOSObject& object, bool quiet)
     : CPOSObject(object) {
   const QEVProc* procs = g_table.Refresh();
-  Narrow(procs != nullptr &&
-             POSNumberProcs(procs).IsPOSNumber(Container()) != 0,
-         quiet, "downcast from CPOSObject to CPOSNumber failed");
+  Narrow(
+      procs != nullptr && POSNumberProcs(procs).IsPOSNumber(Container()) != 0,
+      quiet, "downcast from CPOSObject to CPOSNumber failed");
 }
 
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}

@@ -21,9 +21,9 @@ QEVContainer NewString(const char* text) {
 CPOSString::CPOSString(const CPOSObject& object, bool quiet)
     : CPOSObject(object) {
   const QEVProc* procs = g_table.Refresh();
-  Narrow(procs != nullptr &&
-             POSStringProcs(procs).IsPOSString(Container()) != 0,
-         quiet, "downcast from CPOSObject to CPOSString failed");
+  Narrow(
+      procs != nullptr && POSStringProcs(procs).IsPOSString(Container()) != 0,
+      quiet, "downcast from CPOSObject to CPOSString failed");
 }
 
 CPOSString::CPOSString(const char* text) : CPOSObject(NewString(text)) {}

@@ -68,12 +68,13 @@ CPOSObject Dict::Get(const char* key, bool quiet) const {
 }
 
 void Dict::Put(const QEV_T_MT::CQEVStringAtom& key, CPOSObject&& value) {
-  DictNode* node = tree_.Find(KeyText(key));
+  DictTree::Slot slot;
+  DictNode* node = tree_.FindSplitting(KeyText(key), &slot);
   if (node != nullptr) {
     node->value = std::move(value);
     return;
   }
-  tree_.Insert(new DictNode(key, std::move(value)));
+  tree_.Link(new DictNode(key, std::move(value)), slot);
 }
 
 void Dict::Remove(const char* key) { delete tree_.Remove(key); }

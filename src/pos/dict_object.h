@@ -29,8 +29,9 @@ class Dict final : public BaseObject {
   // The value under `key`. For an absent key: empty if `quiet`, else raises
   // "Dict::Get lookup failed".
   CPOSObject Get(const char* key, bool quiet) const;
-  // Makes `value` (not empty) the entry of `key`: replaces the value of a
-  // present key in place, else links a new entry.
+  // Makes `value` (not empty) the entry of `key` in one walk down the
+  // tree: replaces the value of a present key in place (the entry stays
+  // the same node), else links a new entry.
   void Put(const QEV_T_MT::CQEVStringAtom& key, CPOSObject&& value);
   // Removes the entry of `key`; nothing when absent.
   void Remove(const char* key);

@@ -24,8 +24,8 @@ QEVContainer QEV_CALL NewPOSDict() {
 }
 
 int32_t QEV_CALL IsPOSDict(QEVContainer object) {
-  return ReportingBoundary<int32_t>(0,
-                                    [&] { return IsKind<Dict>(object) ? 1 : 0; });
+  return ReportingBoundary<int32_t>(
+      0, [&] { return IsKind<Dict>(object) ? 1 : 0; });
 }
 
 // Null for an absent key, without a report.

@@ -30,27 +30,23 @@ DictNode* DictTree::Find(const char* key) const {
   return nullptr;
 }
 
-void DictTree::Insert(DictNode* node) {
-  DictNode* last = nullptr;
-  SearchSplitting(node->KeyText(), &last);
+void DictTree::Link(DictNode* node, const Slot& slot) {
   node->left = nullptr;
   node->right = nullptr;
-  node->parent = last;
+  node->parent = slot.parent;
   node->black = 0;
-  if (last == nullptr) {
+  if (slot.parent == nullptr) {
     root_ = node;
-  } else if (CompareKeys(node->KeyText(), last->KeyText()) < 0) {
-    last->left = node;
   } else {
-    last->right = node;
+    (slot.left ? slot.parent->left : slot.parent->right) = node;
   }
   Repair(node);
   root_->black = 1;
 }
 
 DictNode* DictTree::Remove(const char* key) {
-  DictNode* last = nullptr;
-  DictNode* node = SearchSplitting(key, &last);
+  Slot slot;
+  DictNode* node = FindSplitting(key, &slot);
   if (node == nullptr) return nullptr;
   DictNode* replacement = node->left != nullptr ? node->left : node->right;
   if (node->left != nullptr && node->right != nullptr) {
@@ -97,21 +93,23 @@ DictNode* DictTree::Next(DictNode* node) {
   if (node == nullptr) return nullptr;
   if (node->right != nullptr) return Leftmost(node->right);
   DictNode* ancestor = node->parent;
-  while (ancestor != nullptr && CompareKeys(ancestor->KeyText(), node->KeyText()) < 0) {
+  while (ancestor != nullptr &&
+         CompareKeys(ancestor->KeyText(), node->KeyText()) < 0) {
     ancestor = ancestor->parent;
   }
   return ancestor;
 }
 
-DictNode* DictTree::SearchSplitting(const char* key, DictNode** last) {
+DictNode* DictTree::FindSplitting(const char* key, Slot* slot) {
   DictNode* node = root_;
-  *last = nullptr;
+  *slot = Slot();
   while (node != nullptr) {
     if (IsRed(node->left) && IsRed(node->right)) node = Split(node);
     const int order = CompareKeys(key, node->KeyText());
     if (order == 0) return node;
-    *last = node;
-    node = order < 0 ? node->left : node->right;
+    slot->parent = node;
+    slot->left = order < 0;
+    node = slot->left ? node->left : node->right;
   }
   return nullptr;
 }

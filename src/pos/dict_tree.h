@@ -47,10 +47,21 @@ class DictTree {
 
   DictNode* root() const { return root_; }
 
+  // Where a new node goes: under `parent` (null: as the root), on its left
+  // or right.
+  struct Slot {
+    DictNode* parent = nullptr;
+    bool left = false;
+  };
+
   // The node of `key`, or null. Does not restructure.
   DictNode* Find(const char* key) const;
-  // Links `node`, whose key must be absent, splitting on the way down.
-  void Insert(DictNode* node);
+  // Walks down to `key`, splitting on the way: answers its node, or null
+  // and in `slot` where a node of that key goes.
+  DictNode* FindSplitting(const char* key, Slot* slot);
+  // Links `node` at `slot`, as FindSplitting answered it for `node`'s key
+  // with the tree unchanged since.
+  void Link(DictNode* node, const Slot& slot);
   // Unlinks and returns the node of `key`, or null when absent. The search
   // splits on the way down even when the key is absent.
   DictNode* Remove(const char* key);
@@ -75,9 +86,6 @@ class DictTree {
   void RotateUp(DictNode* child);
   // Makes `replacement` (may be null) take `node`'s place under its parent.
   void Replace(DictNode* node, DictNode* replacement);
-  // Walks down to `key`, splitting; answers its node or null and, in
-  // `last`, the last node passed.
-  DictNode* SearchSplitting(const char* key, DictNode** last);
 
   DictNode* root_ = nullptr;
 };

@@ -25,9 +25,9 @@ QEVContainer NewContainer(void* instance, const CQEVStringAtom& implName,
                           QEVReleaseProc destroy,
                           const CQEVStringAtom& ifaceName) {
   QEVContainer container = nullptr;
-  QEV_T_MT::ThrowIfError(HostContainer().NewFullContainer(
-      &container, instance, implName.Atom(), destroy, ifaceName.Atom(), 0, 0,
-      0));
+  QEV_T_MT::ThrowIfError(
+      HostContainer().NewFullContainer(&container, instance, implName.Atom(),
+                                       destroy, ifaceName.Atom(), 0, 0, 0));
   return container;
 }
 
@@ -53,9 +53,8 @@ QEVContainer NewObjectContainer(BaseObject* object) {
 QEVContainer NewObjectContainer(DictIterator* iterator) {
   try {
     const auto& names = NameAtoms();
-    return NewContainer(static_cast<void*>(iterator),
-                        names.posDictIteratorImpl, DestroyIterator,
-                        names.posDictIteratorInterface);
+    return NewContainer(static_cast<void*>(iterator), names.posDictIteratorImpl,
+                        DestroyIterator, names.posDictIteratorInterface);
   } catch (...) {
     delete iterator;
     throw;

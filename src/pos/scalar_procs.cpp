@@ -93,9 +93,8 @@ int32_t QEV_CALL IsPOSBinData(QEVContainer object) {
 }
 
 const char* QEV_CALL GetTypeName(QEVContainer object) {
-  return ReportingBoundary<const char*>(nullptr, [&] {
-    return GetTypedInstance<BinData>(object)->typeName();
-  });
+  return ReportingBoundary<const char*>(
+      nullptr, [&] { return GetTypedInstance<BinData>(object)->typeName(); });
 }
 
 const void* QEV_CALL GetBinData(QEVContainer object) {

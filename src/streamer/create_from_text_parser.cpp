@@ -31,7 +31,9 @@ constexpr char kMemberLost[] = "CreateFromText could not add a member";
 bool IsWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool StartsWord(char c) { return IsLetter(c) || c == '_'; }
 bool InWord(char c) { return StartsWord(c) || IsDigit(c); }

@@ -85,7 +85,10 @@ TEST_F(ArrayTest, RemoveClosesTheGap) {
     const char* after;
   };
   const Case cases[] = {
-      {0, "['b' 'c']"}, {1, "['a' 'c']"}, {2, "['a' 'b']"}, {3, "['a' 'b' 'c']"},
+      {0, "['b' 'c']"},
+      {1, "['a' 'c']"},
+      {2, "['a' 'b']"},
+      {3, "['a' 'b' 'c']"},
   };
   for (const Case& c : cases) {
     const CPOSArray array(Parse("[a b c]"));
@@ -147,11 +150,14 @@ TEST_F(ArrayTest, EqualityIsElementWise) {
     bool equal;
   };
   const Case cases[] = {
-      {"[1 2]", "[1 2]", true},        {"[1 2]", "[1 2 3]", false},
-      {"[1 2]", "[2 1]", false},       {"[]", "[]", true},
+      {"[1 2]", "[1 2]", true},
+      {"[1 2]", "[1 2 3]", false},
+      {"[1 2]", "[2 1]", false},
+      {"[]", "[]", true},
       {"[[1] <a 1>]", "[[1] <a 1>]", true},
       {"[[1] <a 1>]", "[[1] <a 2>]", false},
-      {"[1]", "<>", false},            {"[(1)]", "[1]", false},
+      {"[1]", "<>", false},
+      {"[(1)]", "[1]", false},
   };
   for (const Case& c : cases) {
     const CPOSObject a = Parse(c.a), b = Parse(c.b);

@@ -16,8 +16,8 @@ class CreateFromTextTest : public PosTest {
   QEVContainer Create(const char* text, long* offset) {
     const char* position = text + 1;  // must be reset by the procedure
     const QEVContainer object = Published<POSObjectCreateFromTextProc>(
-        POS_OBJECT_STATICS, "CreateFromText",
-        "POSObjectCreateFromTextProc")(text, &position);
+        POS_OBJECT_STATICS, "CreateFromText", "POSObjectCreateFromTextProc")(
+        text, &position);
     *offset = position == nullptr ? -1 : position - text;
     return object;
   }
@@ -164,13 +164,13 @@ TEST_F(CreateFromTextTest, TokenLimits) {
     const QEVContainer object = Create(c.text.c_str(), &offset);
     EXPECT_EQ(object == nullptr, c.offset != -1) << c.text;
     EXPECT_EQ(offset, c.offset) << c.text;
-    const CPOSObject hold = object == nullptr ? CPOSObject()
-                                              : CPOSObject(object);
+    const CPOSObject hold =
+        object == nullptr ? CPOSObject() : CPOSObject(object);
   }
-  EXPECT_EQ(CPOSString(CPOSObject::CreateFromText(
-                ("(" + escapes50 + ")").c_str()))
-                .Get(),
-            std::string(50, ')'));
+  EXPECT_EQ(
+      CPOSString(CPOSObject::CreateFromText(("(" + escapes50 + ")").c_str()))
+          .Get(),
+      std::string(50, ')'));
   EXPECT_EQ(CPOSUnicodeString(
                 CPOSObject::CreateFromText(("`" + units100 + "`").c_str()))
                 .Length(),
@@ -204,43 +204,59 @@ TEST_F(CreateFromTextTest, HandleRoutineRaisesUnlessQuiet) {
 }
 
 TEST_F(CreateFromTextTest, SchemaOfSchemasParsesIntoItsDefinitions) {
-  const std::string text = std::string() +
-    "<kInt\t\t\t< category string oneof [int] > "
-    "kReal\t\t\t< category string oneof [real] > "
-    "kString\t\t< category string oneof [string] > "
-    "kUnicodeString\t< category string oneof [unicodestring] > "
-    "kBinData\t\t< category string oneof [bindata] > "
-    "kObjRef\t\t< category string oneof [objref] > "
-    "kArray\t\t\t< category string oneof [array] > "
-    "kDict\t\t\t< category string oneof [dict] > "
-    "kUnion\t\t\t< category string oneof [union] > "
-    "kIntersection\t< category string oneof [intersection] > "
-    "StringList\t\t< category array membertype string > "
-    "TypeName\t\t< category string minlen 1 > "
-    "TypeList\t\t< category array membertype TypeName > "
-    "IntDefn\t\t< category dict required\t\t< category kInt > optional\t\t< min int minexcl int max int maxexcl int> >"
-    "RealDefn\t\t< category dict required\t\t< category kReal > optional\t\t< min real minexcl real max real maxexcl real> >"
-    "StringDefn\t\t< category dict required\t\t< category kString > optional\t\t< minlen real    maxlen real    illegalchars string    oneof StringList > >"
-    "UnicodeStringDefn < category dict required\t\t< category kUnicodeString > optional\t\t< minlen real    maxlen real > >"
-    "BinDataDefn\t< category dict required\t\t< category kBinData > optional\t\t< minlen real    maxlen real    oneof StringList > >"
-    "ObjRefDefn\t< category dict required\t\t< category kObjRef > >"
-    "HomoArrayDefn\t< category dict required\t\t< category kArray membertype TypeName> optional\t\t< minlen real maxlen real > >"
-    "HeteroArrayDefn< category dict required\t\t< category kArray membertype TypeList> >"
-    "ArrayDefn < category union set [ HomoArrayDefn HeteroArrayDefn ] > "
-    "DictMemberName\t\t< category string minlen 1 >"
-    "DictMemberDict\t\t< category dict keytype DictMemberName valuetype TypeName > "
-    "DictDefn\t\t\t< category dict required\t\t\t< category kDict > optional\t\t\t< keytype TypeName valuetype TypeName required DictMemberDict optional DictMemberDict > > "
-    "UnionDefn\t\t\t< category dict required\t\t\t< category kUnion set TypeList > > "
-    "IntersectionDefn\t< category dict required\t\t\t< category kIntersection set TypeList > > "
-    "TypeDefn\t\t\t< category union set [ DictDefn ArrayDefn IntDefn RealDefn StringDefn UnicodeStringDefn BinDataDefn ObjRefDefn UnionDefn IntersectionDefn ] >"
-    "StructSchema\t\t< category dict keytype TypeName valuetype TypeDefn > >";
+  const std::string text =
+      std::string() +
+      "<kInt\t\t\t< category string oneof [int] > "
+      "kReal\t\t\t< category string oneof [real] > "
+      "kString\t\t< category string oneof [string] > "
+      "kUnicodeString\t< category string oneof [unicodestring] > "
+      "kBinData\t\t< category string oneof [bindata] > "
+      "kObjRef\t\t< category string oneof [objref] > "
+      "kArray\t\t\t< category string oneof [array] > "
+      "kDict\t\t\t< category string oneof [dict] > "
+      "kUnion\t\t\t< category string oneof [union] > "
+      "kIntersection\t< category string oneof [intersection] > "
+      "StringList\t\t< category array membertype string > "
+      "TypeName\t\t< category string minlen 1 > "
+      "TypeList\t\t< category array membertype TypeName > "
+      "IntDefn\t\t< category dict required\t\t< category kInt > optional\t\t< "
+      "min int minexcl int max int maxexcl int> >"
+      "RealDefn\t\t< category dict required\t\t< category kReal > "
+      "optional\t\t< min real minexcl real max real maxexcl real> >"
+      "StringDefn\t\t< category dict required\t\t< category kString > "
+      "optional\t\t< minlen real    maxlen real    illegalchars string    "
+      "oneof StringList > >"
+      "UnicodeStringDefn < category dict required\t\t< category kUnicodeString "
+      "> optional\t\t< minlen real    maxlen real > >"
+      "BinDataDefn\t< category dict required\t\t< category kBinData > "
+      "optional\t\t< minlen real    maxlen real    oneof StringList > >"
+      "ObjRefDefn\t< category dict required\t\t< category kObjRef > >"
+      "HomoArrayDefn\t< category dict required\t\t< category kArray membertype "
+      "TypeName> optional\t\t< minlen real maxlen real > >"
+      "HeteroArrayDefn< category dict required\t\t< category kArray membertype "
+      "TypeList> >"
+      "ArrayDefn < category union set [ HomoArrayDefn HeteroArrayDefn ] > "
+      "DictMemberName\t\t< category string minlen 1 >"
+      "DictMemberDict\t\t< category dict keytype DictMemberName valuetype "
+      "TypeName > "
+      "DictDefn\t\t\t< category dict required\t\t\t< category kDict > "
+      "optional\t\t\t< keytype TypeName valuetype TypeName required "
+      "DictMemberDict optional DictMemberDict > > "
+      "UnionDefn\t\t\t< category dict required\t\t\t< category kUnion set "
+      "TypeList > > "
+      "IntersectionDefn\t< category dict required\t\t\t< category "
+      "kIntersection set TypeList > > "
+      "TypeDefn\t\t\t< category union set [ DictDefn ArrayDefn IntDefn "
+      "RealDefn StringDefn UnicodeStringDefn BinDataDefn ObjRefDefn UnionDefn "
+      "IntersectionDefn ] >"
+      "StructSchema\t\t< category dict keytype TypeName valuetype TypeDefn > >";
   ASSERT_EQ(text.size(), 2175u);
   const CPOSDict schema(Parse(text.c_str()));
   std::vector<std::string> types;
   for (CPOSDictIterator it(schema); !it.IsDone(); it.Next()) {
     types.push_back(it.CurKey());
-    EXPECT_FALSE(schema.GetDict(qevhost::Atom(it.CurKey()).get(), true)
-                     .IsEmpty())
+    EXPECT_FALSE(
+        schema.GetDict(qevhost::Atom(it.CurKey()).get(), true).IsEmpty())
         << it.CurKey();
   }
   EXPECT_EQ(types.size(), 29u);

@@ -24,8 +24,8 @@ class DeepGetTest : public PosTest {
 };
 
 TEST_F(DeepGetTest, PathsReachNestedValues) {
-  const CPOSObject dict = Parse(
-      "< a < b [5 6] (c]) 8 (s p) 9 > () < x 10 y [11] > n 3 >");
+  const CPOSObject dict =
+      Parse("< a < b [5 6] (c]) 8 (s p) 9 > () < x 10 y [11] > n 3 >");
   struct Case {
     const char* path;
     const char* reached;

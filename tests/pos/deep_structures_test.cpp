@@ -38,15 +38,15 @@ class DeepStructuresTest : public PosTest {
   }
 
   QEVContainer Clone(const CPOSObject& object) {
-    return Published<POSObjectCloneProc>(POS_OBJECT_INTERFACE, "Clone",
-                                         "POSObjectCloneProc")(
-        object.Container());
+    return Published<POSObjectCloneProc>(
+        POS_OBJECT_INTERFACE, "Clone",
+        "POSObjectCloneProc")(object.Container());
   }
 
   int32_t IsEqual(const CPOSObject& a, const CPOSObject& b) {
-    return Published<POSObjectIsEqualProc>(POS_OBJECT_INTERFACE, "IsEqual",
-                                           "POSObjectIsEqualProc")(
-        a.Container(), b.Container());
+    return Published<POSObjectIsEqualProc>(
+        POS_OBJECT_INTERFACE, "IsEqual", "POSObjectIsEqualProc")(a.Container(),
+                                                                 b.Container());
   }
 
   // Every report since the last call is the nesting failure, and there is
@@ -76,8 +76,8 @@ TEST_F(DeepStructuresTest, WalksAtTheLimitSucceed) {
 
 TEST_F(DeepStructuresTest, WalksPastTheLimitFailAndLeakNothing) {
   for (int levels : {kLimit + 1, kDeep}) {
-    for (const CPOSObject& object : {CPOSObject(NestedArrays(levels)),
-                                     CPOSObject(NestedDicts(levels))}) {
+    for (const CPOSObject& object :
+         {CPOSObject(NestedArrays(levels)), CPOSObject(NestedDicts(levels))}) {
       const auto before = broker().live();
       EXPECT_EQ(Clone(object), nullptr);
       ExpectOnlyTooDeepReports();

@@ -79,8 +79,8 @@ TEST_F(DictTest, KeysRunInByteOrder) {
   for (const char* key : {"a", "\xC3\xA9", "B", "ab", "", "~"}) {
     dict.Put(key, CPOSNumber(1));
   }
-  EXPECT_EQ(Keys(dict), (std::vector<std::string>{"", "B", "a", "ab", "~",
-                                                  "\xC3\xA9"}));
+  EXPECT_EQ(Keys(dict),
+            (std::vector<std::string>{"", "B", "a", "ab", "~", "\xC3\xA9"}));
 }
 
 TEST_F(DictTest, AscendingInsertionStaysBalancedAndIteratesInByteOrder) {
@@ -193,7 +193,8 @@ TEST_F(DictTest, LookupFailures) {
   };
   const Case cases[] = {
       {[](const CPOSDict& d) { d.Get("absent"); }, "CPOSDict::Get failed"},
-      {[](const CPOSDict& d) { d.GetString("absent"); }, "CPOSDict::Get failed"},
+      {[](const CPOSDict& d) { d.GetString("absent"); },
+       "CPOSDict::Get failed"},
       {[](const CPOSDict& d) { d.GetNumber(qevhost::Atom("s").get()); },
        "downcast from CPOSObject to CPOSNumber failed"},
       {[](const CPOSDict& d) {
@@ -214,17 +215,17 @@ TEST_F(DictTest, LookupFailures) {
   EXPECT_TRUE(dict.GetNumber(s.get(), true).IsEmpty());
   EXPECT_TRUE(dict.GetDict(absent.get(), true).IsEmpty());
   EXPECT_STREQ(dict.GetString("s").Get(), "text");
-  EXPECT_EQ(Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get",
-                                      "POSDictGetProc")(dict.Container(),
-                                                        absent.get()),
-            nullptr);
+  EXPECT_EQ(
+      Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get", "POSDictGetProc")(
+          dict.Container(), absent.get()),
+      nullptr);
   EXPECT_TRUE(TakeReports().empty());
 }
 
 TEST_F(DictTest, InvalidValuesAndKeysChangeNothing) {
   const CPOSDict dict(Parse("<a 1>"));
-  const auto put = Published<POSDictPutProc>(POS_DICT_INTERFACE, "Put",
-                                             "POSDictPutProc");
+  const auto put =
+      Published<POSDictPutProc>(POS_DICT_INTERFACE, "Put", "POSDictPutProc");
   const qevhost::Atom a("a");
   put(dict.Container(), a.get(), nullptr);
   put(dict.Container(), nullptr, CPOSNumber(2).Container());
@@ -240,9 +241,9 @@ TEST_F(DictTest, EqualityNeedsTheSameKeysAndEqualValues) {
     bool equal;
   };
   const Case cases[] = {
-      {"<a 1>", "<a 1>", true},      {"<a 1>", "<a 2>", false},
-      {"<a 1>", "<b 1>", false},     {"<a 1>", "<a 1 b 2>", false},
-      {"<>", "<>", true},            {"<a [1 <b 2>]>", "<a [1 <b 2>]>", true},
+      {"<a 1>", "<a 1>", true},  {"<a 1>", "<a 2>", false},
+      {"<a 1>", "<b 1>", false}, {"<a 1>", "<a 1 b 2>", false},
+      {"<>", "<>", true},        {"<a [1 <b 2>]>", "<a [1 <b 2>]>", true},
       {"<>", "[]", false},
   };
   for (const Case& c : cases) {

@@ -96,10 +96,9 @@ TEST_F(ObjectModelTest, ReadingAnotherKindReportsTheExpectedKind) {
                                           "POSUnicodeStringGetProc")(n) ==
            nullptr,
        "instance was not an POSUnicodeString"},
-      {Published<POSBinDataGetTypeNameProc>(POS_BIN_DATA_INTERFACE,
-                                            "GetTypeName",
-                                            "POSBinDataGetTypeNameProc")(n) ==
-           nullptr,
+      {Published<POSBinDataGetTypeNameProc>(
+           POS_BIN_DATA_INTERFACE, "GetTypeName",
+           "POSBinDataGetTypeNameProc")(n) == nullptr,
        "instance was not an POSBinData"},
       {Published<POSRawPointerGetReleaseProcProc>(
            POS_RAW_POINTER_INTERFACE, "GetReleaseProc",
@@ -108,8 +107,8 @@ TEST_F(ObjectModelTest, ReadingAnotherKindReportsTheExpectedKind) {
       {Published<POSArrayCountProc>(POS_ARRAY_INTERFACE, "Count",
                                     "POSArrayCountProc")(n) == 0,
        "instance was not an POSArray"},
-      {Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get",
-                                 "POSDictGetProc")(n, key.get()) == nullptr,
+      {Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get", "POSDictGetProc")(
+           n, key.get()) == nullptr,
        "instance was not an POSDict"},
   };
   const std::vector<std::string> reports = TakeReports();
@@ -128,10 +127,9 @@ TEST_F(ObjectModelTest, ContainerWithoutPropertyObjectFailsThroughTheBroker) {
           "POSDictIteratorNewPOSDictIteratorProc")(dict.Container());
   const qevhost::ContainerRef hold(container);
   EXPECT_EQ(KindTests()[kDict](container), 0);
-  EXPECT_EQ(Published<POSDictIteratorIsDoneProc>(POS_DICT_ITERATOR_INTERFACE,
-                                                 "IsDone",
-                                                 "POSDictIteratorIsDoneProc")(
-                dict.Container()),
+  EXPECT_EQ(Published<POSDictIteratorIsDoneProc>(
+                POS_DICT_ITERATOR_INTERFACE, "IsDone",
+                "POSDictIteratorIsDoneProc")(dict.Container()),
             1);
   const std::vector<std::string> reports = TakeReports();
   ASSERT_EQ(reports.size(), 2u);
@@ -148,15 +146,21 @@ TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
   };
   const Narrowing narrowings[] = {
       {kNumber, "downcast from CPOSObject to CPOSNumber failed",
-       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSNumber(o, q); }},
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSNumber(o, q);
+       }},
       {kString, "downcast from CPOSObject to CPOSString failed",
-       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSString(o, q); }},
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSString(o, q);
+       }},
       {kUnicode, "downcast from CPOSObject to CPOSUnicodeString failed",
        [](const CPOSObject& o, bool q) -> CPOSObject {
          return CPOSUnicodeString(o, q);
        }},
       {kBinData, "downcast from CPOSObject to CPOSBinData failed",
-       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSBinData(o, q); }},
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSBinData(o, q);
+       }},
       {kRawPointer, "downcast from CPOSObject to CPOSRawPointer failed",
        [](const CPOSObject& o, bool q) -> CPOSObject {
          return CPOSRawPointer(o, q);
@@ -166,9 +170,13 @@ TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
          return CPOSQEVObjRef(o, q);
        }},
       {kArray, "downcast from CPOSObject to CPOSArray failed",
-       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSArray(o, q); }},
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSArray(o, q);
+       }},
       {kDict, "downcast from CPOSObject to CPOSDict failed",
-       [](const CPOSObject& o, bool q) -> CPOSObject { return CPOSDict(o, q); }},
+       [](const CPOSObject& o, bool q) -> CPOSObject {
+         return CPOSDict(o, q);
+       }},
   };
   for (const Narrowing& narrowing : narrowings) {
     SCOPED_TRACE(narrowing.message);

@@ -35,7 +35,6 @@ class OutOfMemoryTest : public PosTest {
     run();
     for (Facility facility : kFacilities) RunWithEachFault(facility, run);
   }
-
 };
 
 int g_releases = 0;
@@ -117,8 +116,8 @@ TEST_F(OutOfMemoryTest, PutOfANewKeyFailsOnlyWithItsKeyAtom) {
   const CPOSDict dict(Parse("<a 1>"));
   const CPOSNumber value(2);
   const qevhost::Atom b("b");
-  const auto remove = Published<POSDictRemoveProc>(
-      POS_DICT_INTERFACE, "Remove", "POSDictRemoveProc");
+  const auto remove = Published<POSDictRemoveProc>(POS_DICT_INTERFACE, "Remove",
+                                                   "POSDictRemoveProc");
   int failures = 0;
   RunWithEachFault(Facility::kAtom, [&] {
     try {

@@ -81,9 +81,9 @@ TEST_F(ScalarObjectsTest, BinaryDataEqualsByTypeNameSizeAndBytes) {
     const CPOSBinData b(c.typeB, c.bytesB.data(),
                         static_cast<uint32_t>(c.bytesB.size()));
     EXPECT_EQ(a.IsEqual(b.Container()), c.equal) << c.typeB << " " << c.bytesB;
-    EXPECT_EQ(std::string(static_cast<const char*>(a.GetBinData()),
-                          a.GetSize()),
-              c.bytesA);
+    EXPECT_EQ(
+        std::string(static_cast<const char*>(a.GetBinData()), a.GetSize()),
+        c.bytesA);
     EXPECT_NE(a.GetBinData(), c.bytesA.data());
     EXPECT_STREQ(a.GetTypeName(), c.typeA);
   }
