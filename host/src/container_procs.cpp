@@ -96,7 +96,17 @@ QEVError ResolveMethodArguments(Broker::State* state, const char* proc,
   return nullptr;
 }
 
-// The instance registered under `name`, or null.
+// Whether an instance is registered under `name`; under the extras mutex.
+bool HasInstanceLocked(ContainerRecord* container, AtomRecord* name) {
+  if (container->impl_atom == name) return true;
+  if (container->extras == nullptr) return false;
+  for (const auto& entry : container->extras->instances) {
+    if (entry.name == name) return true;
+  }
+  return false;
+}
+
+// The instance registered under `name`; false when there is none.
 bool FindInstance(Broker::State* state, ContainerRecord* container,
                   AtomRecord* name, void** instance) {
   if (container->impl_atom == name) {
@@ -314,16 +324,17 @@ QEVError QEV_CALL RegisterInstance(QEVContainer handle, QEVAtom implName,
     return HostError(state, "RegisterInstance: null name");
   AtomRecord* name = state->atoms.Find(implName);
   if (name == nullptr) return DeadHandleError(state, "atom");
-  void* existing;
-  if (FindInstance(state, container, name, &existing)) {
+  std::unique_lock<std::mutex> lock(state->extras_mutex);
+  if (HasInstanceLocked(container, name)) {
+    lock.unlock();
     return HostError(state, std::string("an instance named '") + name->text +
                                 "' is already registered");
   }
-  std::lock_guard<std::mutex> lock(state->extras_mutex);
   try {
     if (container->extras == nullptr) container->extras = new ContainerExtras;
     container->extras->instances.push_back({name, instance, destroy});
   } catch (const std::bad_alloc&) {
+    lock.unlock();
     return OutOfMemoryError(state);
   }
   state->atoms.AddRef(name, Holder::kHost);
