@@ -244,8 +244,8 @@ TEST_F(DirInterfaceTest, AllCandidatesTakenIsReported) {
   }
   ContainerRef dir = TempDir();
   ExpectDirError(CreateUnique(dir.get(), "ex", "").error,
-                 "QEVUtilsDirImpl::CreateUniqueFilename: Cannot find a unique "
-                 "file spec",
+                 "QEVUtilsDirImpl::CreateUniqueFilename: "
+                 "Cannot find a unique file spec",
                  0);
   EXPECT_EQ(CreateUnique(dir.get(), "ex", "x").name, "ex0000.x");
 }
