@@ -4,12 +4,18 @@
 //   [ value ... ]       an array
 //   word                letters, digits and '_', not starting with a digit
 //   (text)              a byte string; '\' takes the next byte literally
-//   `0041 0042`         a Unicode string: groups of four hex digits, one
-//                       16-bit unit each (written without spaces)
+//   `00410042`          a Unicode string: groups of four hexadecimal
+//                       digits, one 16-bit unit each, high byte first
 //   -1.5                a number: sign, digits and points; no exponent
 // Words and parenthesised strings hold at most 100 characters (escape
 // backslashes counted), numbers at most 100, Unicode strings at most 400
 // digits. Containers nest at most kMaxNestingDepth levels deep.
+//
+// Syntax errors include a text that ends inside a string or right after a
+// backslash (the position is the terminating zero), a Unicode string whose
+// digits do not come in groups of four hexadecimal digits (the position is
+// just after it) and a container opened one level too deep (the position is
+// its opening bracket).
 #ifndef QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
 #define QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
 
