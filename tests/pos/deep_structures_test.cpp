@@ -1,6 +1,7 @@
 // Structures nested far beyond the nesting limit: destruction must not
 // recurse, and the recursive walks stop cleanly at the limit.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pos/nesting_limit.h"
@@ -62,6 +63,22 @@ TEST_F(DeepStructuresTest, ReleasingDeepStructuresDoesNotRecurse) {
   NestedArrays(kDeep);
   NestedDicts(kDeep);
   EXPECT_EQ(broker().live().containers, 0);
+}
+
+TEST_F(DeepStructuresTest, ThreadsWalkAndReleaseTheirOwnStructures) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int round = 0; round < 3; ++round) {
+        const CPOSArray shallow = NestedArrays(kLimit / 2);
+        const CPOSObject clone = shallow.Clone();
+        EXPECT_TRUE(clone.IsEqual(shallow.Container()));
+        NestedDicts(kDeep / 10);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 TEST_F(DeepStructuresTest, WalksAtTheLimitSucceed) {
