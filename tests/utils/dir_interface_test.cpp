@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,7 +21,8 @@ using qevhost::TakeError;
 
 using DirInterfaceTest = UtilsTest;
 
-void ExpectDirError(const ErrorInfo& error, const char* message, int number) {
+void ExpectDirError(const ErrorInfo& error, const std::string& message,
+                    int number) {
   EXPECT_TRUE(error.is_error);
   EXPECT_EQ(error.message, message);
   EXPECT_EQ(error.component, "QEVUtilsDir");
@@ -77,6 +79,17 @@ TEST_F(DirInterfaceTest, CurrentDirIsTheProcesssWorkingDirectory) {
   ASSERT_FALSE(TakeError(getCurrent_(&dir)).is_error);
   ContainerRef held(dir);
   EXPECT_EQ(PathSpec(dir, "a.txt").name, std::string(cwd) + "/a.txt");
+
+  // A working directory that was removed has no path any more.
+  const std::string gone = scratch_.PathOf("gone");
+  ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+  ASSERT_EQ(chdir(gone.c_str()), 0);
+  ASSERT_EQ(rmdir(gone.c_str()), 0);
+  QEVContainer none = reinterpret_cast<QEVContainer>(&none);
+  ExpectDirError(TakeError(getCurrent_(&none)),
+                 "QEVUtilsDirImpl::GetCurrent: Cannot get current dir", ENOENT);
+  EXPECT_EQ(none, reinterpret_cast<QEVContainer>(&none));
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(DirInterfaceTest, FilePathSpecComposesWithTheSeparatorOnce) {
@@ -254,47 +267,58 @@ TEST_F(DirInterfaceTest, BadArgumentsAreRefusedWithAnError) {
   ContainerRef dir = TempDir();
   qevhost::StreamRef stream = qevhost::StreamRef::Memory();
   Atom name("n");
-  QEVContainer out_dir = nullptr;
-  QEVAtom out_atom = nullptr;
-  unsigned char flag = 0;
+  // Out-values that no failing call may touch.
+  QEVContainer out_dir = reinterpret_cast<QEVContainer>(&out_dir);
+  QEVAtom out_atom = reinterpret_cast<QEVAtom>(&out_atom);
+  unsigned char flag = 0xAA;
   struct Case {
     const char* what;
     QEVError error;
+    bool invalid_argument;  // else the broker's lookup error
   };
   // Each call is made when its case is built; none may crash.
   const Case cases[] = {
-      {"GetTempDir(null)", getTempDir_(nullptr)},
-      {"GetCurrent(null)", getCurrent_(nullptr)},
-      {"NewQEVUtilsDir(null out)", newDir_(nullptr, name.get())},
-      {"NewQEVUtilsDir(null path)", newDir_(&out_dir, nullptr)},
-      {"FileExists(null out)", fileExists_(nullptr, dir.get(), name.get())},
-      {"FileExists(null name)", fileExists_(&flag, dir.get(), nullptr)},
-      {"FileExists(null dir)", fileExists_(&flag, nullptr, name.get())},
-      {"Delete(null name)", delete_(dir.get(), nullptr)},
-      {"Delete(null dir)", delete_(nullptr, name.get())},
-      {"Rename(null old)", rename_(dir.get(), nullptr, name.get())},
-      {"Rename(null new)", rename_(dir.get(), name.get(), nullptr)},
+      {"GetTempDir(null)", getTempDir_(nullptr), true},
+      {"GetCurrent(null)", getCurrent_(nullptr), true},
+      {"NewQEVUtilsDir(null out)", newDir_(nullptr, name.get()), true},
+      {"NewQEVUtilsDir(null path)", newDir_(&out_dir, nullptr), true},
+      {"FileExists(null out)", fileExists_(nullptr, dir.get(), name.get()),
+       true},
+      {"FileExists(null name)", fileExists_(&flag, dir.get(), nullptr), true},
+      {"FileExists(null dir)", fileExists_(&flag, nullptr, name.get()), false},
+      {"Delete(null name)", delete_(dir.get(), nullptr), true},
+      {"Delete(null dir)", delete_(nullptr, name.get()), false},
+      {"Rename(null old)", rename_(dir.get(), nullptr, name.get()), true},
+      {"Rename(null new)", rename_(dir.get(), name.get(), nullptr), true},
       {"GetFilePathSpec(null out)",
-       getFilePathSpec_(nullptr, dir.get(), name.get())},
+       getFilePathSpec_(nullptr, dir.get(), name.get()), true},
       {"GetFilePathSpec(null dir)",
-       getFilePathSpec_(&out_atom, nullptr, name.get())},
+       getFilePathSpec_(&out_atom, nullptr, name.get()), false},
       {"GetFilePathSpec(stream as dir)",
        getFilePathSpec_(&out_atom, QEVStreamAsContainer(stream.get()),
-                        name.get())},
+                        name.get()),
+       false},
       {"CreateUniqueFilename(null out)",
-       createUniqueFilename_(nullptr, dir.get(), name.get(), name.get())},
+       createUniqueFilename_(nullptr, dir.get(), name.get(), name.get()), true},
       {"CreateUniqueFilename(null prefix)",
-       createUniqueFilename_(&out_atom, dir.get(), nullptr, name.get())},
+       createUniqueFilename_(&out_atom, dir.get(), nullptr, name.get()), true},
       {"CreateUniqueFilename(null extension)",
-       createUniqueFilename_(&out_atom, dir.get(), name.get(), nullptr)},
+       createUniqueFilename_(&out_atom, dir.get(), name.get(), nullptr), true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ErrorInfo error = TakeError(c.error);
-    EXPECT_TRUE(error.is_error) << c.what;
-    EXPECT_FALSE(error.message.empty()) << c.what;
+    EXPECT_TRUE(error.is_error);
+    EXPECT_FALSE(error.message.empty());
+    if (c.invalid_argument) {
+      const std::string method(c.what, std::strchr(c.what, '('));
+      ExpectDirError(error, "QEVUtilsDirImpl::" + method + ": Invalid argument",
+                     EINVAL);
+    }
   }
-  EXPECT_EQ(out_dir, nullptr);
-  EXPECT_EQ(out_atom, nullptr);
+  EXPECT_EQ(out_dir, reinterpret_cast<QEVContainer>(&out_dir));
+  EXPECT_EQ(out_atom, reinterpret_cast<QEVAtom>(&out_atom));
+  EXPECT_EQ(flag, 0xAA);
   EXPECT_TRUE(scratch_.Entries().empty());
 }
 

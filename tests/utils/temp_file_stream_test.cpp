@@ -87,6 +87,7 @@ TEST_F(TempFileStreamTest, IndependentStreamsAreNotSupported) {
     ErrorInfo error = TakeError(create(stream.get(), &copy));
     EXPECT_EQ(error.message, kNotImplemented) << r.method;
     EXPECT_EQ(error.component, "");
+    EXPECT_EQ(error.id, 0);
     EXPECT_EQ(copy, nullptr);
   }
 }
