@@ -53,4 +53,10 @@ void CQEVContainerRef::Reset() noexcept {
   if (old != nullptr) HostContainer().Release(old);
 }
 
+QEVContainer CQEVContainerRef::Detach() noexcept {
+  QEVContainer container = std::exchange(container_, nullptr);
+  if (container != nullptr) HostContainer().DecrementWithoutDelete(container);
+  return container;
+}
+
 }  // namespace QEV_T_MT

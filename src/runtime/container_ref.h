@@ -29,6 +29,9 @@ class CQEVContainerRef {
   void Attach(QEVContainer container);
   // Drops the reference held and leaves the holder empty.
   void Reset() noexcept;
+  // Gives the reference up with DecrementWithoutDelete, so that the container
+  // can be handed out with no reference, and leaves the holder empty.
+  QEVContainer Detach() noexcept;
 
   QEVContainer Get() const noexcept { return container_; }
   bool IsEmpty() const noexcept { return container_ == nullptr; }

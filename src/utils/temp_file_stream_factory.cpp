@@ -34,7 +34,8 @@ TempFileStream* NewStreamOnReservedFile(const CQEVContainerRef& dir,
 }
 
 // The answer on success carries no reference: the broker's stream owns the
-// TempFileStream, and nothing can fail once that stream exists.
+// TempFileStream, and the handle that held the stream gives its reference up
+// without deleting it.
 QEVError QEV_CALL NewTempFileStream(QEVStream* out, const char* prefix,
                                     const char* extension, const char* mode) {
   return QEV_T_MT::ErrorReturningBoundary([&] {
@@ -43,10 +44,11 @@ QEVError QEV_CALL NewTempFileStream(QEVStream* out, const char* prefix,
       throw QEV_T_MT::CQEVError(
           "TempFileStream::NewTempFileStream: Invalid argument", "", EINVAL);
     }
+    CQEVContainerRef dir;  // declared first: released after the atoms
     const CQEVStringAtom prefix_atom(prefix);
     const CQEVStringAtom extension_atom(extension);
     const CQEVStringAtom mode_atom(mode);
-    const CQEVContainerRef dir = ClientGetTempDir();
+    dir = ClientGetTempDir();
     const CQEVStringAtom name =
         ClientCreateUniqueFilename(dir, prefix_atom, extension_atom);
     QEVStream stream = QEV_T_MT::NewClientStreamFor(
@@ -54,7 +56,8 @@ QEVError QEV_CALL NewTempFileStream(QEVStream* out, const char* prefix,
     // Without a stream factory the TempFileStream was deleted, and with it
     // the file.
     if (stream == nullptr) QEV_T_MT::ThrowMissingInterface();
-    *out = stream;
+    CQEVContainerRef held(QEVStreamAsContainer(stream));
+    *out = QEVContainerAsStream(held.Detach());
   });
 }
 
