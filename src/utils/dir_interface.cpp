@@ -36,6 +36,13 @@ namespace {
   ThrowDirError(message.c_str(), EINVAL);
 }
 
+// A file operation's errno, 0 on success, raised with its failure text.
+void ThrowIfFailed(FileOperation operation, int error_number) {
+  if (error_number != 0) {
+    ThrowDirError(FileOperationFailure(operation, error_number), error_number);
+  }
+}
+
 void RequireOut(const void* out, const char* procedure) {
   if (out == nullptr) ThrowInvalidArgument(procedure);
 }
@@ -92,11 +99,8 @@ QEVError QEV_CALL FileExists(unsigned char* outFlag, QEVContainer dir,
 QEVError QEV_CALL Delete(QEVContainer dir, QEVAtom name) {
   return ErrorReturningBoundary([&] {
     const std::string path = PathOf(dir, BorrowAtom(name, "Delete"));
-    const int error_number = qev_platform::RemoveFile(path.c_str());
-    if (error_number != 0) {
-      ThrowDirError(FileOperationFailure(FileOperation::kDelete, error_number),
-                    error_number);
-    }
+    ThrowIfFailed(FileOperation::kDelete,
+                  qev_platform::RemoveFile(path.c_str()));
   });
 }
 
@@ -104,11 +108,8 @@ QEVError QEV_CALL Rename(QEVContainer dir, QEVAtom oldName, QEVAtom newName) {
   return ErrorReturningBoundary([&] {
     const std::string from = PathOf(dir, BorrowAtom(oldName, "Rename"));
     const std::string to = PathOf(dir, BorrowAtom(newName, "Rename"));
-    const int error_number = qev_platform::RenameFile(from.c_str(), to.c_str());
-    if (error_number != 0) {
-      ThrowDirError(FileOperationFailure(FileOperation::kRename, error_number),
-                    error_number);
-    }
+    ThrowIfFailed(FileOperation::kRename,
+                  qev_platform::RenameFile(from.c_str(), to.c_str()));
   });
 }
 
