@@ -100,6 +100,7 @@ void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
 }
 
 void ReadBinData(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
+  DepthScope nesting(streamer, DepthScope::kBinDataRead);
   CPOSObject object;
   streamer.ReadObject(&object, in);
   CPOSString type_name(object);

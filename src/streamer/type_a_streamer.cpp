@@ -9,8 +9,9 @@ namespace NTypeAImpl {
 
 DepthScope::DepthScope(TypeAStreamer& streamer, Kind kind)
     : streamer_(streamer) {
-  if (kind == kContainer &&
-      streamer.depth_ >= NPOSObjectImpl::kMaxNestingDepth) {
+  constexpr int kLimit = NPOSObjectImpl::kMaxNestingDepth;
+  if ((kind == kContainer && streamer.depth_ >= kLimit) ||
+      (kind == kBinDataRead && streamer.depth_ > kLimit)) {
     throw QEV_T_MT::POSException(NPOSObjectImpl::kNestingTooDeep);
   }
   ++streamer_.depth_;

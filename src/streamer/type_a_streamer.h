@@ -44,10 +44,13 @@ class TypeAStreamer : public StreamerBase {
 };
 
 // Raises the depth of a streamer by one for its lifetime. A scope that opens
-// an array or a dictionary refuses to go beyond the nesting limit.
+// an array or a dictionary refuses to go beyond the nesting limit. Reading
+// binary data opens a scope too, because its type name and byte count are
+// read as objects of any kind: binary data holds no container, so it may lie
+// one level beyond the deepest container, but no further.
 class DepthScope {
  public:
-  enum Kind { kIndent, kContainer };
+  enum Kind { kIndent, kContainer, kBinDataRead };
   DepthScope(TypeAStreamer& streamer, Kind kind);
   DepthScope(const DepthScope&) = delete;
   DepthScope& operator=(const DepthScope&) = delete;

@@ -105,8 +105,14 @@ TEST_F(StreamerFailureTest, GarbageNeverCrashesOrLeaks) {
 TEST_F(StreamerFailureTest, NestingBeyondTheLimitFailsCleanly) {
   EXPECT_TRUE(Read(kHeader + std::string(1001, '[')).IsEmpty());
   EXPECT_EQ(TakeLastReport(), "Exceeded max nesting depth");
-  EXPECT_TRUE(Read(kHeader + std::string(100000, '<')).IsEmpty());
-  EXPECT_EQ(TakeLastReport(), "Exceeded max nesting depth");
+  // Binary data nests through its type name and its byte count.
+  for (const std::string& level :
+       {std::string("<"), std::string("{"), std::string("{\"t\" ")}) {
+    std::string bytes = kHeader;
+    for (int i = 0; i < 100000; ++i) bytes += level;
+    EXPECT_TRUE(Read(bytes).IsEmpty()) << level;
+    EXPECT_EQ(TakeLastReport(), "Exceeded max nesting depth") << level;
+  }
   EXPECT_FALSE(
       Read(kHeader + std::string(1000, '[') + std::string(1000, ']')).IsEmpty())
       << TakeLastReport();

@@ -129,7 +129,7 @@ TEST_F(StreamerRoundTripTest, RandomObjectsReadBackEqualAndWriteAlike) {
 }
 
 TEST_F(StreamerRoundTripTest, NestingUpToTheLimitReadsBack) {
-  CPOSObject deepest = Arr({Num(1)});
+  CPOSObject deepest = Arr({Num(1), Bin("t", "\x01")});
   for (int depth = 1; depth < 1000; ++depth) {
     deepest = depth % 2 == 0 ? Arr({deepest}) : Dict({{"k", deepest}});
   }
