@@ -55,9 +55,11 @@ char ICharStream::nextRawChar() {
   return static_cast<char>(buffer_[position_++]);
 }
 
-// Unread bytes are dropped first, so a failing seek is not retried.
+// Repositions once, even when nothing was read ahead; a failing Mark or Seek
+// is not retried.
 void ICharStream::Close() {
-  if (count_ == 0) return;
+  if (closed_) return;
+  closed_ = true;
   uint32_t unread = count_;
   count_ = 0;
   stream_.Seek(stream_.Mark() - unread, 0);

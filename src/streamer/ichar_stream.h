@@ -22,8 +22,12 @@ class ICharStream : public CharStream {
   // The next byte as stored; raises "unexpected EOF" at the end of the stream.
   char nextRawChar();
 
-  // Gives back the bytes read ahead; raises the stream's error.
+  // Gives back the bytes read ahead with Mark and Seek; raises the stream's
+  // error. Only the first call has an effect.
   void Close();
+
+ private:
+  bool closed_ = false;
 };
 
 }  // namespace NPOSStreamerImpl

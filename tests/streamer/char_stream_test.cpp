@@ -117,13 +117,21 @@ TEST_F(CharStreamTest, ReadsTheHeaderByteByByteAndTheBodyInBlocks) {
 }
 
 TEST_F(CharStreamTest, StreamFailuresWhileReadingAreReported) {
+  const std::string kString = "\"" + kLong + "\"";
   const struct {
+    std::string body;
     int fail_read;
     bool fail_seek;
-  } kCases[] = {{1, false}, {29, false}, {30, false}, {0, true}};
+  } kCases[] = {{kString + "next", 1, false},
+                {kString + "next", 29, false},
+                {kString + "next", 30, false},
+                {kString + "next", 0, true},
+                // Nothing is left over to give back, and still the stream
+                // is repositioned.
+                {"#1 ", 0, true}};
   for (const auto& c : kCases) {
     RecordingStream recording;
-    recording.data = kHeader + ("\"" + kLong + "\"") + "next";
+    recording.data = kHeader + c.body;
     recording.fail_read = c.fail_read;
     recording.fail_seek = c.fail_seek;
     EXPECT_TRUE(Deserialize(StreamOver(&recording)).IsEmpty());
