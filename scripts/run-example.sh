@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the project into build/ and runs the host's self-check: with the
-# module when it has been built, otherwise on the broker alone.
+# Builds the project into build/, runs the host's self-check on the module,
+# then the round-trip example on the bundled settings object and its schema.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -8,9 +8,6 @@ dir=${QEV_BUILD_DIR:-build}
 cmake -S . -B "$dir" -G Ninja
 cmake --build "$dir" -j "$(nproc)"
 module="$dir/src/libqevutils.so"
-if [ -f "$module" ]; then
-  "$dir/host/qevhost-selfcheck" "$module"
-else
-  echo "no module built yet ($module); checking the broker alone"
-  "$dir/host/qevhost-selfcheck"
-fi
+"$dir/host/qevhost-selfcheck" "$module"
+"$dir/examples/qev-round-trip" "$module" examples/settings.txt \
+  examples/settings_schema.txt Settings name "tags[1]" owner
