@@ -65,6 +65,15 @@ TEST_F(TempFileStreamTest, BytesWrittenComeBackAfterRewindAndSeek) {
   EXPECT_EQ(count, 0u);  // the end of the data
 }
 
+TEST_F(TempFileStreamTest, TheFileStreamsFailuresComeBackToTheCaller) {
+  StreamRef stream = NewStream("ro", "x", "r");
+  ASSERT_TRUE(stream);
+  EXPECT_FALSE(stream.Write("abc"));  // opened for reading only
+  EXPECT_NE(stream.last_error().find("cannot write"), std::string::npos)
+      << stream.last_error();
+  EXPECT_EQ(stream.Mark(), 0u);
+}
+
 TEST_F(TempFileStreamTest, IndependentStreamsAreNotSupported) {
   StreamRef stream = NewStream("ind", "x", "w+");
   ASSERT_TRUE(stream);
@@ -148,6 +157,10 @@ TEST_F(TempFileStreamTest, HostFailuresComeBackAsTheErrorAndLeakNothing) {
     ErrorInfo error;
     StreamRef stream = NewStream("ft", "x", "w+b", &error);
     EXPECT_NE(static_cast<bool>(stream), error.is_error);
+    if (error.is_error) {  // every fault injected means out of memory
+      EXPECT_EQ(error.component, "ZOR");
+      EXPECT_EQ(error.id, 1);
+    }
     if (stream) stream.Write("abc");
   };
   // The module keeps the method tables of stream kinds it has met until
