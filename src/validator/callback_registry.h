@@ -1,10 +1,11 @@
-// The validation callbacks of one validator, keyed by type name. An ordered
-// red-black tree with parent links, built by top-down insertion like the
-// dictionary's tree; keys are ordered by the bytes of their texts. The
-// registry owns one reference to each key atom; it never owns client data.
+// The validation callbacks of one validator, keyed by type name, in the same
+// ordered tree as a dictionary's entries; keys are ordered by the bytes of
+// their texts. The registry owns one reference to each key atom; it never
+// owns client data.
 #ifndef QEV_VALIDATOR_CALLBACK_REGISTRY_H_
 #define QEV_VALIDATOR_CALLBACK_REGISTRY_H_
 
+#include "pos/red_black_tree.h"
 #include "qev/validator.h"
 #include "runtime/string_atom.h"
 
@@ -33,12 +34,7 @@ class CallbackRegistry {
  private:
   struct Node;
 
-  static bool IsRed(const Node* node);
-  void RotateUp(Node* child);
-  Node* RepairTwoReds(Node* node);
-  Node* SplitAtNode(Node* node);
-
-  Node* root_ = nullptr;
+  NPOSObjectImpl::RedBlackTree<Node> tree_;
 };
 
 }  // namespace NPOSValidatorImpl
