@@ -61,6 +61,31 @@ bool IsDecimalSyntax(const char* text, size_t length) {
   return pos == length;
 }
 
+// Whether a text of decimal syntax that lies outside the range of a double
+// is too close to zero rather than too large: the decimal exponent of its
+// first significant digit is negative. Such a text reads as a zero.
+bool IsBelowRange(const char* text, size_t length) {
+  size_t pos = 0;
+  if (text[pos] == '+' || text[pos] == '-') ++pos;
+  while (pos < length && text[pos] == '0') ++pos;
+  long exponent = static_cast<long>(SkipDigits(text, length, &pos)) - 1;
+  if (exponent < 0 && pos < length && text[pos] == '.') {
+    ++pos;
+    for (; pos < length && text[pos] == '0'; ++pos) --exponent;
+  }
+  while (pos < length && text[pos] != 'e' && text[pos] != 'E') ++pos;
+  if (pos == length) return exponent < 0;
+  ++pos;
+  bool negative = text[pos] == '-';
+  if (text[pos] == '+' || negative) ++pos;
+  // An exponent of more than five digits decides on its own.
+  long value = 0;
+  for (; pos < length && value < 100000; ++pos) {
+    value = value * 10 + (text[pos] - '0');
+  }
+  return exponent + (negative ? -value : value) < 0;
+}
+
 }  // namespace
 
 size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
@@ -76,6 +101,11 @@ bool ParseNumber(const char* text, size_t length, double* value) {
   if (*first == '+') ++first;  // from_chars takes no plus sign
   std::from_chars_result result =
       std::from_chars(first, text + length, *value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range &&
+      IsBelowRange(text, length)) {
+    *value = *text == '-' ? -0.0 : 0.0;
+    return true;
+  }
   return result.ec == std::errc() && result.ptr == text + length;
 }
 

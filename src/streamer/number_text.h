@@ -17,7 +17,7 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]);
 
 // Reads `length` bytes as an optionally signed decimal number with optional
 // fraction and exponent. False when the text is anything else, or when its
-// value lies beyond the range of a double.
+// value is too large for a double; a value too close to zero reads as zero.
 bool ParseNumber(const char* text, size_t length, double* value);
 
 }  // namespace NPOSStreamerImpl

@@ -44,16 +44,29 @@ TEST(NumberTextTest, ReadsOnlyWholeDecimalTexts) {
     const char* text;
     double value;
   } kAccepted[] = {
-      {"0", 0},      {"+1", 1},      {"-2.5", -2.5}, {"1.", 1},  {".5", 0.5},
-      {"1E3", 1000}, {"1e+3", 1000}, {"25e-1", 2.5}, {"007", 7}, {"-0.0", -0.0},
+      {"0", 0},
+      {"+1", 1},
+      {"-2.5", -2.5},
+      {"1.", 1},
+      {".5", 0.5},
+      {"1E3", 1000},
+      {"1e+3", 1000},
+      {"25e-1", 2.5},
+      {"007", 7},
+      {"-0.0", -0.0},
+      {"1e-400", 0},
+      {"-0.001e-322", -0.0},
+      {"1e-99999999999", 0},
   };
   for (const auto& c : kAccepted) {
     double value = -1;
     EXPECT_TRUE(ParseNumber(c.text, std::strlen(c.text), &value)) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
-  const char* kRejected[] = {"",    "-",   "+",   ".",   "1e",    "e5",   "1-2",
-                             "1,5", "--1", "+-1", "1e+", "1.2.3", "1e999"};
+  const char* kRejected[] = {
+      "",    "-",     "+",     ".",          "1e",
+      "e5",  "1-2",   "1,5",   "--1",        "+-1",
+      "1e+", "1.2.3", "1e999", "-0.001e312", "1e99999999999"};
   for (const char* text : kRejected) {
     double value;
     EXPECT_FALSE(ParseNumber(text, std::strlen(text), &value)) << text;

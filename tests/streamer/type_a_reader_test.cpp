@@ -29,6 +29,7 @@ TEST_F(TypeAReaderTest, AcceptsFreeLayoutAndChecksContent) {
       {"#+5 ", "#5 "},
       {"#1e3 ", "#1000 "},
       {"#-.5 ", "#-0.5 "},
+      {"#1e-400 ", "#0 "},
       {"#" + std::string(62, '1') + " ",
        "#1.1111111111111111183078255614582e+61 "},
       // Strings: whitespace collapses, escapes are unescaped.
