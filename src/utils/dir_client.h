@@ -2,6 +2,7 @@
 // published QEVUtilsDirInterface procedures, acquired at every use and kept
 // current with the broker's unregister counter. Errors answered by the
 // procedures are raised; a missing interface raises "Missing Interface".
+// Arguments are borrowed; every answer holds one reference of its own.
 #ifndef QEV_UTILS_DIR_CLIENT_H_
 #define QEV_UTILS_DIR_CLIENT_H_
 

@@ -24,8 +24,9 @@ class QEVUtilsDirImpl : public QEV_T_MT::CQEVClientBase {
   QEV_T_MT::CQEVStringAtom path_;
 };
 
-// A new directory container for path (not empty) carrying no reference yet.
-// The container owns the object and destroys it with its last reference.
+// A new directory container for path (a held atom, not empty) carrying no
+// reference yet. The container owns the object and destroys it with its last
+// reference.
 QEVContainer NewDirObject(QEV_T_MT::CQEVStringAtom path);
 
 // A new directory container for a path text.
