@@ -109,6 +109,7 @@ TEST_F(CreateFromTextTest, SyntaxErrorsAnswerNullAndThePosition) {
       {"[1 2] x", 6},
       {"1abc", 1},
       {"<> <>", 3},
+      {"[1]]", 3},
       // Unterminated strings: at the terminating zero.
       {"(abc", 4},
       {"(ab\\", 4},

@@ -67,6 +67,16 @@ TEST_F(DeepGetTest, PathsReachNestedValues) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+TEST_F(DeepGetTest, AnEmptySlotIsOutOfRange) {
+  const CPOSDict dict(Parse("<a []>"));
+  Published<POSArraySetAtProc>(POS_ARRAY_INTERFACE, "SetAt",
+                               "POSArraySetAtProc")(
+      dict.Get("a").Container(), 1, CPOSNumber(7).Container());
+  EXPECT_EQ(DeepGet(dict, "a[0]"), "null");
+  EXPECT_EQ(DeepGet(dict, "a[1]"), "7");
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 TEST_F(DeepGetTest, FailuresOutsideTheWalk) {
   EXPECT_EQ(DeepGet(CPOSNumber(1), "a"), "null");
   EXPECT_EQ(TakeReports(),
