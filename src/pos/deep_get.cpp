@@ -70,6 +70,7 @@ CPOSObject Walk(const Dict& dict, char* path) {
       reached = IndexStep(*current, cursor);
     }
     if (reached.IsEmpty() || *cursor == '\0') return reached;
+    // Outlives `reached`: its owner on the path holds it during the walk.
     current = FindImplementation(reached.Container());
   }
 }

@@ -128,32 +128,31 @@ class Parser {
     ++cursor_;
   }
 
+  // Skips whitespace before the next member; true, with the cursor past the
+  // bracket, when `close` ends the container instead.
+  bool LeaveContainer(char close) {
+    SkipWhitespace();
+    if (*cursor_ == '\0') Fail("Empty text string");
+    if (*cursor_ != close) return false;
+    ++cursor_;
+    --depth_;
+    return true;
+  }
+
   CPOSObject ParseArray() {
     EnterContainer();
     CPOSArray array;
-    for (uint32_t count = 1;; ++count) {
-      SkipWhitespace();
-      if (*cursor_ == '\0') Fail("Empty text string");
-      if (*cursor_ == ']') break;
+    for (uint32_t count = 1; !LeaveContainer(']'); ++count) {
       array.Append(ParseValue());
       if (array.Count() != count) throw QEV_T_MT::POSException(kMemberLost);
     }
-    ++cursor_;
-    --depth_;
     return array;
   }
 
   CPOSObject ParseDict() {
     EnterContainer();
     CPOSDict dict;
-    for (;;) {
-      SkipWhitespace();
-      if (*cursor_ == '\0') Fail("Empty text string");
-      if (*cursor_ == '>') break;
-      ParseEntry(dict);
-    }
-    ++cursor_;
-    --depth_;
+    while (!LeaveContainer('>')) ParseEntry(dict);
     return dict;
   }
 
