@@ -4,6 +4,7 @@
 // whose memory has already gone back to the system cannot be checked safely,
 // and is left to the sanitizers.
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,16 @@ void* BlockOf(BlockHeader* header) {
   return reinterpret_cast<char*>(header) + sizeof(BlockHeader);
 }
 
+// Whether a block of `size` bytes and its header can be asked of malloc: on
+// 32-bit builds the sum can pass SIZE_MAX.
+bool Representable(uint32_t size) {
+  if constexpr (sizeof(size_t) > sizeof(uint32_t)) {
+    return true;
+  } else {
+    return size <= SIZE_MAX - sizeof(BlockHeader);
+  }
+}
+
 // The live header of `block`, or null (counted) for a dead block.
 BlockHeader* LiveHeader(Broker::State* state, void* block) {
   BlockHeader* header = HeaderOf(block);
@@ -45,6 +56,7 @@ namespace procs {
 void* QEV_CALL Alloc(uint32_t size) {
   Broker::State* state = CurrentState();
   if (state == nullptr || state->Fails(Facility::kMemory)) return nullptr;
+  if (!Representable(size)) return nullptr;
   auto* header =
       static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
   if (header == nullptr) return nullptr;
@@ -61,6 +73,7 @@ void* QEV_CALL Realloc(void* block, uint32_t size) {
   if (state == nullptr) return nullptr;
   BlockHeader* header = LiveHeader(state, block);
   if (header == nullptr || state->Fails(Facility::kMemory)) return nullptr;
+  if (!Representable(size)) return nullptr;
   const uint32_t old_size = header->size;
   header->check = kDead;
   auto* moved = static_cast<BlockHeader*>(

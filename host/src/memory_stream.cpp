@@ -4,6 +4,7 @@
 // zeros); writes are amortised O(1) per byte.
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -46,7 +47,8 @@ class MemoryStream : public HostStream {
     }
     try {
       if (end > data_->bytes.size()) data_->bytes.resize(end);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+      // bad_alloc, or length_error where 4 GiB passes the vector's limit.
       return OutOfMemoryError(state());
     }
     if (count > 0) std::memcpy(data_->bytes.data() + position_, bytes, count);
