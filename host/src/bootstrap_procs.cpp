@@ -1,3 +1,4 @@
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -64,9 +65,13 @@ int32_t QEV_CALL UnregisterInterface(const char* iface) {
   return 1;
 }
 
+// Modules read the counter with a plain 32-bit load.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+                  std::atomic<uint32_t>::is_always_lock_free,
+              "the unregister counter must look like a plain 32-bit value");
+
 const volatile uint32_t* QEV_CALL GetUnregisterCountAddr() {
   Broker::State* state = CurrentState();
-  // The counter is a 32-bit atomic with the representation of a plain one.
   static const uint32_t kNoBroker = 1;
   if (state == nullptr) return &kNoBroker;
   return reinterpret_cast<const volatile uint32_t*>(

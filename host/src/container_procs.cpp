@@ -16,9 +16,12 @@ static_assert(std::is_standard_layout<ContainerRecord>::value,
 
 namespace {
 
+// Runs once no holder is left, so nothing adds instances any more; the lock
+// is taken only when there are further instances, so that the last Release
+// of a plain container takes none.
 void Destroy(Broker::State* state, ContainerRecord* container) {
-  ContainerExtras* extras;
-  {
+  ContainerExtras* extras = nullptr;
+  if (container->extras != nullptr) {
     std::lock_guard<std::mutex> lock(state->extras_mutex);
     extras = container->extras;
     container->extras = nullptr;
@@ -186,10 +189,10 @@ QEVError QEV_CALL NewFullContainer(QEVContainer* out, void* instance,
                                    QEVAtom implName, QEVReleaseProc destroy,
                                    QEVAtom ifaceName, intptr_t, intptr_t,
                                    intptr_t) {
+  if (out != nullptr) *out = nullptr;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (out == nullptr) return HostError(state, "NewFullContainer: null output");
-  *out = nullptr;
   bool impl_ok, iface_ok;
   AtomRecord* impl = AtomArgument(state, implName, &impl_ok);
   AtomRecord* iface = AtomArgument(state, ifaceName, &iface_ok);
@@ -210,10 +213,10 @@ QEVError QEV_CALL NewContainer(QEVContainer* out, void* instance,
 }
 
 QEVError QEV_CALL CloneContainer(QEVContainer* out, QEVContainer handle) {
+  if (out != nullptr) *out = nullptr;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (out == nullptr) return HostError(state, "CloneContainer: null output");
-  *out = nullptr;
   if (handle == nullptr)
     return HostError(state, "CloneContainer: null container");
   ContainerRecord* source = state->FindContainer(handle);
@@ -343,11 +346,11 @@ QEVError QEV_CALL RegisterInstance(QEVContainer handle, QEVAtom implName,
 
 QEVError QEV_CALL GetMethod(QEVProc* out, QEVContainer handle, QEVAtom method,
                             QEVAtom procType, intptr_t) {
+  if (out != nullptr) *out = nullptr;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   state->get_method_calls.fetch_add(1, std::memory_order_relaxed);
   if (out == nullptr) return HostError(state, "GetMethod: null output");
-  *out = nullptr;
   ContainerRecord* container;
   AtomRecord* method_atom;
   AtomRecord* proc_type_atom;
@@ -376,10 +379,10 @@ QEVError QEV_CALL GetMethod(QEVProc* out, QEVContainer handle, QEVAtom method,
 
 QEVError QEV_CALL GetParentMethod(QEVProc* out, QEVContainer handle,
                                   QEVAtom method, QEVAtom procType, intptr_t) {
+  if (out != nullptr) *out = nullptr;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (out == nullptr) return HostError(state, "GetParentMethod: null output");
-  *out = nullptr;
   ContainerRecord* container;
   AtomRecord* method_atom;
   AtomRecord* proc_type_atom;
@@ -405,10 +408,10 @@ void* QEV_CALL GetInstance(QEVContainer handle, QEVAtom implName) {
 
 QEVError QEV_CALL NGetInstance(void** out, QEVContainer handle,
                                QEVAtom implName) {
+  if (out != nullptr) *out = nullptr;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (out == nullptr) return HostError(state, "NGetInstance: null output");
-  *out = nullptr;
   if (handle == nullptr)
     return HostError(state, "NGetInstance: null container");
   ContainerRecord* container = state->FindContainer(handle);

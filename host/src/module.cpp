@@ -1,7 +1,5 @@
 #include "qevhost/module.h"
 
-#include <cassert>
-
 #include "port.h"
 #include "qevhost/broker.h"
 
@@ -42,19 +40,19 @@ bool Module::Load(const std::string& path) {
   return true;
 }
 
-uint32_t Module::Version() const {
-  assert(loaded());
-  return get_version_();
-}
+uint32_t Module::Version() const { return loaded() ? get_version_() : 0; }
 
 bool Module::Initialize(const Broker& broker) {
-  assert(loaded());
+  if (!loaded()) {
+    error_ = "no module is loaded";
+    return false;
+  }
   needs_terminate_ = true;
   return initialize_(broker.lookup()) != 0;
 }
 
 void Module::Terminate() {
-  assert(loaded());
+  if (!loaded()) return;
   needs_terminate_ = false;
   terminate_();
 }

@@ -31,18 +31,20 @@ QEVError FindStream(Broker::State* state, QEVStream handle,
 }
 
 // Runs a factory that may be made to fail. `make` answers the stream or null
-// with an error of its own in *error.
+// with an error of its own in *error. A client object given with `destroy`
+// is the host's from the call on: every way that makes no stream destroys it.
 template <class Make>
 QEVError Produce(QEVStream* out, StreamKind kind, Make make,
                  QEVClientDestroyCb destroy = nullptr, void* object = nullptr) {
+  if (out != nullptr) *out = nullptr;
   Broker::State* state = CurrentState();
-  if (state == nullptr) return nullptr;
-  if (out == nullptr || state->Fails(Facility::kStreamFactory)) {
+  if (state == nullptr || out == nullptr ||
+      state->Fails(Facility::kStreamFactory)) {
     if (destroy != nullptr) destroy(object);
+    if (state == nullptr) return nullptr;
     return out == nullptr ? HostError(state, "stream factory: null output")
                           : OutOfMemoryError(state);
   }
-  *out = nullptr;
   QEVError error = nullptr;
   std::unique_ptr<HostStream> stream = make(state, &error);
   if (stream == nullptr)
@@ -188,10 +190,10 @@ QEVError QEV_CALL NewClientPositionableStream(
 
 QEVError QEV_CALL StreamRead(QEVStream handle, uint32_t* outCount, void* buffer,
                              uint32_t size) {
+  if (outCount != nullptr) *outCount = 0;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (outCount == nullptr) return HostError(state, "Read: null count");
-  *outCount = 0;
   HostStream* stream;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   if (buffer == nullptr && size > 0)
@@ -240,10 +242,10 @@ QEVError QEV_CALL StreamCreatePositionable(QEVStream handle, QEVStream* out) {
 }
 
 QEVError QEV_CALL StreamMark(QEVStream handle, uint32_t* outPosition) {
+  if (outPosition != nullptr) *outPosition = 0;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (outPosition == nullptr) return HostError(state, "Mark: null output");
-  *outPosition = 0;
   HostStream* stream;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->Mark(outPosition);

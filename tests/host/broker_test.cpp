@@ -2,9 +2,11 @@
 // the withholding switches.
 #include "qevhost/broker.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "host_procs.h"
 #include "qev/qev.h"
 #include "support/host_test.h"
 
@@ -77,6 +79,48 @@ TEST(BrokerCounterTest, ANewBrokerGoesOnFromTheLastCounterValue) {
   }
   qevhost::Broker broker;
   EXPECT_EQ(broker.unregister_count(), last + 1);
+}
+
+TEST(NoBrokerTest, ProceduresClearTheirOutputsAndDestroyTheClientsObject) {
+  std::unique_ptr<HostProcs> p;
+  QEVStreamReadProc read;
+  QEVStreamMarkProc mark;
+  {
+    qevhost::Broker broker;
+    p = std::make_unique<HostProcs>(broker);
+    read = broker.Find<QEVStreamReadProc>("QEVHostMemoryStream", "Read",
+                                          "QEVSimpleStreamReadProc");
+    mark = broker.Find<QEVStreamMarkProc>("QEVHostMemoryStream", "Mark",
+                                          "QEVPositionableStreamMarkProc");
+  }
+  int sentinel = 0;
+  void* garbage = &sentinel;
+  QEVContainer container = static_cast<QEVContainer>(garbage);
+  QEVProc proc = reinterpret_cast<QEVProc>(&ProcA);
+  void* instance = garbage;
+  QEVStream stream = static_cast<QEVStream>(garbage);
+  uint32_t count = 7, position = 7;
+  p->container.NewFullContainer(&container, nullptr, nullptr, nullptr, nullptr,
+                                0, 0, 0);
+  p->container.GetMethod(&proc, nullptr, nullptr, nullptr, 0);
+  p->container.NGetInstance(&instance, nullptr, nullptr);
+  p->factory.NewPositionableMemoryStream(&stream);
+  read(nullptr, &count, nullptr, 0);
+  mark(nullptr, &position);
+  EXPECT_EQ(container, nullptr);
+  EXPECT_EQ(proc, nullptr);
+  EXPECT_EQ(instance, nullptr);
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(position, 0u);
+
+  // The object of a client stream is the host's from the call on.
+  stream = static_cast<QEVStream>(garbage);
+  p->factory.NewClientPositionableStream(
+      &stream, &sentinel, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, [](void* object) { ++*static_cast<int*>(object); });
+  EXPECT_EQ(sentinel, 1);
+  EXPECT_EQ(stream, nullptr);
 }
 
 TEST_F(BrokerTest, OnlyOneBrokerLivesAtATime) {

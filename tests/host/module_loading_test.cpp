@@ -16,6 +16,11 @@ TEST_F(ModuleLoadingTest, AMissingFileIsRefusedWithTheLoadersReason) {
   EXPECT_NE(module.error().find("no_such_module.so"), std::string::npos)
       << module.error();
   EXPECT_TRUE(module.Unload()) << "nothing to unload";
+  // Without a module the exports are not called.
+  EXPECT_EQ(module.Version(), 0u);
+  EXPECT_FALSE(module.Initialize(broker()));
+  EXPECT_EQ(module.error(), "no module is loaded");
+  module.Terminate();
 }
 
 TEST_F(ModuleLoadingTest, ALibraryWithoutTheExportsIsRefused) {

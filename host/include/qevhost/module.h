@@ -31,7 +31,8 @@ class Module {
   const std::string& path() const { return path_; }
   const std::string& error() const { return error_; }
 
-  // The exports; each requires loaded().
+  // The exports. Without a loaded module Version() answers 0, Initialize()
+  // false (and error()) and Terminate() does nothing.
   uint32_t Version() const;
   // Calls QEVUtilsInitialize with the broker's lookup procedure.
   bool Initialize(const Broker& broker);
