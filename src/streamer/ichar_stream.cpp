@@ -7,10 +7,6 @@ namespace {
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 }  // namespace
 
 ICharStream::ICharStream(const QEV_T_MT::CQEVPositionableStream& stream)

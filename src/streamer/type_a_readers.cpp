@@ -23,10 +23,6 @@ constexpr uint32_t kInitialTextCapacity = 32;
 // its byte count up front.
 constexpr uint32_t kInitialBinDataCapacity = 4096;
 
-bool IsWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // Reads one byte of binary data: two hexadecimal digits, with whitespace
 // allowed anywhere around and between them.
 uint8_t ReadHexByte(ICharStream& in) {
