@@ -24,8 +24,9 @@ class DeepGetTest : public PosTest {
 };
 
 TEST_F(DeepGetTest, PathsReachNestedValues) {
-  const CPOSObject dict =
-      Parse("< a < b [5 6] (c]) 8 (s p) 9 > () < x 10 y [11] > n 3 >");
+  const CPOSObject dict = Parse(
+      "< a < b [5 6] (c]) 8 (s p) 9 (x\\\\y) 7 () <b 4> > "
+      "() < x 10 y [11] > n 3 >");
   struct Case {
     const char* path;
     const char* reached;
@@ -35,9 +36,11 @@ TEST_F(DeepGetTest, PathsReachNestedValues) {
       {".a.b[1]", "6"},
       {"a.b[01]", "6"},
       {"a.b", "[5 6]"},
-      {"a", "<b:[5 6] c]:8 s p:9>"},
+      {"a", "<:<b:4> b:[5 6] c]:8 s p:9 x\\y:7>"},
       {"a.c]", "8"},
       {"a.s p", "9"},
+      {"a.x\\y", "7"},
+      {"a..b", "4"},
       {"", "<x:10 y:[11]>"},
       {".", "<x:10 y:[11]>"},
       {"..x", "10"},
