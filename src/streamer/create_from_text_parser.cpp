@@ -37,6 +37,8 @@ bool IsLetter(char c) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool StartsWord(char c) { return IsLetter(c) || c == '_'; }
 bool InWord(char c) { return StartsWord(c) || IsDigit(c); }
+// Words and parenthesised strings: the values that may be dictionary keys.
+bool StartsString(char c) { return StartsWord(c) || c == '('; }
 bool StartsNumber(char c) {
   return IsDigit(c) || c == '+' || c == '-' || c == '.';
 }
@@ -111,7 +113,7 @@ class Parser {
     }
     if (c == '`') return ParseUnicodeString();
     if (StartsNumber(c)) return ParseNumber();
-    if (StartsWord(c) || c == '(') {
+    if (StartsString(c)) {
       char text[kMaxStringChars + 1];
       ScanString(text);
       return CPOSString(text);
@@ -158,7 +160,7 @@ class Parser {
 
   // A key (a word or a parenthesised string) and its value.
   void ParseEntry(const CPOSDict& dict) {
-    if (!StartsWord(*cursor_) && *cursor_ != '(') {
+    if (!StartsString(*cursor_)) {
       ParseValue();
       Fail("Expected dictionary key string");
     }
