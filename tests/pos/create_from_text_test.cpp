@@ -95,6 +95,7 @@ TEST_F(CreateFromTextTest, SyntaxErrorsAnswerNullAndThePosition) {
       {"[ 1 >", 5},
       {"< a ] >", 5},
       {"< ] >", 3},
+      {"<a ]>", 4},
       // A key that is no string: just after the key.
       {"< 1 2 >", 3},
       {"< [1] 2 >", 5},
