@@ -39,8 +39,9 @@ CPOSDict MakeKnownNames(const CPOSObject& schema) {
 // raises when they do not fit with the terminating zero.
 void WriteUnknownName(QEVSharedBuff buffer, const char* name) {
   SharedBufferRef ref = SharedBufferRef::Share(buffer);
-  if (!FormatBounded(ref.Bytes(), ref.Size(), "%s%s",
-                     {texts::kUnknownTypeName, name})) {
+  char* bytes = ref.Bytes();
+  uint32_t size = ref.Size();
+  if (!FormatBounded(bytes, size, "%s%s", {texts::kUnknownTypeName, name})) {
     throw QEV_T_MT::ZORException(texts::kBufferTooSmall);
   }
 }

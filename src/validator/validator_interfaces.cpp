@@ -73,12 +73,11 @@ void QEV_CALL RegisterCallbackProc(QEVContainer validator, QEVAtom typeName,
                                    POSValidatorCallbackProc callback,
                                    void* clientData) {
   ReportingBoundary([&] {
-    CQEVStringAtom name = ShareTypeName(typeName);
     auto* instance = dynamic_cast<StructValidator*>(FindValidator(validator));
     if (instance == nullptr) {
       throw QEV_T_MT::POSException(texts::kNotStructValidator);
     }
-    instance->RegisterCallback(name, callback, clientData);
+    instance->RegisterCallback(ShareTypeName(typeName), callback, clientData);
   });
 }
 

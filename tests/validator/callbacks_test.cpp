@@ -143,15 +143,19 @@ TEST_F(CallbacksTest, TheMessageIsTheBufferTextAndStaysInsideTheBuffer) {
 }
 
 TEST_F(CallbacksTest, RegistrationNeedsAValidatorAndATypeName) {
-  registerCallback_(Parse("1"), qevhost::Atom("T").get(), ProbeCallback,
-                    nullptr);
-  ASSERT_EQ(broker().reports().size(), 1u);
-  broker().ClearReports();
+  QEVContainer number = Parse("1");
+  qevhost::Atom name("T");
+  registerCallback_(number, name.get(), ProbeCallback, nullptr);
+  const std::vector<std::string> notAValidator = TakeReports();
+  ASSERT_EQ(notAValidator.size(), 1u);
+
+  // The validator is looked for before the type name is taken.
+  registerCallback_(number, nullptr, ProbeCallback, nullptr);
+  EXPECT_EQ(TakeReports(), notAValidator);
 
   registerCallback_(validator_, nullptr, ProbeCallback, nullptr);
-  EXPECT_EQ(broker().reports(),
+  EXPECT_EQ(TakeReports(),
             std::vector<std::string>{"Validator type name is null"});
-  broker().ClearReports();
 }
 
 }  // namespace
