@@ -91,46 +91,49 @@ StructValidator::ErrorCount StructValidator::CheckDict(
     }
     if (count > 0) return count;
   }
+  const DictKeywords keywords{
+      definition.GetString(words_.keyType.Atom(), true),
+      definition.GetString(words_.valueType.Atom(), true), required,
+      definition.GetDict(words_.optional.Atom(), true)};
   for (CPOSDictIterator it(dict); !it.IsDone(); it.Next()) {
     // The name is held as an atom of its own while the member is checked.
     CQEVStringAtom name(it.CurKey());
-    count += CheckDictMember(definition, name.Text(),
-                             dict.Get(name.Atom(), true), messages, depth);
+    count += CheckDictMember(keywords, name.Text(), dict.Get(name.Atom(), true),
+                             messages, depth);
   }
   return count;
 }
 
 StructValidator::ErrorCount StructValidator::CheckDictMember(
-    const CPOSDict& definition, const char* name, const CPOSObject& member,
+    const DictKeywords& keywords, const char* name, const CPOSObject& member,
     const CPOSArray& messages, int depth) const {
   ErrorCount count = 0;
   bool declared = false;
   auto prefix = [name](const char* format, const char* type) {
     return [=] { return FormatIntoPOSString(format, {name, type}); };
   };
-  CPOSString keyType = definition.GetString(words_.keyType.Atom(), true);
-  if (!keyType.IsEmpty()) {
+  if (!keywords.keyType.IsEmpty()) {
     declared = true;
-    count += CheckNested(keyType.Get(), CPOSString(name), messages, depth,
-                         prefix(texts::kKeyPrefix, keyType.Get()));
+    const char* keyType = keywords.keyType.Get();
+    count += CheckNested(keyType, CPOSString(name), messages, depth,
+                         prefix(texts::kKeyPrefix, keyType));
   }
-  CPOSString valueType = definition.GetString(words_.valueType.Atom(), true);
-  if (!valueType.IsEmpty()) {
-    count += CheckNested(valueType.Get(), member, messages, depth,
-                         prefix(texts::kValuePrefix, valueType.Get()));
+  if (!keywords.valueType.IsEmpty()) {
+    const char* valueType = keywords.valueType.Get();
+    count += CheckNested(valueType, member, messages, depth,
+                         prefix(texts::kValuePrefix, valueType));
   }
   struct Declaration {
-    const CQEVStringAtom& keyword;
+    const CPOSDict& members;
     const char* prefixFormat;
   };
   const Declaration declarations[] = {
-      {words_.required, texts::kRequiredPrefix},
-      {words_.optional, texts::kOptionalPrefix},
+      {keywords.required, texts::kRequiredPrefix},
+      {keywords.optional, texts::kOptionalPrefix},
   };
   for (const Declaration& declaration : declarations) {
-    CPOSDict members = definition.GetDict(declaration.keyword.Atom(), true);
-    if (members.IsEmpty()) continue;
-    CPOSString type = members.GetString(name, true);
+    if (declaration.members.IsEmpty()) continue;
+    CPOSString type = declaration.members.GetString(name, true);
     if (type.IsEmpty()) continue;
     declared = true;
     count += CheckNested(type.Get(), member, messages, depth,

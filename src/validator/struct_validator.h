@@ -77,7 +77,15 @@ class StructValidator : public BaseValidator {
                         const CPOSArray& messages, int depth) const;
   ErrorCount CheckDict(const CPOSDict& definition, const CPOSObject& value,
                        const CPOSArray& messages, int depth) const;
-  ErrorCount CheckDictMember(const CPOSDict& definition, const char* name,
+  // The keywords of a "dict" definition, each empty when absent or of
+  // another kind; read once per checked dictionary.
+  struct DictKeywords {
+    CPOSString keyType;
+    CPOSString valueType;
+    CPOSDict required;
+    CPOSDict optional;
+  };
+  ErrorCount CheckDictMember(const DictKeywords& keywords, const char* name,
                              const CPOSObject& member,
                              const CPOSArray& messages, int depth) const;
   ErrorCount CheckUnion(const CPOSDict& definition, const CPOSObject& value,
