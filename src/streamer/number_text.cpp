@@ -44,7 +44,14 @@ size_t SkipDigits(const char* text, size_t length, size_t* pos) {
   return *pos - start;
 }
 
-bool IsDecimalSyntax(const char* text, size_t length) {
+bool IsNumberCharacter(char c) {
+  return c != '\0' && std::strchr("+-0123456789.Ee", c) != nullptr;
+}
+
+// The length of the longest prefix of the form: optional sign, digits with an
+// optional fraction (at least one digit in all), then an optional exponent
+// that has digits. Zero when the text does not begin with a number.
+size_t DecimalPrefixLength(const char* text, size_t length) {
   size_t pos = 0;
   if (pos < length && (text[pos] == '+' || text[pos] == '-')) ++pos;
   size_t digits = SkipDigits(text, length, &pos);
@@ -52,13 +59,14 @@ bool IsDecimalSyntax(const char* text, size_t length) {
     ++pos;
     digits += SkipDigits(text, length, &pos);
   }
-  if (digits == 0) return false;
+  if (digits == 0) return 0;
+  const size_t mantissa_end = pos;
   if (pos < length && (text[pos] == 'e' || text[pos] == 'E')) {
     ++pos;
     if (pos < length && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    if (SkipDigits(text, length, &pos) == 0) return false;
+    if (SkipDigits(text, length, &pos) == 0) return mantissa_end;
   }
-  return pos == length;
+  return pos;
 }
 
 // Whether a text of decimal syntax that lies outside the range of a double
@@ -96,17 +104,25 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
 }
 
 bool ParseNumber(const char* text, size_t length, double* value) {
-  if (!IsDecimalSyntax(text, length)) return false;
+  if (length == 0) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (!IsNumberCharacter(text[i])) return false;
+  }
+  const size_t prefix = DecimalPrefixLength(text, length);
+  if (prefix == 0) {
+    *value = 0;
+    return true;
+  }
   const char* first = text;
   if (*first == '+') ++first;  // from_chars takes no plus sign
   std::from_chars_result result =
-      std::from_chars(first, text + length, *value, std::chars_format::general);
+      std::from_chars(first, text + prefix, *value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range &&
-      IsBelowRange(text, length)) {
+      IsBelowRange(text, prefix)) {
     *value = *text == '-' ? -0.0 : 0.0;
     return true;
   }
-  return result.ec == std::errc() && result.ptr == text + length;
+  return result.ec == std::errc() && result.ptr == text + prefix;
 }
 
 }  // namespace NPOSStreamerImpl

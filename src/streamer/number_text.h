@@ -1,6 +1,6 @@
 // Decimal text of numbers in the TypeA 1.0 format, independent of the process
 // locale: 32 significant digits in the shortest of fixed or exponent form,
-// and the strict decimal syntax that the reader accepts.
+// and the number texts that the reader accepts.
 #ifndef QEV_STREAMER_NUMBER_TEXT_H_
 #define QEV_STREAMER_NUMBER_TEXT_H_
 
@@ -15,9 +15,12 @@ constexpr size_t kNumberTextCapacity = 64;
 // returns its length.
 size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]);
 
-// Reads `length` bytes as an optionally signed decimal number with optional
-// fraction and exponent. False when the text is anything else, or when its
-// value is too large for a double; a value too close to zero reads as zero.
+// Reads a number text of `length` bytes, all from "+-0123456789.Ee": its
+// value is that of its longest prefix of the form sign, digits, fraction,
+// exponent (each part optional, at least one digit), and 0 when it has no
+// such prefix; the rest of the text is ignored ("1-2" reads as 1). False for
+// an empty text, a character outside that set, or a value too large for a
+// double; a value too close to zero reads as zero.
 bool ParseNumber(const char* text, size_t length, double* value);
 
 }  // namespace NPOSStreamerImpl

@@ -30,6 +30,9 @@ TEST_F(TypeAReaderTest, AcceptsFreeLayoutAndChecksContent) {
       {"#1e3 ", "#1000 "},
       {"#-.5 ", "#-0.5 "},
       {"#1e-400 ", "#0 "},
+      {"#1e ", "#1 "},
+      {"#1-2 ", "#1 "},
+      {"#. ", "#0 "},
       {"#" + std::string(62, '1') + " ",
        "#1.1111111111111111183078255614582e+61 "},
       // Strings: whitespace collapses, escapes are unescaped.
@@ -50,7 +53,6 @@ TEST_F(TypeAReaderTest, AcceptsFreeLayoutAndChecksContent) {
       {"[#1#2 ]", "error: malformed number"},
       {"#1\\ 2 ", "error: malformed number"},
       {"# ", "error: malformed number"},
-      {"#1e ", "error: malformed number"},
       {"#1e999 ", "error: malformed number"},
       {"#" + std::string(63, '1') + " ", "error: malformed number"},
       {"\"\\q\"", "error: Unexpected escape sequence"},
