@@ -143,14 +143,16 @@ TEST_F(CompoundChecksTest, NestedPrefixesComeOutermostFirst) {
 }
 
 TEST_F(CompoundChecksTest, TheWorkedExampleReadsWordForWord) {
-  ExpectValidations({
-      {"< T < category dict required < age Age name string > > Age < "
-       "category int min 0 > >",
-       "< age -1 name 5 >",
-       {"age (required, type != Age): Number below mininum value 0.000000",
-        "name (required, type != string): Expected STRING was of invalid "
-        "type"}},
-  });
+  Outcome outcome = Check(
+      "< Person < category dict required < age Age name string > > Age < "
+      "category int min 0 > >",
+      "Person", "< age -1 name 5 >");
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_MESSAGES(
+      outcome,
+      "age (required, type != Age): Number below mininum value 0.000000",
+      "name (required, type != string): Expected STRING was of invalid type");
+  EXPECT_TRUE(outcome.reports.empty());
 }
 
 TEST_F(CompoundChecksTest, TypeListsMustHoldStrings) {
