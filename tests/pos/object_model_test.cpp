@@ -205,6 +205,55 @@ TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+// The procedure NewPOSNumber answered before the test replaced it.
+POSNumberNewPOSNumberProc g_realNewNumber = nullptr;
+int g_newNumberCalls = 0;
+QEVContainer QEV_CALL CountingNewNumber(double value) {
+  ++g_newNumberCalls;
+  return g_realNewNumber(value);
+}
+
+TEST_F(ObjectModelTest, HandlesFetchTheirClassTableAgainAfterAnUnregister) {
+  const CPOSNumber kept(1.0);
+  const auto rowOf = [&](const char* method, const char* procType) {
+    return broker().FindProc(POS_NUMBER_INTERFACE, method, procType);
+  };
+  g_realNewNumber = reinterpret_cast<POSNumberNewPOSNumberProc>(
+      rowOf("NewPOSNumber", "POSNumberNewPOSNumberProc"));
+  const QEVProc isNumber = rowOf("IsPOSNumber", "POSNumberIsPOSNumberProc");
+  const QEVProc get = rowOf("Get", "POSNumberGetProc");
+
+  broker().Unregister(POS_NUMBER_INTERFACE);
+  const auto expectFailure = [](auto&& call, const char* message) {
+    try {
+      call();
+      ADD_FAILURE() << message;
+    } catch (const std::exception& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  };
+  // A procedure missing after initialisation is the empty-message error of
+  // the acquisition, whatever the constructor and its quiet flag.
+  expectFailure([] { CPOSNumber(2.0); }, "");
+  expectFailure([&] { CPOSNumber(kept, /*quiet=*/true); }, "");
+  expectFailure([&] { CPOSNumber(kept, /*quiet=*/false); }, "");
+  EXPECT_EQ(qevhost::RefCount(kept.Container()), 1);
+
+  // Registered again, with a NewPOSNumber of the test's own: the next
+  // constructor fetches the new table and calls through it.
+  g_newNumberCalls = 0;
+  broker().Register(POS_NUMBER_INTERFACE, "NewPOSNumber",
+                    "POSNumberNewPOSNumberProc", &CountingNewNumber);
+  broker().Register(POS_NUMBER_INTERFACE, "IsPOSNumber",
+                    "POSNumberIsPOSNumberProc", isNumber);
+  broker().Register(POS_NUMBER_INTERFACE, "Get", "POSNumberGetProc", get);
+  const CPOSNumber made(3.0);
+  EXPECT_EQ(g_newNumberCalls, 1);
+  EXPECT_EQ(made.Get(), 3.0);
+  EXPECT_EQ(CPOSNumber(kept).Get(), 1.0);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 TEST_F(ObjectModelTest, CloneSharesScalarsAndCopiesContainers) {
   const auto clone = Published<POSObjectCloneProc>(
       POS_OBJECT_INTERFACE, "Clone", "POSObjectCloneProc");
