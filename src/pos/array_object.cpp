@@ -16,12 +16,6 @@ namespace {
 
 using QEV_T_MT::HostMemory;
 
-struct DestroyDeferred {
-  void operator()(BaseObject* object) const {
-    DeferredDestruction::Destroy(object);
-  }
-};
-
 // Destroys the handles of `storage` (giving back their references) and
 // frees it.
 void FreeSlots(CPOSObject* storage, uint32_t capacity) {
@@ -37,7 +31,7 @@ Array::~Array() {
 
 BaseObject* Array::Clone() {
   NestingGuard level;
-  std::unique_ptr<Array, DestroyDeferred> clone(new Array);
+  std::unique_ptr<Array, DeferredDelete> clone(new Array);
   clone->Reserve(count_);
   for (uint32_t i = 0; i < count_; ++i) {
     if (!slots_[i].IsEmpty()) clone->slots_[i] = slots_[i].Clone();
@@ -57,10 +51,7 @@ bool Array::IsEqual(const CPOSObject& other) const {
       if (mine.IsEmpty() != theirs.IsEmpty()) return false;
       continue;
     }
-    if (!mine.IsEqual(theirs.Container())) {
-      if (NestingGuard::LimitReached()) NestingGuard::ThrowTooDeep();
-      return false;
-    }
+    if (!mine.IsEqual(theirs.Container())) return false;
   }
   return true;
 }

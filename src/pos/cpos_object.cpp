@@ -114,8 +114,12 @@ CPOSObject CPOSObject::Clone() const {
 }
 
 bool CPOSObject::IsEqual(QEVContainer other) const {
-  return container_ != nullptr &&
-         POSObjectMethods(methods_).IsEqual(container_, other) != 0;
+  if (container_ == nullptr) return false;
+  if (POSObjectMethods(methods_).IsEqual(container_, other) != 0) return true;
+  if (NPOSObjectImpl::NestingGuard::LimitReached()) {
+    NPOSObjectImpl::NestingGuard::ThrowTooDeep();
+  }
+  return false;
 }
 
 CPOSObject CPOSObject::CreateFromText(const char* text,

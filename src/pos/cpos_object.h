@@ -35,10 +35,12 @@ class CPOSObject {
 
   // A clone through the object's own Clone procedure: scalars come back as
   // the same container, arrays and dictionaries as deep copies. Raises
-  // "CPOSObject::Clone failed" when the procedure answers null.
+  // "CPOSObject::Clone failed" when the procedure answers null, or the
+  // nesting failure when the copy went deeper than the nesting limit.
   CPOSObject Clone() const;
   // True when `other` holds an equal value, through the object's own IsEqual
-  // procedure. The handle must not be empty.
+  // procedure; false for an empty handle. Raises the nesting failure when
+  // the comparison went deeper than the nesting limit.
   bool IsEqual(QEVContainer other) const;
 
   // Parses `text` through POSObjectStatics' CreateFromText. When the text is

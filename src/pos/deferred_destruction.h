@@ -18,6 +18,13 @@ class DeferredDestruction {
   static void Destroy(BaseObject* object) noexcept;
 };
 
+// The deleter of a std::unique_ptr that owns a half-built object.
+struct DeferredDelete {
+  void operator()(BaseObject* object) const noexcept {
+    DeferredDestruction::Destroy(object);
+  }
+};
+
 }  // namespace NPOSObjectImpl
 
 #endif  // QEV_POS_DEFERRED_DESTRUCTION_H_

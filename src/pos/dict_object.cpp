@@ -14,12 +14,6 @@
 namespace NPOSObjectImpl {
 namespace {
 
-struct DestroyDeferred {
-  void operator()(BaseObject* object) const {
-    DeferredDestruction::Destroy(object);
-  }
-};
-
 void DeleteNode(DictNode* node) { delete node; }
 
 }  // namespace
@@ -33,7 +27,7 @@ Dict::~Dict() { tree_.Clear(DeleteNode); }
 
 BaseObject* Dict::Clone() {
   NestingGuard level;
-  std::unique_ptr<Dict, DestroyDeferred> clone(new Dict);
+  std::unique_ptr<Dict, DeferredDelete> clone(new Dict);
   for (ConstDictIterator entry(tree_); !entry.IsDone(); entry.Next()) {
     DictNode* node = entry.Current();
     clone->Put(node->key, node->value.Clone());
@@ -49,10 +43,7 @@ bool Dict::IsEqual(const CPOSObject& other) const {
     const DictNode* node = entry.Current();
     const CPOSObject theirs = dict.Get(node->key.Atom(), /*quiet=*/true);
     if (theirs.IsEmpty()) return false;
-    if (!node->value.IsEqual(theirs.Container())) {
-      if (NestingGuard::LimitReached()) NestingGuard::ThrowTooDeep();
-      return false;
-    }
+    if (!node->value.IsEqual(theirs.Container())) return false;
   }
   for (CPOSDictIterator key(dict); !key.IsDone(); key.Next()) {
     if (tree_.Find(key.CurKey()) == nullptr) return false;

@@ -72,8 +72,7 @@ int32_t QEV_CALL IsPOSUnicodeString(QEVContainer object) {
 
 const uint16_t* QEV_CALL Get(QEVContainer object) {
   return ReportingBoundary<const uint16_t*>(nullptr, [&] {
-    return static_cast<const uint16_t*>(
-        GetTypedInstance<UnicodeString>(object)->units());
+    return GetTypedInstance<UnicodeString>(object)->units();
   });
 }
 

@@ -101,13 +101,18 @@ TEST_F(DeepStructuresTest, WalksPastTheLimitFailAndLeakNothing) {
       EXPECT_EQ(broker().live(), before);
       EXPECT_EQ(IsEqual(object, object), 0);
       ExpectOnlyTooDeepReports();
-      try {
-        object.Clone();
-        ADD_FAILURE();
-      } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), kTooDeep);
+      // The handles turn the failed walk into the nesting failure.
+      for (auto walk :
+           {+[](const CPOSObject& o) { o.Clone(); },
+            +[](const CPOSObject& o) { o.IsEqual(o.Container()); }}) {
+        try {
+          walk(object);
+          ADD_FAILURE();
+        } catch (const std::exception& e) {
+          EXPECT_STREQ(e.what(), kTooDeep);
+        }
+        ExpectOnlyTooDeepReports();
       }
-      ExpectOnlyTooDeepReports();
     }
   }
 }
