@@ -14,7 +14,11 @@ CQEVContainerRef::CQEVContainerRef(QEVContainer container)
 
 CQEVContainerRef::CQEVContainerRef(const CQEVContainerRef& other)
     : container_(nullptr) {
-  if (!other.IsEmpty()) Attach(other.container_);
+  if (HostContainer().AddRef(other.container_) != 0) {
+    container_ = other.container_;
+  } else if (!other.IsEmpty()) {
+    ThrowInvalidContainer();
+  }
 }
 
 CQEVContainerRef::CQEVContainerRef(CQEVContainerRef&& other) noexcept
@@ -39,7 +43,7 @@ CQEVContainerRef& CQEVContainerRef::operator=(
   return *this;
 }
 
-CQEVContainerRef::~CQEVContainerRef() { Reset(); }
+CQEVContainerRef::~CQEVContainerRef() { HostContainer().Release(container_); }
 
 void CQEVContainerRef::Attach(QEVContainer container) {
   bool taken = HostContainer().AddRef(container) != 0;

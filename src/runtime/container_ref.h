@@ -13,8 +13,9 @@ class CQEVContainerRef {
   CQEVContainerRef() noexcept : container_(nullptr) {}
   // Attach(container).
   explicit CQEVContainerRef(QEVContainer container);
-  // Takes a reference of its own; raises "invalid container" when the broker
-  // refuses it, but only when other was not empty.
+  // Takes a reference of its own with AddRef (also when other is empty);
+  // raises "invalid container" when the broker refuses it, but only when
+  // other was not empty.
   CQEVContainerRef(const CQEVContainerRef& other);
   // Takes over other's reference, leaving other empty.
   CQEVContainerRef(CQEVContainerRef&& other) noexcept;

@@ -46,7 +46,7 @@ CQEVError& CQEVError::operator=(const CQEVError& other) noexcept {
   return *this;
 }
 
-CQEVError::~CQEVError() { Clear(); }
+CQEVError::~CQEVError() { HostError().Release(error_); }
 
 const char* CQEVError::what() const noexcept {
   if (error_ == nullptr) return "Invalid CQEVError";

@@ -36,7 +36,9 @@ class CQEVError : public std::exception {
   explicit CQEVError(const std::exception& caught) noexcept;
 
   CQEVError(const CQEVError& other) noexcept;
+  // Adds a reference to other's error before releasing the one held.
   CQEVError& operator=(const CQEVError& other) noexcept;
+  // Calls Release, also when holding no error (the host accepts null).
   ~CQEVError() override;
 
   // The error's message text, valid while the error lives; "Invalid

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "runtime/string_atom.h"
 #include "runtime/vtab.h"
 #include "runtime/vtab_lists.h"
+#include "support/lookup_interposer.h"
 #include "support/module_test.h"
 
 namespace {
@@ -67,6 +69,91 @@ TEST_F(ClientObjectsTest, HostAllocationsRaiseBadAllocWhenRefused) {
   CQEVMemoryBlock block(16);
   EXPECT_NE(block.Get(), nullptr);
   EXPECT_EQ(broker().live().memory_blocks, 2);  // with the name atoms
+}
+
+// Calls of the host's AddRef and Release procedures with no handle, made by
+// the module initialised through an interposer that counts them.
+struct NullHandleCalls {
+  int containerAddRefs = 0;
+  int containerReleases = 0;
+  int errorReleases = 0;
+  bool operator==(const NullHandleCalls& o) const {
+    return containerAddRefs == o.containerAddRefs &&
+           containerReleases == o.containerReleases &&
+           errorReleases == o.errorReleases;
+  }
+};
+NullHandleCalls g_nullCalls;
+QEVAddRefContainerProc g_realContainerAddRef = nullptr;
+QEVReleaseContainerProc g_realContainerRelease = nullptr;
+QEVErrorReleaseProc g_realErrorRelease = nullptr;
+
+int32_t QEV_CALL CountingContainerAddRef(QEVContainer container) {
+  if (container == nullptr) ++g_nullCalls.containerAddRefs;
+  return g_realContainerAddRef(container);
+}
+void QEV_CALL CountingContainerRelease(QEVContainer container) {
+  if (container == nullptr) ++g_nullCalls.containerReleases;
+  g_realContainerRelease(container);
+}
+void QEV_CALL CountingErrorRelease(QEVError error) {
+  if (error == nullptr) ++g_nullCalls.errorReleases;
+  g_realErrorRelease(error);
+}
+
+class NullHandleCallsTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    interposer_.emplace(broker().lookup());
+    g_realContainerAddRef = interposer_->Real<QEVAddRefContainerProc>(
+        QEV_CONTAINER_INTERFACE, "AddRef", "QEVAddRefContainerV2Proc");
+    g_realContainerRelease = interposer_->Real<QEVReleaseContainerProc>(
+        QEV_CONTAINER_INTERFACE, "Release", "QEVReleaseContainerProc");
+    g_realErrorRelease = interposer_->Real<QEVErrorReleaseProc>(
+        QEV_ERROR_INTERFACE, "Release", "QEVErrorReleaseProc");
+    interposer_->Replace(QEV_CONTAINER_INTERFACE, "AddRef",
+                         CountingContainerAddRef);
+    interposer_->Replace(QEV_CONTAINER_INTERFACE, "Release",
+                         CountingContainerRelease);
+    interposer_->Replace(QEV_ERROR_INTERFACE, "Release", CountingErrorRelease);
+    ASSERT_EQ(QEVUtilsInitialize(LookupInterposer::lookup()), 1);
+  }
+  void TearDown() override {
+    QEVUtilsTerminate();
+    interposer_.reset();
+    HostTest::TearDown();
+  }
+
+ private:
+  std::optional<LookupInterposer> interposer_;
+};
+
+// Empty holders still hand their (null) handle to the host: destructors
+// release, a copy takes its reference, whatever they hold.
+TEST_F(NullHandleCallsTest, EmptyHoldersStillCallTheHost) {
+  const struct {
+    const char* name;
+    void (*use)();
+    NullHandleCalls expected;
+  } kCases[] = {
+      {"empty error destroyed", [] { CQEVError empty; }, {0, 0, 1}},
+      {"empty reference destroyed", [] { CQEVContainerRef empty; }, {0, 1, 0}},
+      {"empty reference copied",
+       [] {
+         CQEVContainerRef empty;
+         CQEVContainerRef copy(empty);
+       },
+       {1, 2, 0}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    g_nullCalls = {};
+    c.use();
+    EXPECT_TRUE(g_nullCalls == c.expected)
+        << g_nullCalls.containerAddRefs << " " << g_nullCalls.containerReleases
+        << " " << g_nullCalls.errorReleases;
+  }
 }
 
 // A library object in a container of its own, as the subsystems make them.
