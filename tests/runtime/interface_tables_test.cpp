@@ -110,4 +110,35 @@ TEST_F(InterfaceTablesTest, CacheRefillsOnlyWhenTheCounterMoved) {
   EXPECT_EQ(cache.AcquiredAt(), broker().unregister_count());
 }
 
+// A refill that misses a row: the plain getter answers null with the first
+// slot cleared and the rows visited overwritten, the requiring getter raises,
+// and both try again at the next use.
+TEST_F(InterfaceTablesTest, AFailedRefillLeavesTheCacheStale) {
+  ASSERT_TRUE(QEVRegisterProcs(kEntries, std::size(kEntries), kIface));
+  QEVInterfaceCache<std::size(kRows)> cache(kIface, kRows);
+  ASSERT_NE(cache.Get(), nullptr);
+  const uint32_t acquiredAt = cache.AcquiredAt();
+  broker().WithholdRow(kIface, "Two");
+  broker().Unregister("SomeOtherInterface");
+  Broker().strictAcquisition = false;
+  EXPECT_EQ(cache.Get(), nullptr);
+  EXPECT_EQ(cache.Slots()[0], nullptr);
+  EXPECT_EQ(cache.Slots()[1], nullptr);
+  EXPECT_EQ(cache.Slots()[2], AsProc(Three));
+  EXPECT_EQ(cache.AcquiredAt(), acquiredAt);
+  try {
+    cache.Require();
+    ADD_FAILURE() << "an incomplete table was answered";
+  } catch (const CQEVError& error) {
+    EXPECT_STREQ(error.what(), "Missing Interface");
+    EXPECT_TRUE(error.IsError("QEV", 0));
+  }
+  Broker().strictAcquisition = true;
+  broker().ClearWithholding();
+  const QEVProc* procs = cache.Get();
+  ASSERT_NE(procs, nullptr);
+  EXPECT_EQ(procs[0], AsProc(One));
+  EXPECT_EQ(cache.AcquiredAt(), broker().unregister_count());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "runtime/broker.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
+#include "runtime/lazy_terminate.h"
 #include "runtime/name_atoms.h"
 #include "support/host_test.h"
 #include "support/lookup_interposer.h"
@@ -263,6 +264,46 @@ TEST_F(LifecycleTest, StrictAcquisitionRaisesForAMissingRow) {
       EXPECT_STREQ(error.what(), "");
       EXPECT_TRUE(error.IsError("QEV", 0));
     }
+  }
+}
+
+// An element of the lazy-termination list that counts its calls.
+class ProbeTerminate : public QEV_T_MT::LazyTerminate {
+ public:
+  enum Answer { kTrue, kFalse, kThrow };
+  explicit ProbeTerminate(Answer answer) : answer_(answer) {}
+
+  bool OnInitialize() override {
+    ++initialized;
+    if (answer_ == kThrow) throw QEV_T_MT::ZORException("probe");
+    return answer_ == kTrue;
+  }
+  void OnTerminate() override { ++terminated; }
+
+  int initialized = 0;
+  int terminated = 0;
+
+ private:
+  Answer answer_;
+};
+
+// An element that fails its initialisation fails the module's, after the
+// elements before it in the list were terminated again.
+TEST_F(LifecycleTest, AFailingLazyInitializationRollsBackTheElementsBefore) {
+  for (ProbeTerminate::Answer answer :
+       {ProbeTerminate::kFalse, ProbeTerminate::kThrow}) {
+    SCOPED_TRACE(answer == ProbeTerminate::kFalse ? "false" : "throws");
+    ProbeTerminate failing(answer);
+    ProbeTerminate before(ProbeTerminate::kTrue);  // now the list's head
+    EXPECT_EQ(QEVUtilsInitialize(broker().lookup()), 0);
+    EXPECT_EQ(before.initialized, 1);
+    EXPECT_EQ(before.terminated, 1);
+    EXPECT_EQ(failing.initialized, 1);
+    EXPECT_EQ(failing.terminated, 0);
+    QEVUtilsTerminate();
+    EXPECT_EQ(before.terminated, 2);
+    EXPECT_EQ(failing.terminated, 1);
+    EXPECT_TRUE(broker().live().AllZero()) << broker().live();
   }
 }
 
