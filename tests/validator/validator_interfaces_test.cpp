@@ -112,21 +112,33 @@ TEST_F(ValidatorInterfacesTest, OutOfMemoryFailsCleanly) {
       qevhost::ContainerRef validator(newValidator_(schema));
       if (validator) {
         Outcome outcome = Validate(validator.get(), value, "T");
-        if (outcome.reports.empty()) {
-          EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.result, 0);
+        if (broker().faults_injected() == 0) {
           EXPECT_EQ(outcome.messages.size(), 5u);
+          EXPECT_TRUE(outcome.reports.empty());
+        } else {
+          // Inner procedures report their own failure first.
+          EXPECT_FALSE(outcome.reports.empty());
         }
       }
       TakeReports();
     });
     // The known-name check catches its own failures and turns them into
-    // a message of an invalid schema.
+    // a message of an invalid schema; every other failure is reported. An
+    // append that its procedure reports and gives up (a message of a union's
+    // failed attempt) leaves the answer 1 when another attempt passes.
     RunWithEachFault(facility, [&] {
       Outcome outcome = ValidateSchema(schema);
-      EXPECT_TRUE(
-          outcome.result == 1 || !outcome.reports.empty() ||
-          HasMessageEndingWith(outcome, "Caught exception: bad allocation"))
-          << testing::PrintToString(outcome.messages);
+      if (broker().faults_injected() == 0) {
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_MESSAGES(outcome);
+      } else {
+        EXPECT_TRUE(
+            !outcome.reports.empty() ||
+            (outcome.result == 0 &&
+             HasMessageEndingWith(outcome, "Caught exception: bad allocation")))
+            << testing::PrintToString(outcome.messages);
+      }
     });
   }
 }
