@@ -1,6 +1,6 @@
-// The module's connection to the broker: the lookup procedure and the five
-// bootstrap procedures, stored by the bootstrap and forgotten at termination
-// (all but the counter's address, which stays known).
+// The module's connection to the broker: the lookup procedure, the five
+// bootstrap procedures and the address of the unregister counter, stored by
+// the bootstrap. Termination forgets only the lookup procedure.
 #ifndef QEV_RUNTIME_BROKER_H_
 #define QEV_RUNTIME_BROKER_H_
 

@@ -139,10 +139,6 @@ void Terminate() {
 }  // namespace
 
 bool RegisterModuleInterfaces() {
-  // Each subsystem's registration goes here, in this order, each as
-  // `if (!Register...()) return false;`: the property-object interfaces,
-  // the streamer interface, the two validator interfaces, the directory
-  // interface and the temporary-file stream factory.
   if (!NPOSObjectImpl::RegisterPropertyInterfaces()) return false;
   if (!NPOSStreamerImpl::RegisterStreamerInterface()) return false;
   if (!NPOSValidatorImpl::RegisterValidatorInterfaces()) return false;

@@ -6,9 +6,8 @@
 namespace QEV_T_MT {
 
 // Registers the module's interfaces with the broker, subsystem after
-// subsystem, stopping at the first refusal: false when one was refused.
-// Each subsystem adds its own registration function here, in this order:
-// property objects, streamer, validators, directory utilities and the
+// subsystem, stopping at the first refusal: false when one was refused. The
+// order: property objects, streamer, validators, directory utilities and the
 // temporary-file stream factory.
 bool RegisterModuleInterfaces();
 

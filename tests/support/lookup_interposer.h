@@ -22,7 +22,8 @@ class LookupInterposer {
   // The lookup procedure to hand to the module.
   static QEVLookupProc lookup() { return &Lookup; }
 
-  // Answers proc for (iface, method), whatever the procedure type.
+  // Answers proc for (iface, method), whatever the procedure type, wherever
+  // the broker itself has a procedure to answer.
   template <class Proc>
   void Replace(const char* iface, const char* method, Proc proc) {
     replaced_[{iface, method}] = reinterpret_cast<QEVProc>(proc);
