@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <iterator>
 #include <new>
 #include <optional>
+#include <string>
 #include <thread>
 #include <typeinfo>
 #include <vector>
@@ -300,14 +303,26 @@ TEST_F(ContainerTest, ConcurrentLookupsMakeOneNodePerSignature) {
   broker().Unregister("TestOtherInterface");
 }
 
+// The signature is checked before the list's lock is taken: a lookup for no
+// container fails at once even while another thread holds the lock.
 TEST_F(ContainerTest, TablesNeedASignature) {
-  try {
-    GetVTab(list_, nullptr, FillTestRows);
-    ADD_FAILURE() << "a table for no container";
-  } catch (const CQEVError& error) {
-    EXPECT_STREQ(error.what(), "couldn't get signature");
-    EXPECT_TRUE(error.IsError("", 0));
+  std::future<std::string> failure;
+  bool failedAtOnce = false;
+  {
+    qev_platform::LockGuard held(list_.lock);
+    failure = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        GetVTab(list_, nullptr, FillTestRows);
+      } catch (const CQEVError& error) {
+        return error.IsError("", 0) ? error.what() : "another error";
+      }
+      return "a table for no container";
+    });
+    failedAtOnce =
+        failure.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   }
+  EXPECT_TRUE(failedAtOnce) << "the lookup waited for the list's lock";
+  EXPECT_EQ(failure.get(), "couldn't get signature");
   EXPECT_EQ(list_.first, nullptr);
 }
 

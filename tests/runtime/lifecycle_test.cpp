@@ -209,7 +209,9 @@ TEST_F(LifecycleTest, ReinitializeReacquiresOnlyWhenTheCounterMoved) {
     QEVUtilsTerminate();
     if (counterMoves) broker().Unregister("SomeOtherInterface");
     broker().ResetCallCounts();
-    ASSERT_EQ(QEVUtilsInitialize(LookupInterposer::lookup()), 1);
+    // The bootstrap procedures come afresh from the new lookup procedure.
+    ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
+    EXPECT_EQ(QEV_T_MT::Broker().lookup, broker().lookup());
     EXPECT_EQ(broker().lookup_calls(),
               kBootstrapLookups + (counterMoves ? kCoreLookups : 0));
     QEVUtilsTerminate();
