@@ -68,12 +68,13 @@ TEST_F(ArrayTest, SetAtBeyondTheEndLeavesEmptySlots) {
 TEST_F(ArrayTest, SetAtReplacesAndKeepsAnElementPutIntoItsOwnSlot) {
   const CPOSArray array;
   array.Append(CPOSNumber(1));
-  {
-    const CPOSObject element = array.GetAt(0);
-    SetAt(array, 0, element.Container());
-  }
+  // The array holds the only reference to the element it is given again.
+  const QEVContainer element = Published<POSArrayGetAtProc>(
+      POS_ARRAY_INTERFACE, "GetAt", "POSArrayGetAtProc")(array.Container(), 0);
+  ASSERT_EQ(qevhost::RefCount(element), 1);
+  SetAt(array, 0, element);
+  EXPECT_EQ(qevhost::RefCount(element), 1);
   EXPECT_EQ(Describe(array), "[1]");
-  EXPECT_EQ(qevhost::RefCount(array.GetAt(0).Container()), 2);
   SetAt(array, 0, CPOSString("s").Container());
   EXPECT_EQ(Describe(array), "['s']");
   EXPECT_EQ(broker().live().containers, 2);

@@ -182,6 +182,14 @@ TEST_F(DictTest, PutReplacesInPlaceAndReleasesThePreviousValueOnce) {
   EXPECT_EQ(qevhost::RefCount(previous.Container()), 2);
   dict.Put("b", CPOSString("two"));
   EXPECT_EQ(qevhost::RefCount(previous.Container()), 1);
+  // Put again under its own key while the dictionary holds the only
+  // reference: the value stays alive.
+  const qevhost::Atom b("b");
+  const QEVContainer two = Published<POSDictGetProc>(
+      POS_DICT_INTERFACE, "Get", "POSDictGetProc")(dict.Container(), b.get());
+  Published<POSDictPutProc>(POS_DICT_INTERFACE, "Put", "POSDictPutProc")(
+      dict.Container(), b.get(), two);
+  EXPECT_EQ(qevhost::RefCount(two), 1);
   EXPECT_EQ(Describe(dict), "<a:1 b:'two' c:3>");
 }
 

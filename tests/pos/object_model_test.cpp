@@ -1,5 +1,6 @@
 // Kinds, kind tests, typed lookups, narrowing handles and the procedures of
 // POSObjectInterface and POSObjectStatics.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,22 @@
 #include "qevhost/handles.h"
 
 namespace {
+
+// A call of a procedure of type Proc with `args` that tells whether it
+// answered `expected`; Calls for a procedure that answers nothing.
+template <class Proc, class Expected, class... Args>
+std::function<bool(QEVProc)> Answers(Expected expected, Args... args) {
+  return [=](QEVProc proc) {
+    return reinterpret_cast<Proc>(proc)(args...) == expected;
+  };
+}
+template <class Proc, class... Args>
+std::function<bool(QEVProc)> Calls(Args... args) {
+  return [=](QEVProc proc) {
+    reinterpret_cast<Proc>(proc)(args...);
+    return true;
+  };
+}
 
 enum Kind { kNumber, kString, kUnicode, kBinData, kRawPointer, kArray, kDict };
 constexpr int kKindCount = 7;
@@ -75,48 +92,88 @@ TEST_F(ObjectModelTest, KindTestsAnswerOnlyTheirOwnKind) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
-TEST_F(ObjectModelTest, ReadingAnotherKindReportsTheExpectedKind) {
+TEST_F(ObjectModelTest, ProceduresGivenAnotherKindReportAndAnswerFailure) {
   const CPOSObject number = Make(kNumber);
   const CPOSObject string = Make(kString);
   const QEVContainer n = number.Container();
   const QEVContainer s = string.Container();
   const qevhost::Atom key("k");
+  const QEVAtom k = key.get();
+  const char kNumberKind[] = "instance was not an POSNumber";
+  const char kBinDataKind[] = "instance was not an POSBinData";
+  const char kRawPointerKind[] = "instance was not an POSRawPointer";
+  const char kArrayKind[] = "instance was not an POSArray";
+  const char kDictKind[] = "instance was not an POSDict";
+  const char kNoIterator[] =
+      "the container has no instance named 'POSDictIteratorImpl'";
   struct Case {
-    bool answeredFailureValue;
+    const char* iface;
+    const char* method;
+    const char* procType;
+    std::function<bool(QEVProc)> call;  // true: the failure value came back
     const char* report;
   };
   const Case cases[] = {
-      {*Published<POSStringGetProc>(POS_STRING_INTERFACE, "Get",
-                                    "POSStringGetProc")(n) == '\0',
+      {POS_NUMBER_INTERFACE, "Get", "POSNumberGetProc",
+       Answers<POSNumberGetProc>(0.0, s), kNumberKind},
+      {POS_STRING_INTERFACE, "Get", "POSStringGetProc",
+       [&](QEVProc p) {
+         const char* text = reinterpret_cast<POSStringGetProc>(p)(n);
+         return text != nullptr && *text == '\0';
+       },
        "instance was not an POSString"},
-      {Published<POSNumberGetProc>(POS_NUMBER_INTERFACE, "Get",
-                                   "POSNumberGetProc")(s) == 0.0,
-       "instance was not an POSNumber"},
-      {Published<POSUnicodeStringGetProc>(POS_UNICODE_STRING_INTERFACE, "Get",
-                                          "POSUnicodeStringGetProc")(n) ==
-           nullptr,
+      {POS_UNICODE_STRING_INTERFACE, "Get", "POSUnicodeStringGetProc",
+       Answers<POSUnicodeStringGetProc>(nullptr, n),
        "instance was not an POSUnicodeString"},
-      {Published<POSBinDataGetTypeNameProc>(
-           POS_BIN_DATA_INTERFACE, "GetTypeName",
-           "POSBinDataGetTypeNameProc")(n) == nullptr,
-       "instance was not an POSBinData"},
-      {Published<POSRawPointerGetReleaseProcProc>(
-           POS_RAW_POINTER_INTERFACE, "GetReleaseProc",
-           "POSRawPointerGetReleaseProcProc")(n) == nullptr,
-       "instance was not an POSRawPointer"},
-      {Published<POSArrayCountProc>(POS_ARRAY_INTERFACE, "Count",
-                                    "POSArrayCountProc")(n) == 0,
-       "instance was not an POSArray"},
-      {Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get", "POSDictGetProc")(
-           n, key.get()) == nullptr,
-       "instance was not an POSDict"},
+      {POS_BIN_DATA_INTERFACE, "GetTypeName", "POSBinDataGetTypeNameProc",
+       Answers<POSBinDataGetTypeNameProc>(nullptr, n), kBinDataKind},
+      {POS_BIN_DATA_INTERFACE, "GetBinData", "POSBinDataGetBinDataProc",
+       Answers<POSBinDataGetBinDataProc>(nullptr, n), kBinDataKind},
+      {POS_BIN_DATA_INTERFACE, "GetSize", "POSBinDataGetSizeProc",
+       Answers<POSBinDataGetSizeProc>(0u, n), kBinDataKind},
+      {POS_RAW_POINTER_INTERFACE, "GetRawPointer",
+       "POSRawPointerGetRawPointerProc",
+       Answers<POSRawPointerGetRawPointerProc>(nullptr, n), kRawPointerKind},
+      {POS_RAW_POINTER_INTERFACE, "GetReleaseProc",
+       "POSRawPointerGetReleaseProcProc",
+       Answers<POSRawPointerGetReleaseProcProc>(nullptr, n), kRawPointerKind},
+      {POS_ARRAY_INTERFACE, "GetAt", "POSArrayGetAtProc",
+       Answers<POSArrayGetAtProc>(nullptr, n, 0u), kArrayKind},
+      {POS_ARRAY_INTERFACE, "Count", "POSArrayCountProc",
+       Answers<POSArrayCountProc>(0u, n), kArrayKind},
+      {POS_ARRAY_INTERFACE, "SetAt", "POSArraySetAtProc",
+       Calls<POSArraySetAtProc>(n, 0u, s), kArrayKind},
+      {POS_ARRAY_INTERFACE, "Append", "POSArrayAppendProc",
+       Calls<POSArrayAppendProc>(n, s), kArrayKind},
+      {POS_ARRAY_INTERFACE, "Remove", "POSArrayRemoveProc",
+       Calls<POSArrayRemoveProc>(n, 0u), kArrayKind},
+      {POS_DICT_INTERFACE, "Get", "POSDictGetProc",
+       Answers<POSDictGetProc>(nullptr, n, k), kDictKind},
+      {POS_DICT_INTERFACE, "DeepGet", "POSDictDeepGetProc",
+       Answers<POSDictDeepGetProc>(nullptr, n, k), kDictKind},
+      {POS_DICT_INTERFACE, "Put", "POSDictPutProc",
+       Calls<POSDictPutProc>(n, k, s), kDictKind},
+      {POS_DICT_INTERFACE, "Remove", "POSDictRemoveProc",
+       Calls<POSDictRemoveProc>(n, k), kDictKind},
+      {POS_DICT_ITERATOR_INTERFACE, "NewPOSDictIterator",
+       "POSDictIteratorNewPOSDictIteratorProc",
+       Answers<POSDictIteratorNewPOSDictIteratorProc>(nullptr, n), kDictKind},
+      {POS_DICT_ITERATOR_INTERFACE, "Begin", "POSDictIteratorBeginProc",
+       Calls<POSDictIteratorBeginProc>(n), kNoIterator},
+      {POS_DICT_ITERATOR_INTERFACE, "Next", "POSDictIteratorNextProc",
+       Calls<POSDictIteratorNextProc>(n), kNoIterator},
+      {POS_DICT_ITERATOR_INTERFACE, "IsDone", "POSDictIteratorIsDoneProc",
+       Answers<POSDictIteratorIsDoneProc>(1, n), kNoIterator},
+      {POS_DICT_ITERATOR_INTERFACE, "CurKey", "POSDictIteratorCurKeyProc",
+       Answers<POSDictIteratorCurKeyProc>(nullptr, n), kNoIterator},
   };
-  const std::vector<std::string> reports = TakeReports();
-  ASSERT_EQ(reports.size(), std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_TRUE(cases[i].answeredFailureValue) << cases[i].report;
-    EXPECT_EQ(reports[i], cases[i].report);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.procType);
+    EXPECT_TRUE(c.call(broker().FindProc(c.iface, c.method, c.procType)));
+    EXPECT_EQ(TakeReports(), std::vector<std::string>{c.report});
   }
+  EXPECT_EQ(Describe(string), "'s'");
+  EXPECT_EQ(qevhost::RefCount(s), 1);
 }
 
 TEST_F(ObjectModelTest, ContainerWithoutPropertyObjectFailsThroughTheBroker) {
