@@ -237,6 +237,14 @@ TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
   };
   for (const Narrowing& narrowing : narrowings) {
     SCOPED_TRACE(narrowing.message);
+    const auto expectRefused = [&](const CPOSObject& object) {
+      try {
+        narrowing.narrow(object, false);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), narrowing.message);
+      }
+    };
     for (int made = 0; made < kKindCount; ++made) {
       const CPOSObject object = Make(static_cast<Kind>(made));
       const QEVContainer c = object.Container();
@@ -248,16 +256,11 @@ TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
       }
       EXPECT_TRUE(narrowing.narrow(object, true).IsEmpty());
       EXPECT_EQ(qevhost::RefCount(c), 1);
-      try {
-        narrowing.narrow(object, false);
-        ADD_FAILURE() << "kind " << made << " was accepted";
-      } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), narrowing.message);
-      }
+      expectRefused(object);
       EXPECT_EQ(qevhost::RefCount(c), 1);
     }
     EXPECT_TRUE(narrowing.narrow(CPOSObject(), true).IsEmpty());
-    EXPECT_THROW(narrowing.narrow(CPOSObject(), false), std::exception);
+    expectRefused(CPOSObject());
   }
   EXPECT_TRUE(TakeReports().empty());
 }
