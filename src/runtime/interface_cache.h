@@ -20,8 +20,8 @@ namespace QEV_T_MT {
 // with the same procedures.
 //
 //   static const QEVProcName kRows[] = {POS_DICT_METHODS(QEV_PROC_NAME_ROW)};
-//   static QEVInterfaceCache<std::size(kRows)> cache(POS_DICT_INTERFACE,
-//   kRows); if (const QEVProc* procs = cache.Get()) ...
+//   static QEVInterfaceCache<std::size(kRows)> cache(kIface, kRows);
+//   if (const QEVProc* procs = cache.Get()) ...
 template <size_t N>
 class QEVInterfaceCache {
  public:
@@ -36,12 +36,7 @@ class QEVInterfaceCache {
   // lookup procedure is stored, a missing procedure raises the empty-message
   // "QEV" error instead.
   const QEVProc* Get() {
-    uint32_t counter = UnregisterCounter();
-    if (IsCurrent(counter)) return procs_;
-    if (QEVAcquireProcs(rows_, N, iface_, procs_)) {
-      acquiredAt_ = counter;
-      return procs_;
-    }
+    if (Fetch()) return procs_;
     procs_[0] = nullptr;
     return nullptr;
   }
@@ -49,10 +44,7 @@ class QEVInterfaceCache {
   // The current table; raises "Missing Interface" (component "QEV") when it
   // cannot be had.
   const QEVProc* Require() {
-    uint32_t counter = UnregisterCounter();
-    if (IsCurrent(counter)) return procs_;
-    if (!QEVAcquireProcs(rows_, N, iface_, procs_)) ThrowMissingInterface();
-    acquiredAt_ = counter;
+    if (!Fetch()) ThrowMissingInterface();
     return procs_;
   }
 
@@ -61,8 +53,14 @@ class QEVInterfaceCache {
   uint32_t AcquiredAt() const { return acquiredAt_; }
 
  private:
-  bool IsCurrent(uint32_t counter) const {
-    return acquiredAt_ != 0 && counter == acquiredAt_;
+  // Refills the table unless it is current; false when a row is missing,
+  // leaving the table stale.
+  bool Fetch() {
+    uint32_t counter = UnregisterCounter();
+    if (acquiredAt_ != 0 && counter == acquiredAt_) return true;
+    if (!QEVAcquireProcs(rows_, N, iface_, procs_)) return false;
+    acquiredAt_ = counter;
+    return true;
   }
 
   const char* iface_;
