@@ -65,6 +65,17 @@ class DictTest : public PosTest {
     return left + node->black;
   }
 
+  // The tree in preorder: key, colour (B or R), and the two subtrees in
+  // parentheses unless both are none ("-").
+  static std::string Shape(const DictNode* node) {
+    if (node == nullptr) return "-";
+    std::string shape = node->KeyText() + std::string(node->black ? "B" : "R");
+    if (node->left != nullptr || node->right != nullptr) {
+      shape += "(" + Shape(node->left) + "," + Shape(node->right) + ")";
+    }
+    return shape;
+  }
+
   static void CheckTree(const CPOSDict& dict, bool balanced) {
     const DictNode* root = Tree(dict).root();
     if (root != nullptr) {
@@ -96,6 +107,43 @@ TEST_F(DictTest, AscendingInsertionStaysBalancedAndIteratesInByteOrder) {
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 5),
             (std::vector<std::string>{"1", "10", "100", "1000", "101"}));
+}
+
+TEST_F(DictTest, TreeSplitsTopDownAndRemovesWithTheSuccessor) {
+  struct Step {
+    bool put;  // else remove
+    const char* key;
+    const char* shape;
+  };
+  const Step steps[] = {
+      {true, "1", "1B"},
+      {true, "2", "1B(-,2R)"},
+      {true, "3", "2B(1R,3R)"},        // two reds in a row: one rotation
+      {true, "4", "2B(1B,3B(-,4R))"},  // the root split on the way down
+      {true, "5", "2B(1B,4B(3R,5R))"},
+      {true, "6", "2B(1B,4R(3B,5B(-,6R)))"},
+      {true, "7", "2B(1B,4R(3B,6B(5R,7R)))"},
+      // The split of 6 makes two reds with 4: 4 rotates up to the root.
+      {true, "8", "4B(2R(1B,3B),6R(5B,7B(-,8R)))"},
+      // The root splits on the way; 7 takes 6's place and colour.
+      {false, "6", "4B(2B(1B,3B),7B(5B,8R))"},
+      {true, "3", "4B(2B(1B,3B),7B(5B,8R))"},  // present: in place
+      {false, "4", "5B(2B(1B,3B),7B(-,8R))"},
+      {false, "9", "5B(2B(1B,3B),7B(-,8R))"},
+      {false, "1", "5B(2B(-,3B),7B(-,8R))"},
+      {false, "2", "5B(3B,7B(-,8R))"},
+  };
+  const CPOSDict dict;
+  for (const Step& step : steps) {
+    if (step.put) {
+      dict.Put(step.key, CPOSNumber(1));
+    } else {
+      Remove(dict, step.key);
+    }
+    EXPECT_EQ(Shape(Tree(dict).root()), step.shape)
+        << (step.put ? "put " : "remove ") << step.key;
+    CheckTree(dict, /*balanced=*/false);
+  }
 }
 
 TEST_F(DictTest, RandomOperationsMatchAnOrderedMap) {
