@@ -47,6 +47,12 @@ TEST_F(ErrorsTest, ErrorHoldsOneReferencePerHolder) {
     EXPECT_EQ(broker().live().errors, before + 1);
   }
   EXPECT_EQ(broker().live().errors, before);
+  // The sole holder assigned to itself takes its new reference before it
+  // lets go of the old one.
+  CQEVError sole("alone", "Solo", 1);
+  sole = sole;
+  EXPECT_STREQ(sole.what(), "alone");
+  EXPECT_EQ(broker().live().errors, before + 1);
 }
 
 TEST_F(ErrorsTest, ThrowErrorTurnsOutOfMemoryIntoBadAlloc) {
