@@ -132,6 +132,8 @@ TEST_F(DictTest, TreeSplitsTopDownAndRemovesWithTheSuccessor) {
       {false, "9", "5B(2B(1B,3B),7B(-,8R))"},
       {false, "1", "5B(2B(-,3B),7B(-,8R))"},
       {false, "2", "5B(3B,7B(-,8R))"},
+      // Two reds leaning different ways: two rotations.
+      {true, "75", "5B(3B,75B(7R,8R))"},
   };
   const CPOSDict dict;
   for (const Step& step : steps) {
