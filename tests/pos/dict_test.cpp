@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,41 @@ TEST_F(DictTest, IteratorKeepsWorkingWhileEntriesComeAndGo) {
   EXPECT_EQ(it.CurKey(), nullptr);
   it.Begin();
   EXPECT_STREQ(it.CurKey(), "a");
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_F(DictTest, IteratorFollowsAnOrderedMapWhileOtherEntriesChange) {
+  std::mt19937 random(5);
+  const CPOSDict dict;
+  std::set<std::string> model;
+  const auto randomKey = [&] { return "k" + std::to_string(random() % 200); };
+  for (int round = 0; round < 100; ++round) {
+    for (int i = 0; i < 50; ++i) {
+      const std::string key = randomKey();
+      dict.Put(key.c_str(), CPOSNumber(i));
+      model.insert(key);
+    }
+    for (CPOSDictIterator it(dict); !it.IsDone();) {
+      const std::string current = it.CurKey();
+      for (int change = 0; change < 5; ++change) {
+        const std::string key = randomKey();
+        if (key == current) continue;
+        if (random() % 2 == 0) {
+          dict.Put(key.c_str(), CPOSNumber(change));
+          model.insert(key);
+        } else {
+          Remove(dict, key.c_str());
+          model.erase(key);
+        }
+      }
+      it.Next();
+      const auto next = model.upper_bound(current);
+      ASSERT_EQ(it.IsDone(), next == model.end()) << "after " << current;
+      if (!it.IsDone()) {
+        ASSERT_EQ(it.CurKey(), *next);
+      }
+    }
+  }
   EXPECT_TRUE(TakeReports().empty());
 }
 
