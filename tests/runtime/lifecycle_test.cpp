@@ -1,6 +1,7 @@
 // Start-up and shut-down of the module through its exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ TEST_F(LifecycleTest, AnswersItsVersion) {
   EXPECT_EQ(QEVUtilsGetVersion(), 0x00010001u);
 }
 
+// The texts of the name atoms, in the order they are made.
+const std::vector<std::string> kNameAtomTexts = {
+    "POSObjectImpl",       "POSObjectInterface",
+    "POSDictIteratorImpl", "POSDictIteratorInterface",
+    "POSStreamerImpl",     "POSStreamerInterface",
+    "POSValidatorImpl",    "POSValidatorInterface",
+    "QEVUtilsDir",         "QEVUtilsDirInterface"};
+
 TEST_F(LifecycleTest, InitializeMakesTheTenNameAtoms) {
   ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
   EXPECT_EQ(broker().live().atoms, 10);
@@ -47,17 +56,58 @@ TEST_F(LifecycleTest, InitializeMakesTheTenNameAtoms) {
                                              &names.posValidatorInterface,
                                              &names.utilsDir,
                                              &names.utilsDirInterface};
-  const char* texts[] = {"POSObjectImpl",       "POSObjectInterface",
-                         "POSDictIteratorImpl", "POSDictIteratorInterface",
-                         "POSStreamerImpl",     "POSStreamerInterface",
-                         "POSValidatorImpl",    "POSValidatorInterface",
-                         "QEVUtilsDir",         "QEVUtilsDirInterface"};
-  for (size_t i = 0; i < std::size(texts); ++i) {
-    EXPECT_STREQ(atoms[i]->Text(), texts[i]);
+  for (size_t i = 0; i < kNameAtomTexts.size(); ++i) {
+    EXPECT_STREQ(atoms[i]->Text(), kNameAtomTexts[i].c_str());
   }
   QEVUtilsTerminate();
   EXPECT_TRUE(broker().live().AllZero()) << broker().live();
   EXPECT_THROW(NameAtoms(), std::exception);
+}
+
+// Texts of the atoms made and deleted through the interposer, in call order.
+std::vector<std::string> g_atomsMade;
+std::vector<std::string> g_atomsDeleted;
+QEVNewStringAtomProc g_realNewStringAtom = nullptr;
+QEVDeleteStringAtomProc g_realDeleteStringAtom = nullptr;
+QEVGetCStringProc g_realGetCString = nullptr;
+
+QEVAtom QEV_CALL RecordNewStringAtom(const char* text) {
+  g_atomsMade.push_back(text);
+  return g_realNewStringAtom(text);
+}
+
+void QEV_CALL RecordDeleteStringAtom(QEVAtom atom) {
+  g_atomsDeleted.push_back(g_realGetCString(atom));
+  g_realDeleteStringAtom(atom);
+}
+
+std::vector<std::string> First(const std::vector<std::string>& texts,
+                               size_t count) {
+  return {texts.begin(), texts.begin() + std::min(count, texts.size())};
+}
+
+// The name atoms are the first atoms initialisation makes and the first
+// termination deletes: made in table order, deleted the last made first.
+TEST_F(LifecycleTest, NameAtomsAreDeletedInTheReverseOrderOfTheirMaking) {
+  LookupInterposer interposer(broker().lookup());
+  g_realNewStringAtom = interposer.Real<QEVNewStringAtomProc>(
+      QEV_STRING_INTERFACE, "NewStringAtom", "QEVNewStringAtomProc");
+  g_realDeleteStringAtom = interposer.Real<QEVDeleteStringAtomProc>(
+      QEV_STRING_INTERFACE, "DeleteStringAtom", "QEVDeleteStringAtomProc");
+  g_realGetCString = interposer.Real<QEVGetCStringProc>(
+      QEV_STRING_INTERFACE, "GetCString", "QEVGetCStringProc");
+  interposer.Replace(QEV_STRING_INTERFACE, "NewStringAtom",
+                     RecordNewStringAtom);
+  interposer.Replace(QEV_STRING_INTERFACE, "DeleteStringAtom",
+                     RecordDeleteStringAtom);
+  g_atomsMade.clear();
+  ASSERT_EQ(QEVUtilsInitialize(LookupInterposer::lookup()), 1);
+  EXPECT_EQ(First(g_atomsMade, kNameAtomTexts.size()), kNameAtomTexts);
+  g_atomsDeleted.clear();
+  QEVUtilsTerminate();
+  const std::vector<std::string> reversed(kNameAtomTexts.rbegin(),
+                                          kNameAtomTexts.rend());
+  EXPECT_EQ(First(g_atomsDeleted, reversed.size()), reversed);
 }
 
 TEST_F(LifecycleTest, SecondInitializeAnswersZeroAndChangesNothing) {
