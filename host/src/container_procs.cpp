@@ -99,14 +99,21 @@ QEVError ResolveMethodArguments(Broker::State* state, const char* proc,
   return nullptr;
 }
 
+// The further instance registered under `name`, or null; under the extras
+// mutex.
+const ContainerExtras::Instance* FindExtraLocked(ContainerRecord* container,
+                                                 AtomRecord* name) {
+  if (container->extras == nullptr) return nullptr;
+  for (const auto& entry : container->extras->instances) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
 // Whether an instance is registered under `name`; under the extras mutex.
 bool HasInstanceLocked(ContainerRecord* container, AtomRecord* name) {
-  if (container->impl_atom == name) return true;
-  if (container->extras == nullptr) return false;
-  for (const auto& entry : container->extras->instances) {
-    if (entry.name == name) return true;
-  }
-  return false;
+  return container->impl_atom == name ||
+         FindExtraLocked(container, name) != nullptr;
 }
 
 // The instance registered under `name`; false when there is none.
@@ -117,14 +124,10 @@ bool FindInstance(Broker::State* state, ContainerRecord* container,
     return true;
   }
   std::lock_guard<std::mutex> lock(state->extras_mutex);
-  if (container->extras == nullptr) return false;
-  for (const auto& entry : container->extras->instances) {
-    if (entry.name == name) {
-      *instance = entry.instance;
-      return true;
-    }
-  }
-  return false;
+  const ContainerExtras::Instance* entry = FindExtraLocked(container, name);
+  if (entry == nullptr) return false;
+  *instance = entry->instance;
+  return true;
 }
 
 }  // namespace

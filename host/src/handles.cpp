@@ -164,18 +164,22 @@ bool StreamRef::Check(QEVError error) {
   return false;
 }
 
+template <class Proc>
+Proc StreamRef::Method(const char* method, const char* procType) {
+  auto proc = reinterpret_cast<Proc>(GetMethod(ref_.get(), method, procType));
+  if (proc == nullptr) last_error_ = std::string("the stream has no ") + method;
+  return proc;
+}
+
 bool StreamRef::Write(std::string_view bytes) {
-  auto write = reinterpret_cast<QEVStreamWriteProc>(
-      GetMethod(ref_.get(), "Write", "QEVSimpleStreamWriteProc"));
-  if (write == nullptr) return Check(NewError("no Write", "QEVHost", 0));
-  return Check(write(get(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+  auto write = Method<QEVStreamWriteProc>("Write", "QEVSimpleStreamWriteProc");
+  return write != nullptr &&
+         Check(write(get(), bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 bool StreamRef::Read(void* buffer, uint32_t size, uint32_t* count) {
-  auto read = reinterpret_cast<QEVStreamReadProc>(
-      GetMethod(ref_.get(), "Read", "QEVSimpleStreamReadProc"));
-  if (read == nullptr) return Check(NewError("no Read", "QEVHost", 0));
-  return Check(read(get(), count, buffer, size));
+  auto read = Method<QEVStreamReadProc>("Read", "QEVSimpleStreamReadProc");
+  return read != nullptr && Check(read(get(), count, buffer, size));
 }
 
 std::string StreamRef::ReadAll() {
@@ -189,51 +193,42 @@ std::string StreamRef::ReadAll() {
 }
 
 bool StreamRef::Rewind() {
-  auto rewind = reinterpret_cast<QEVStreamRewindProc>(
-      GetMethod(ref_.get(), "Rewind", "QEVRewindableStreamRewindProc"));
-  if (rewind == nullptr) return Check(NewError("no Rewind", "QEVHost", 0));
-  return Check(rewind(get()));
+  auto rewind =
+      Method<QEVStreamRewindProc>("Rewind", "QEVRewindableStreamRewindProc");
+  return rewind != nullptr && Check(rewind(get()));
 }
 
 bool StreamRef::Seek(uint32_t position, int32_t origin) {
-  auto seek = reinterpret_cast<QEVStreamSeekProc>(
-      GetMethod(ref_.get(), "Seek", "QEVPositionableStreamSeekProc"));
-  if (seek == nullptr) return Check(NewError("no Seek", "QEVHost", 0));
-  return Check(seek(get(), position, origin));
+  auto seek =
+      Method<QEVStreamSeekProc>("Seek", "QEVPositionableStreamSeekProc");
+  return seek != nullptr && Check(seek(get(), position, origin));
 }
 
 uint32_t StreamRef::Mark() {
-  auto mark = reinterpret_cast<QEVStreamMarkProc>(
-      GetMethod(ref_.get(), "Mark", "QEVPositionableStreamMarkProc"));
-  if (mark == nullptr) {
-    Check(NewError("no Mark", "QEVHost", 0));
-    return UINT32_MAX;
-  }
+  auto mark =
+      Method<QEVStreamMarkProc>("Mark", "QEVPositionableStreamMarkProc");
   uint32_t position = 0;
-  return Check(mark(get(), &position)) ? position : UINT32_MAX;
+  return mark != nullptr && Check(mark(get(), &position)) ? position
+                                                          : UINT32_MAX;
 }
 
 StreamRef StreamRef::Copy() {
   QEVStream copy = nullptr;
-  auto positionable = reinterpret_cast<
-      QEVStreamCreateIndependentlyPositionableStreamProc>(GetMethod(
-      ref_.get(), "CreateIndependentlyPositionableStream",
-      "QEVPositionableStreamCreateIndependentlyPositionableStreamProc"));
+  QEVError error = nullptr;
+  auto positionable =
+      Method<QEVStreamCreateIndependentlyPositionableStreamProc>(
+          "CreateIndependentlyPositionableStream",
+          "QEVPositionableStreamCreateIndependentlyPositionableStreamProc");
   if (positionable != nullptr) {
-    if (!Check(positionable(get(), &copy))) return StreamRef();
-    return StreamRef(copy);
+    error = positionable(get(), &copy);
+  } else {
+    auto rewindable = Method<QEVStreamCreateIndependentlyRewindableStreamProc>(
+        "CreateIndependentlyRewindableStream",
+        "QEVRewindableStreamCreateIndependentlyRewindableStreamProc");
+    if (rewindable == nullptr) return StreamRef();
+    error = rewindable(get(), &copy);
   }
-  auto rewindable =
-      reinterpret_cast<QEVStreamCreateIndependentlyRewindableStreamProc>(
-          GetMethod(
-              ref_.get(), "CreateIndependentlyRewindableStream",
-              "QEVRewindableStreamCreateIndependentlyRewindableStreamProc"));
-  if (rewindable == nullptr) {
-    Check(NewError("no CreateIndependently...Stream", "QEVHost", 0));
-    return StreamRef();
-  }
-  if (!Check(rewindable(get(), &copy))) return StreamRef();
-  return StreamRef(copy);
+  return Check(error) ? StreamRef(copy) : StreamRef();
 }
 
 }  // namespace qevhost

@@ -129,6 +129,9 @@ class StreamRef {
 
  private:
   bool Check(QEVError error);
+  // The stream's method, or null with last_error() naming it.
+  template <class Proc>
+  Proc Method(const char* method, const char* procType);
 
   ContainerRef ref_;
   std::string last_error_;
