@@ -2,7 +2,7 @@
 
 #include "pos/deferred_destruction.h"
 #include "pos/dict_iterator.h"
-#include "runtime/host_interfaces.h"
+#include "runtime/library_container.h"
 #include "runtime/name_atoms.h"
 #include "runtime/vtab.h"
 
@@ -10,25 +10,27 @@ namespace NPOSObjectImpl {
 namespace {
 
 using QEV_T_MT::CQEVStringAtom;
-using QEV_T_MT::HostContainer;
 using QEV_T_MT::NameAtoms;
+using QEV_T_MT::QEVNameAtoms;
 
 void QEV_CALL DestroyObject(void* instance) {
   DeferredDestruction::Destroy(static_cast<BaseObject*>(instance));
 }
 
-void QEV_CALL DestroyIterator(void* instance) {
-  delete static_cast<DictIterator*>(instance);
-}
-
-QEVContainer NewContainer(void* instance, const CQEVStringAtom& implName,
-                          QEVReleaseProc destroy,
-                          const CQEVStringAtom& ifaceName) {
-  QEVContainer container = nullptr;
-  QEV_T_MT::ThrowIfError(
-      HostContainer().NewFullContainer(&container, instance, implName.Atom(),
-                                       destroy, ifaceName.Atom(), 0, 0, 0));
-  return container;
+// Wraps `instance` under two of the name atoms. `destroy(instance)` runs on
+// every failure, also when the module holds no names (it is terminated).
+QEVContainer NewNamedContainer(void* instance, QEVReleaseProc destroy,
+                               CQEVStringAtom QEVNameAtoms::*implName,
+                               CQEVStringAtom QEVNameAtoms::*ifaceName) {
+  const QEVNameAtoms* names;
+  try {
+    names = &NameAtoms();
+  } catch (...) {
+    destroy(instance);
+    throw;
+  }
+  return QEV_T_MT::NewLibraryContainer(instance, destroy, names->*implName,
+                                       names->*ifaceName);
 }
 
 void* FindInstance(QEVContainer container, const CQEVStringAtom& implName) {
@@ -40,25 +42,14 @@ void* FindInstance(QEVContainer container, const CQEVStringAtom& implName) {
 }  // namespace
 
 QEVContainer NewObjectContainer(BaseObject* object) {
-  try {
-    const auto& names = NameAtoms();
-    return NewContainer(static_cast<void*>(object), names.posObjectImpl,
-                        DestroyObject, names.posObjectInterface);
-  } catch (...) {
-    DeferredDestruction::Destroy(object);
-    throw;
-  }
+  return NewNamedContainer(object, DestroyObject, &QEVNameAtoms::posObjectImpl,
+                           &QEVNameAtoms::posObjectInterface);
 }
 
 QEVContainer NewObjectContainer(DictIterator* iterator) {
-  try {
-    const auto& names = NameAtoms();
-    return NewContainer(static_cast<void*>(iterator), names.posDictIteratorImpl,
-                        DestroyIterator, names.posDictIteratorInterface);
-  } catch (...) {
-    delete iterator;
-    throw;
-  }
+  return NewNamedContainer(iterator, QEV_T_MT::DeleteInstance<DictIterator>,
+                           &QEVNameAtoms::posDictIteratorImpl,
+                           &QEVNameAtoms::posDictIteratorInterface);
 }
 
 BaseObject* FindImplementation(QEVContainer container) {

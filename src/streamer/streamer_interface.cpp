@@ -8,7 +8,7 @@
 #include "qev/streamer.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
-#include "runtime/host_interfaces.h"
+#include "runtime/library_container.h"
 #include "runtime/name_atoms.h"
 #include "runtime/proc_table.h"
 #include "runtime/stream_handles.h"
@@ -22,10 +22,6 @@ namespace {
 // A version name of the header fills at most this buffer, terminator
 // included; a longer name is no known version.
 constexpr size_t kHeaderNameCapacity = 64;
-
-void QEV_CALL DestroyStreamer(void* instance) {
-  delete static_cast<QEVImpl*>(instance);
-}
 
 // Checks that `streamer` is a streamer container.
 void FindStreamer(QEVContainer streamer) {
@@ -65,16 +61,9 @@ size_t ReadVersionName(QEV_T_MT::CQEVPositionableStream& stream,
 QEVContainer QEV_CALL NewPOSStreamer() {
   return QEV_T_MT::ReportingBoundary<QEVContainer>(nullptr, [] {
     const QEV_T_MT::QEVNameAtoms& names = QEV_T_MT::NameAtoms();
-    QEVImpl* impl = new QEVImpl;
-    QEVContainer container = nullptr;
-    QEVError error = QEV_T_MT::HostContainer().NewFullContainer(
-        &container, impl, names.posStreamerImpl.Atom(), DestroyStreamer,
-        names.posStreamerInterface.Atom(), 0, 0, 0);
-    if (error != nullptr) {
-      delete impl;
-      QEV_T_MT::QEVThrowError(error);
-    }
-    return container;
+    return QEV_T_MT::NewLibraryContainer(
+        new QEVImpl, QEV_T_MT::DeleteInstance<QEVImpl>, names.posStreamerImpl,
+        names.posStreamerInterface);
   });
 }
 

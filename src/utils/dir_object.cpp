@@ -1,7 +1,7 @@
 #include "utils/dir_object.h"
 
 #include "runtime/errors.h"
-#include "runtime/host_interfaces.h"
+#include "runtime/library_container.h"
 #include "runtime/name_atoms.h"
 #include "runtime/vtab.h"
 
@@ -9,26 +9,12 @@ namespace NQEVUtilsImpl {
 
 using QEV_T_MT::CQEVStringAtom;
 
-namespace {
-
-void QEV_CALL DestroyDirObject(void* instance) {
-  delete static_cast<QEVUtilsDirImpl*>(instance);
-}
-
-}  // namespace
-
 QEVContainer NewDirObject(CQEVStringAtom path) {
   const QEV_T_MT::QEVNameAtoms& names = QEV_T_MT::NameAtoms();
-  QEVUtilsDirImpl* object = new QEVUtilsDirImpl(std::move(path));
-  QEVContainer container = nullptr;
-  QEVError error = QEV_T_MT::HostContainer().NewFullContainer(
-      &container, object, names.utilsDir.Atom(), DestroyDirObject,
-      names.utilsDirInterface.Atom(), 0, 0, 0);
-  if (error != nullptr) {
-    delete object;
-    QEV_T_MT::QEVThrowError(error);
-  }
-  return container;
+  return QEV_T_MT::NewLibraryContainer(
+      new QEVUtilsDirImpl(std::move(path)),
+      QEV_T_MT::DeleteInstance<QEVUtilsDirImpl>, names.utilsDir,
+      names.utilsDirInterface);
 }
 
 QEVContainer NewDirObject(const char* path) {

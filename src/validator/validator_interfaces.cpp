@@ -5,7 +5,7 @@
 #include "qev/validator.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
-#include "runtime/host_interfaces.h"
+#include "runtime/library_container.h"
 #include "runtime/name_atoms.h"
 #include "runtime/proc_table.h"
 #include "runtime/vtab.h"
@@ -34,10 +34,6 @@ CQEVStringAtom ShareTypeName(QEVAtom typeName) {
   return CQEVStringAtom::Share(typeName);
 }
 
-void QEV_CALL DestroyValidator(void* instance) {
-  delete static_cast<BaseValidator*>(instance);
-}
-
 // The published procedures, named as their methods.
 namespace procs {
 
@@ -56,16 +52,10 @@ QEVContainer QEV_CALL NewPOSStructValidator(QEVContainer schema) {
     const QEV_T_MT::QEVNameAtoms& names = QEV_T_MT::NameAtoms();
     CPOSObject schemaObject(schema);
     // Nothing raises between here and the hand-over to the container.
-    StructValidator* instance = new StructValidator(schemaObject);
-    QEVContainer container = nullptr;
-    QEVError error = QEV_T_MT::HostContainer().NewFullContainer(
-        &container, instance, names.posValidatorImpl.Atom(), DestroyValidator,
-        names.posValidatorInterface.Atom(), 0, 0, 0);
-    if (error != nullptr) {
-      delete instance;
-      QEV_T_MT::QEVThrowError(error);
-    }
-    return container;
+    BaseValidator* instance = new StructValidator(schemaObject);
+    return QEV_T_MT::NewLibraryContainer(
+        instance, QEV_T_MT::DeleteInstance<BaseValidator>,
+        names.posValidatorImpl, names.posValidatorInterface);
   });
 }
 
