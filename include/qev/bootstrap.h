@@ -29,14 +29,14 @@ typedef int32_t(QEV_CALL* QEVIsMultiThreadedProc)(void);
 #define QEV_BOOTSTRAP_INTERFACE "QEV"
 
 /* X(method, procType, C type), in the order a module looks them up. */
-#define QEV_BOOTSTRAP_METHODS(X)                                          \
-  X(QEVRegisterProcAddress, "QEVRegisterProcAddress",                    \
-    QEVRegisterProcAddressProc)                                           \
-  X(QEVReportError, "QEVReportError", QEVReportErrorProc)                 \
-  X(QEVUnregisterInterface, "QEVUnregisterInterface",                    \
-    QEVUnregisterInterfaceProc)                                           \
-  X(QEVGetUnregisterCountAddr, "QEVGetUnregisterCountAddr",              \
-    QEVGetUnregisterCountAddrProc)                                        \
+#define QEV_BOOTSTRAP_METHODS(X)                            \
+  X(QEVRegisterProcAddress, "QEVRegisterProcAddress",       \
+    QEVRegisterProcAddressProc)                             \
+  X(QEVReportError, "QEVReportError", QEVReportErrorProc)   \
+  X(QEVUnregisterInterface, "QEVUnregisterInterface",       \
+    QEVUnregisterInterfaceProc)                             \
+  X(QEVGetUnregisterCountAddr, "QEVGetUnregisterCountAddr", \
+    QEVGetUnregisterCountAddrProc)                          \
   X(QEVIsMultiThreaded, "QEVIsMultiThreaded", QEVIsMultiThreadedProc)
 
 QEV_EXTERN_C_END

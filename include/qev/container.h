@@ -12,8 +12,8 @@
 QEV_EXTERN_C_BEGIN
 
 typedef QEVError(QEV_CALL* QEVNewFullContainerProc)(
-    QEVContainer* out, void* instance, QEVAtom implName,
-    QEVReleaseProc destroy, QEVAtom ifaceName, intptr_t, intptr_t, intptr_t);
+    QEVContainer* out, void* instance, QEVAtom implName, QEVReleaseProc destroy,
+    QEVAtom ifaceName, intptr_t, intptr_t, intptr_t);
 /* Non-zero only for a live container; 0 for null. */
 typedef int32_t(QEV_CALL* QEVAddRefContainerProc)(QEVContainer container);
 /* Accepts null. */
@@ -44,24 +44,24 @@ typedef struct QEVPrimaryInstanceRecord {
 
 /* X(method, procType, C type), in table order. Rows typed QEVProc have
  * signatures of the host's own choosing; modules never call them. */
-#define QEV_CONTAINER_METHODS(X)                                          \
+#define QEV_CONTAINER_METHODS(X)                                            \
   X(NewFullContainer, "QEVNewFullContainerV5Proc", QEVNewFullContainerProc) \
-  X(NewContainer, "QEVNewContainerV2Proc", QEVProc)                       \
-  X(CloneContainer, "QEVCloneContainerProc", QEVProc)                     \
-  X(AddRef, "QEVAddRefContainerV2Proc", QEVAddRefContainerProc)           \
-  X(Release, "QEVReleaseContainerProc", QEVReleaseContainerProc)          \
-  X(DecrementWithoutDelete, "QEVDecrementWithoutDeleteProc",              \
-    QEVDecrementWithoutDeleteProc)                                        \
-  X(DeleteUnownedContainer, "QEVDeleteUnownedContainerProc", QEVProc)     \
-  X(RegisterInterface, "QEVRegisterInterfaceV2Proc", QEVProc)             \
-  X(RegisterInstance, "QEVRegisterInstanceV2Proc", QEVProc)               \
-  X(GetMethod, "QEVGetMethodV3Proc", QEVGetMethodProc)                    \
-  X(GetParentMethod, "QEVGetParentMethodV2Proc", QEVProc)                 \
-  X(GetInstance, "QEVGetInstanceProc", QEVProc)                           \
-  X(NGetInstance, "QEVNGetInstanceProc", QEVNGetInstanceProc)             \
-  X(GetSignature, "QEVGetSignatureProc", QEVProc)                         \
-  X(DebugGetRefCountAddr, "QEVGetRefCountAddrProc", QEVProc)              \
-  X(GetOffsetToPrimaryInstance, "QEVGetOffsetToPrimaryInstProc",          \
+  X(NewContainer, "QEVNewContainerV2Proc", QEVProc)                         \
+  X(CloneContainer, "QEVCloneContainerProc", QEVProc)                       \
+  X(AddRef, "QEVAddRefContainerV2Proc", QEVAddRefContainerProc)             \
+  X(Release, "QEVReleaseContainerProc", QEVReleaseContainerProc)            \
+  X(DecrementWithoutDelete, "QEVDecrementWithoutDeleteProc",                \
+    QEVDecrementWithoutDeleteProc)                                          \
+  X(DeleteUnownedContainer, "QEVDeleteUnownedContainerProc", QEVProc)       \
+  X(RegisterInterface, "QEVRegisterInterfaceV2Proc", QEVProc)               \
+  X(RegisterInstance, "QEVRegisterInstanceV2Proc", QEVProc)                 \
+  X(GetMethod, "QEVGetMethodV3Proc", QEVGetMethodProc)                      \
+  X(GetParentMethod, "QEVGetParentMethodV2Proc", QEVProc)                   \
+  X(GetInstance, "QEVGetInstanceProc", QEVProc)                             \
+  X(NGetInstance, "QEVNGetInstanceProc", QEVNGetInstanceProc)               \
+  X(GetSignature, "QEVGetSignatureProc", QEVProc)                           \
+  X(DebugGetRefCountAddr, "QEVGetRefCountAddrProc", QEVProc)                \
+  X(GetOffsetToPrimaryInstance, "QEVGetOffsetToPrimaryInstProc",            \
     QEVGetOffsetToPrimaryInstProc)
 
 QEV_EXTERN_C_END

@@ -27,14 +27,14 @@ typedef int32_t(QEV_CALL* QEVErrorGetIDProc)(QEVError error);
 
 #define QEV_ERROR_INTERFACE "QEVErrorInterface"
 
-#define QEV_ERROR_METHODS(X)                                        \
-  X(NewError, "QEVNewErrorProc", QEVNewErrorProc)                   \
-  X(GetCoreError, "QEVGetCoreErrorProc", QEVGetCoreErrorProc)       \
-  X(AddRef, "QEVErrorAddRefProcV2", QEVErrorAddRefProc)             \
-  X(Release, "QEVErrorReleaseProc", QEVErrorReleaseProc)            \
-  X(GetErrorMessage, "QEVErrorGetMessageProc", QEVErrorGetMessageProc) \
+#define QEV_ERROR_METHODS(X)                                            \
+  X(NewError, "QEVNewErrorProc", QEVNewErrorProc)                       \
+  X(GetCoreError, "QEVGetCoreErrorProc", QEVGetCoreErrorProc)           \
+  X(AddRef, "QEVErrorAddRefProcV2", QEVErrorAddRefProc)                 \
+  X(Release, "QEVErrorReleaseProc", QEVErrorReleaseProc)                \
+  X(GetErrorMessage, "QEVErrorGetMessageProc", QEVErrorGetMessageProc)  \
   X(GetComponent, "QEVErrorGetComponentProc", QEVErrorGetComponentProc) \
-  X(GetID, "QEVErrorGetIDProc", QEVErrorGetIDProc)                  \
+  X(GetID, "QEVErrorGetIDProc", QEVErrorGetIDProc)                      \
   X(GetErrorInfo, "QEVGetErrorInfoProc", QEVProc)
 
 QEV_EXTERN_C_END

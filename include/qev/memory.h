@@ -14,10 +14,10 @@ typedef uint32_t(QEV_CALL* QEVMemGetBlockSizeProc)(void* block);
 
 #define QEV_MEMORY_INTERFACE "QEVMemoryInterface"
 
-#define QEV_MEMORY_METHODS(X)                                   \
-  X(Alloc, "QEVMemAllocProc", QEVMemAllocProc)                  \
-  X(Realloc, "QEVMemReallocProc", QEVMemReallocProc)            \
-  X(Free, "QEVMemFreeProc", QEVMemFreeProc)                     \
+#define QEV_MEMORY_METHODS(X)                        \
+  X(Alloc, "QEVMemAllocProc", QEVMemAllocProc)       \
+  X(Realloc, "QEVMemReallocProc", QEVMemReallocProc) \
+  X(Free, "QEVMemFreeProc", QEVMemFreeProc)          \
   X(GetBlockSize, "QEVMemGetBlockSizeProc", QEVMemGetBlockSizeProc)
 
 QEV_EXTERN_C_END

@@ -20,7 +20,7 @@ typedef int32_t(QEV_CALL* POSObjectIsEqualProc)(QEVContainer object,
                                                 QEVContainer other);
 
 #define POS_OBJECT_INTERFACE "POSObjectInterface"
-#define POS_OBJECT_METHODS(X)                    \
+#define POS_OBJECT_METHODS(X)                        \
   X(Clone, "POSObjectCloneProc", POSObjectCloneProc) \
   X(IsEqual, "POSObjectIsEqualProc", POSObjectIsEqualProc)
 
@@ -33,10 +33,10 @@ typedef QEVContainer(QEV_CALL* POSObjectCreateFromTextProc)(
     const char* text, const char** errorPosition);
 
 #define POS_OBJECT_STATICS "POSObjectStatics"
-#define POS_OBJECT_STATICS_METHODS(X)                                     \
-  X(DebugDump, "POSObjectDebugDumpProc", POSObjectDebugDumpProc)          \
-  X(DebugDumpWithHeader, "POSObjectDebugDumpWithHeaderProc",              \
-    POSObjectDebugDumpWithHeaderProc)                                     \
+#define POS_OBJECT_STATICS_METHODS(X)                            \
+  X(DebugDump, "POSObjectDebugDumpProc", POSObjectDebugDumpProc) \
+  X(DebugDumpWithHeader, "POSObjectDebugDumpWithHeaderProc",     \
+    POSObjectDebugDumpWithHeaderProc)                            \
   X(CreateFromText, "POSObjectCreateFromTextProc", POSObjectCreateFromTextProc)
 
 /* POSNumberInterface */
@@ -45,9 +45,9 @@ typedef int32_t(QEV_CALL* POSNumberIsPOSNumberProc)(QEVContainer object);
 typedef double(QEV_CALL* POSNumberGetProc)(QEVContainer object);
 
 #define POS_NUMBER_INTERFACE "POSNumberInterface"
-#define POS_NUMBER_METHODS(X)                                          \
+#define POS_NUMBER_METHODS(X)                                             \
   X(NewPOSNumber, "POSNumberNewPOSNumberProc", POSNumberNewPOSNumberProc) \
-  X(IsPOSNumber, "POSNumberIsPOSNumberProc", POSNumberIsPOSNumberProc) \
+  X(IsPOSNumber, "POSNumberIsPOSNumberProc", POSNumberIsPOSNumberProc)    \
   X(Get, "POSNumberGetProc", POSNumberGetProc)
 
 /* POSStringInterface */
@@ -56,9 +56,9 @@ typedef int32_t(QEV_CALL* POSStringIsPOSStringProc)(QEVContainer object);
 typedef const char*(QEV_CALL* POSStringGetProc)(QEVContainer object);
 
 #define POS_STRING_INTERFACE "POSStringInterface"
-#define POS_STRING_METHODS(X)                                          \
+#define POS_STRING_METHODS(X)                                             \
   X(NewPOSString, "POSStringNewPOSStringProc", POSStringNewPOSStringProc) \
-  X(IsPOSString, "POSStringIsPOSStringProc", POSStringIsPOSStringProc) \
+  X(IsPOSString, "POSStringIsPOSStringProc", POSStringIsPOSStringProc)    \
   X(Get, "POSStringGetProc", POSStringGetProc)
 
 /* POSUnicodeStringInterface: zero-terminated 16-bit code units. */
@@ -69,11 +69,11 @@ typedef int32_t(QEV_CALL* POSUnicodeStringIsPOSUnicodeStringProc)(
 typedef const uint16_t*(QEV_CALL* POSUnicodeStringGetProc)(QEVContainer object);
 
 #define POS_UNICODE_STRING_INTERFACE "POSUnicodeStringInterface"
-#define POS_UNICODE_STRING_METHODS(X)                                   \
-  X(NewPOSUnicodeString, "POSUnicodeStringNewPOSUnicodeStringProc",     \
-    POSUnicodeStringNewPOSUnicodeStringProc)                            \
-  X(IsPOSUnicodeString, "POSUnicodeStringIsPOSUnicodeStringProc",       \
-    POSUnicodeStringIsPOSUnicodeStringProc)                             \
+#define POS_UNICODE_STRING_METHODS(X)                               \
+  X(NewPOSUnicodeString, "POSUnicodeStringNewPOSUnicodeStringProc", \
+    POSUnicodeStringNewPOSUnicodeStringProc)                        \
+  X(IsPOSUnicodeString, "POSUnicodeStringIsPOSUnicodeStringProc",   \
+    POSUnicodeStringIsPOSUnicodeStringProc)                         \
   X(Get, "POSUnicodeStringGetProc", POSUnicodeStringGetProc)
 
 /* POSBinDataInterface: a byte block with a type name. */
@@ -85,31 +85,32 @@ typedef const void*(QEV_CALL* POSBinDataGetBinDataProc)(QEVContainer object);
 typedef uint32_t(QEV_CALL* POSBinDataGetSizeProc)(QEVContainer object);
 
 #define POS_BIN_DATA_INTERFACE "POSBinDataInterface"
-#define POS_BIN_DATA_METHODS(X)                                              \
+#define POS_BIN_DATA_METHODS(X)                                                \
   X(NewPOSBinData, "POSBinDataNewPOSBinDataProc", POSBinDataNewPOSBinDataProc) \
-  X(IsPOSBinData, "POSBinDataIsPOSBinDataProc", POSBinDataIsPOSBinDataProc)  \
-  X(GetTypeName, "POSBinDataGetTypeNameProc", POSBinDataGetTypeNameProc)     \
-  X(GetBinData, "POSBinDataGetBinDataProc", POSBinDataGetBinDataProc)        \
+  X(IsPOSBinData, "POSBinDataIsPOSBinDataProc", POSBinDataIsPOSBinDataProc)    \
+  X(GetTypeName, "POSBinDataGetTypeNameProc", POSBinDataGetTypeNameProc)       \
+  X(GetBinData, "POSBinDataGetBinDataProc", POSBinDataGetBinDataProc)          \
   X(GetSize, "POSBinDataGetSizeProc", POSBinDataGetSizeProc)
 
 /* POSRawPointerInterface: an opaque pointer whose release procedure (may be
  * null) runs once when the object is destroyed. */
 typedef QEVContainer(QEV_CALL* POSRawPointerNewPOSRawPointerProc)(
     void* pointer, QEVReleaseProc release);
-typedef int32_t(QEV_CALL* POSRawPointerIsPOSRawPointerProc)(QEVContainer object);
+typedef int32_t(QEV_CALL* POSRawPointerIsPOSRawPointerProc)(
+    QEVContainer object);
 typedef void*(QEV_CALL* POSRawPointerGetRawPointerProc)(QEVContainer object);
 typedef QEVReleaseProc(QEV_CALL* POSRawPointerGetReleaseProcProc)(
     QEVContainer object);
 
 #define POS_RAW_POINTER_INTERFACE "POSRawPointerInterface"
-#define POS_RAW_POINTER_METHODS(X)                                       \
-  X(NewPOSRawPointer, "POSRawPointerNewPOSRawPointerProc",               \
-    POSRawPointerNewPOSRawPointerProc)                                   \
-  X(IsPOSRawPointer, "POSRawPointerIsPOSRawPointerProc",                 \
-    POSRawPointerIsPOSRawPointerProc)                                    \
-  X(GetRawPointer, "POSRawPointerGetRawPointerProc",                     \
-    POSRawPointerGetRawPointerProc)                                      \
-  X(GetReleaseProc, "POSRawPointerGetReleaseProcProc",                   \
+#define POS_RAW_POINTER_METHODS(X)                         \
+  X(NewPOSRawPointer, "POSRawPointerNewPOSRawPointerProc", \
+    POSRawPointerNewPOSRawPointerProc)                     \
+  X(IsPOSRawPointer, "POSRawPointerIsPOSRawPointerProc",   \
+    POSRawPointerIsPOSRawPointerProc)                      \
+  X(GetRawPointer, "POSRawPointerGetRawPointerProc",       \
+    POSRawPointerGetRawPointerProc)                        \
+  X(GetReleaseProc, "POSRawPointerGetReleaseProcProc",     \
     POSRawPointerGetReleaseProcProc)
 
 /* POSArrayInterface. GetAt answers null for an index out of range or an
@@ -126,13 +127,13 @@ typedef void(QEV_CALL* POSArrayAppendProc)(QEVContainer array,
 typedef void(QEV_CALL* POSArrayRemoveProc)(QEVContainer array, uint32_t index);
 
 #define POS_ARRAY_INTERFACE "POSArrayInterface"
-#define POS_ARRAY_METHODS(X)                                      \
+#define POS_ARRAY_METHODS(X)                                         \
   X(NewPOSArray, "POSArrayNewPOSArrayProc", POSArrayNewPOSArrayProc) \
-  X(IsPOSArray, "POSArrayIsPOSArrayProc", POSArrayIsPOSArrayProc) \
-  X(GetAt, "POSArrayGetAtProc", POSArrayGetAtProc)                \
-  X(Count, "POSArrayCountProc", POSArrayCountProc)                \
-  X(SetAt, "POSArraySetAtProc", POSArraySetAtProc)                \
-  X(Append, "POSArrayAppendProc", POSArrayAppendProc)             \
+  X(IsPOSArray, "POSArrayIsPOSArrayProc", POSArrayIsPOSArrayProc)    \
+  X(GetAt, "POSArrayGetAtProc", POSArrayGetAtProc)                   \
+  X(Count, "POSArrayCountProc", POSArrayCountProc)                   \
+  X(SetAt, "POSArraySetAtProc", POSArraySetAtProc)                   \
+  X(Append, "POSArrayAppendProc", POSArrayAppendProc)                \
   X(Remove, "POSArrayRemoveProc", POSArrayRemoveProc)
 
 /* POSDictInterface: keys are string atoms, ordered by the bytes of their
@@ -147,12 +148,12 @@ typedef void(QEV_CALL* POSDictPutProc)(QEVContainer dict, QEVAtom key,
 typedef void(QEV_CALL* POSDictRemoveProc)(QEVContainer dict, QEVAtom key);
 
 #define POS_DICT_INTERFACE "POSDictInterface"
-#define POS_DICT_METHODS(X)                                    \
+#define POS_DICT_METHODS(X)                                     \
   X(NewPOSDict, "POSDictNewPOSDictProc", POSDictNewPOSDictProc) \
-  X(IsPOSDict, "POSDictIsPOSDictProc", POSDictIsPOSDictProc)   \
-  X(Get, "POSDictGetProc", POSDictGetProc)                     \
-  X(DeepGet, "POSDictDeepGetProc", POSDictDeepGetProc)         \
-  X(Put, "POSDictPutProc", POSDictPutProc)                     \
+  X(IsPOSDict, "POSDictIsPOSDictProc", POSDictIsPOSDictProc)    \
+  X(Get, "POSDictGetProc", POSDictGetProc)                      \
+  X(DeepGet, "POSDictDeepGetProc", POSDictDeepGetProc)          \
+  X(Put, "POSDictPutProc", POSDictPutProc)                      \
   X(Remove, "POSDictRemoveProc", POSDictRemoveProc)
 
 /* POSDictIteratorInterface. An iterator holds no reference to its
@@ -166,12 +167,12 @@ typedef int32_t(QEV_CALL* POSDictIteratorIsDoneProc)(QEVContainer iterator);
 typedef const char*(QEV_CALL* POSDictIteratorCurKeyProc)(QEVContainer iterator);
 
 #define POS_DICT_ITERATOR_INTERFACE "POSDictIteratorInterface"
-#define POS_DICT_ITERATOR_METHODS(X)                                   \
-  X(NewPOSDictIterator, "POSDictIteratorNewPOSDictIteratorProc",       \
-    POSDictIteratorNewPOSDictIteratorProc)                             \
-  X(Begin, "POSDictIteratorBeginProc", POSDictIteratorBeginProc)       \
-  X(Next, "POSDictIteratorNextProc", POSDictIteratorNextProc)          \
-  X(IsDone, "POSDictIteratorIsDoneProc", POSDictIteratorIsDoneProc)    \
+#define POS_DICT_ITERATOR_METHODS(X)                                \
+  X(NewPOSDictIterator, "POSDictIteratorNewPOSDictIteratorProc",    \
+    POSDictIteratorNewPOSDictIteratorProc)                          \
+  X(Begin, "POSDictIteratorBeginProc", POSDictIteratorBeginProc)    \
+  X(Next, "POSDictIteratorNextProc", POSDictIteratorNextProc)       \
+  X(IsDone, "POSDictIteratorIsDoneProc", POSDictIteratorIsDoneProc) \
   X(CurKey, "POSDictIteratorCurKeyProc", POSDictIteratorCurKeyProc)
 
 QEV_EXTERN_C_END

@@ -2,19 +2,19 @@
 #ifndef QEV_QEV_H_
 #define QEV_QEV_H_
 
-#include "qev/types.h"
 #include "qev/bootstrap.h"
 #include "qev/container.h"
 #include "qev/error.h"
 #include "qev/memory.h"
-#include "qev/string_atom.h"
-#include "qev/shared_buffer.h"
-#include "qev/stream.h"
 #include "qev/module.h"
 #include "qev/pos.h"
+#include "qev/shared_buffer.h"
+#include "qev/stream.h"
 #include "qev/streamer.h"
-#include "qev/validator.h"
-#include "qev/utils_dir.h"
+#include "qev/string_atom.h"
 #include "qev/temp_file_stream.h"
+#include "qev/types.h"
+#include "qev/utils_dir.h"
+#include "qev/validator.h"
 
 #endif /* QEV_QEV_H_ */

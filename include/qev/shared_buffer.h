@@ -17,12 +17,12 @@ typedef uint32_t(QEV_CALL* QEVSharedBuffGetSizeProc)(QEVSharedBuff buffer);
 
 #define QEV_SHARED_BUFF_INTERFACE "QEVSharedBuffInterface"
 
-#define QEV_SHARED_BUFF_METHODS(X)                                      \
+#define QEV_SHARED_BUFF_METHODS(X)                                         \
   X(NewBuffer, "QEVSharedBuffNewBufferV2Proc", QEVSharedBuffNewBufferProc) \
-  X(DeleteUnowned, "QEVSharedBuffDelUnownedProc", QEVProc)              \
-  X(AddRef, "QEVSharedBuffAddRefProc", QEVSharedBuffAddRefProc)         \
-  X(Release, "QEVSharedBuffReleaseProc", QEVSharedBuffReleaseProc)      \
-  X(GetBuffer, "QEVSharedBuffGetBufferProc", QEVSharedBuffGetBufferProc) \
+  X(DeleteUnowned, "QEVSharedBuffDelUnownedProc", QEVProc)                 \
+  X(AddRef, "QEVSharedBuffAddRefProc", QEVSharedBuffAddRefProc)            \
+  X(Release, "QEVSharedBuffReleaseProc", QEVSharedBuffReleaseProc)         \
+  X(GetBuffer, "QEVSharedBuffGetBufferProc", QEVSharedBuffGetBufferProc)   \
   X(GetSize, "QEVSharedBuffGetSizeProc", QEVSharedBuffGetSizeProc)
 
 QEV_EXTERN_C_END

@@ -31,21 +31,21 @@ typedef QEVError(QEV_CALL* QEVStreamSeekProc)(QEVStream stream,
                                               uint32_t position,
                                               int32_t second);
 
-#define QEV_SIMPLE_STREAM_METHODS(X)                          \
-  X(Read, "QEVSimpleStreamReadProc", QEVStreamReadProc)       \
+#define QEV_SIMPLE_STREAM_METHODS(X)                    \
+  X(Read, "QEVSimpleStreamReadProc", QEVStreamReadProc) \
   X(Write, "QEVSimpleStreamWriteProc", QEVStreamWriteProc)
 
-#define QEV_REWINDABLE_STREAM_METHODS(X)                                \
-  X(CreateIndependentlyRewindableStream,                                \
-    "QEVRewindableStreamCreateIndependentlyRewindableStreamProc",       \
-    QEVStreamCreateIndependentlyRewindableStreamProc)                   \
+#define QEV_REWINDABLE_STREAM_METHODS(X)                          \
+  X(CreateIndependentlyRewindableStream,                          \
+    "QEVRewindableStreamCreateIndependentlyRewindableStreamProc", \
+    QEVStreamCreateIndependentlyRewindableStreamProc)             \
   X(Rewind, "QEVRewindableStreamRewindProc", QEVStreamRewindProc)
 
-#define QEV_POSITIONABLE_STREAM_METHODS(X)                              \
-  X(CreateIndependentlyPositionableStream,                              \
-    "QEVPositionableStreamCreateIndependentlyPositionableStreamProc",   \
-    QEVStreamCreateIndependentlyPositionableStreamProc)                 \
-  X(Mark, "QEVPositionableStreamMarkProc", QEVStreamMarkProc)           \
+#define QEV_POSITIONABLE_STREAM_METHODS(X)                            \
+  X(CreateIndependentlyPositionableStream,                            \
+    "QEVPositionableStreamCreateIndependentlyPositionableStreamProc", \
+    QEVStreamCreateIndependentlyPositionableStreamProc)               \
+  X(Mark, "QEVPositionableStreamMarkProc", QEVStreamMarkProc)         \
   X(Seek, "QEVPositionableStreamSeekProc", QEVStreamSeekProc)
 
 /* Client-stream callbacks: the stream methods with the client's object in
@@ -83,16 +83,16 @@ typedef QEVError(QEV_CALL* QEVNewClientPositionableStreamProc)(
 #define QEV_STREAM_FACTORY_INTERFACE "QEVStreamFactoryInterface"
 
 /* Rows typed QEVProc have signatures of the host's own choosing. */
-#define QEV_STREAM_FACTORY_METHODS(X)                                     \
-  X(NewPositionableMemoryStream, "QEVNewPositionableMemoryStreamProc",    \
-    QEVNewPositionableMemoryStreamProc)                                   \
-  X(NewPositionableBufferStream, "QEVNewPositionableBufferStreamProc",    \
-    QEVProc)                                                              \
-  X(NewPositionableFileStream, "QEVNewPositionableFileStreamProc",        \
-    QEVNewPositionableFileStreamProc)                                     \
-  X(NewClientSimpleStream, "QEVNewClientSimpleStreamProc", QEVProc)       \
+#define QEV_STREAM_FACTORY_METHODS(X)                                       \
+  X(NewPositionableMemoryStream, "QEVNewPositionableMemoryStreamProc",      \
+    QEVNewPositionableMemoryStreamProc)                                     \
+  X(NewPositionableBufferStream, "QEVNewPositionableBufferStreamProc",      \
+    QEVProc)                                                                \
+  X(NewPositionableFileStream, "QEVNewPositionableFileStreamProc",          \
+    QEVNewPositionableFileStreamProc)                                       \
+  X(NewClientSimpleStream, "QEVNewClientSimpleStreamProc", QEVProc)         \
   X(NewClientRewindableStream, "QEVNewClientRewindableStreamProc", QEVProc) \
-  X(NewClientPositionableStream, "QEVNewClientPositionableStreamProc",    \
+  X(NewClientPositionableStream, "QEVNewClientPositionableStreamProc",      \
     QEVNewClientPositionableStreamProc)
 
 QEV_EXTERN_C_END

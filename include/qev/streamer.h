@@ -20,9 +20,10 @@ typedef QEVContainer(QEV_CALL* POSStreamerDeserializeProc)(
 #define POS_STREAMER_DEFAULT_VERSION "POSStreamerTypeA_Version1.0"
 
 #define POS_STREAMER_INTERFACE "POSStreamerInterface"
-#define POS_STREAMER_METHODS(X)                                          \
-  X(NewPOSStreamer, "POSStreamerNewPOSStreamerProc", POSStreamerNewPOSStreamerProc) \
-  X(Serialize, "POSStreamerSerializeProc", POSStreamerSerializeProc)     \
+#define POS_STREAMER_METHODS(X)                                      \
+  X(NewPOSStreamer, "POSStreamerNewPOSStreamerProc",                 \
+    POSStreamerNewPOSStreamerProc)                                   \
+  X(Serialize, "POSStreamerSerializeProc", POSStreamerSerializeProc) \
   X(Deserialize, "POSStreamerDeserializeProc", POSStreamerDeserializeProc)
 
 QEV_EXTERN_C_END

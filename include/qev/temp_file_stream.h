@@ -8,12 +8,13 @@
 
 QEV_EXTERN_C_BEGIN
 
-typedef QEVError(QEV_CALL* QEVUtilsNewTempFileStreamProc)(
-    QEVStream* out, const char* prefix, const char* extension,
-    const char* mode);
+typedef QEVError(QEV_CALL* QEVUtilsNewTempFileStreamProc)(QEVStream* out,
+                                                          const char* prefix,
+                                                          const char* extension,
+                                                          const char* mode);
 
 #define QEV_UTILS_TEMP_FILE_STREAM_FACTORY "QEVUtilsTempFileStreamFactory"
-#define QEV_UTILS_TEMP_FILE_STREAM_METHODS(X)                 \
+#define QEV_UTILS_TEMP_FILE_STREAM_METHODS(X)                              \
   X(NewTempFileStream, "_QEVUtilsNewTempFileStreamProc_NewTempFileStream", \
     QEVUtilsNewTempFileStreamProc)
 

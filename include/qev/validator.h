@@ -33,12 +33,12 @@ typedef int32_t(QEV_CALL* POSStructValidatorValidateSchemaProc)(
     QEVContainer schema, POSValidatorErrorProc errorProc);
 
 #define POS_STRUCT_VALIDATOR_INTERFACE "POSStructValidatorInterface"
-#define POS_STRUCT_VALIDATOR_METHODS(X)                           \
+#define POS_STRUCT_VALIDATOR_METHODS(X)                                \
   X(NewPOSStructValidator, "POSStructValidatorNewStructValidatorProc", \
-    POSStructValidatorNewStructValidatorProc)                     \
-  X(RegisterCallbackProc, "POSStructValidatorRegisterCallbackProc", \
-    POSStructValidatorRegisterCallbackProc)                       \
-  X(ValidateSchema, "POSStructValidatorValidateSchemaProc",       \
+    POSStructValidatorNewStructValidatorProc)                          \
+  X(RegisterCallbackProc, "POSStructValidatorRegisterCallbackProc",    \
+    POSStructValidatorRegisterCallbackProc)                            \
+  X(ValidateSchema, "POSStructValidatorValidateSchemaProc",            \
     POSStructValidatorValidateSchemaProc)
 
 QEV_EXTERN_C_END

@@ -1,4 +1,4 @@
-// Containers and atoms used from many threads at once.
+// Containers, atoms and the registry used from many threads at once.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -46,6 +46,49 @@ TEST_F(ThreadTest, SharedContainerCountsStayExact) {
   EXPECT_EQ(destroyed.load(), 0);
   p.container.Release(shared);
   EXPECT_EQ(destroyed.load(), 1);
+}
+
+void QEV_CALL RowProc() {}
+
+TEST_F(ThreadTest, RegistryServesLookupsWhileInterfacesComeAndGo) {
+  QEVLookupProc lookup = broker().lookup();
+  auto bootstrap = [&](const char* name) {
+    return lookup(QEV_BOOTSTRAP_INTERFACE, name, name);
+  };
+  auto reg = reinterpret_cast<QEVRegisterProcAddressProc>(
+      bootstrap("QEVRegisterProcAddress"));
+  auto unreg = reinterpret_cast<QEVUnregisterInterfaceProc>(
+      bootstrap("QEVUnregisterInterface"));
+  const QEVProc proc = reinterpret_cast<QEVProc>(&RowProc);
+  const uint32_t start = broker().unregister_count();
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string iface = "Iface" + std::to_string(t);
+      for (int i = 0; i < kRounds; ++i) {
+        if (t % 2 == 1) {
+          // Readers: the host's rows stay found whatever else changes.
+          if (lookup(QEV_MEMORY_INTERFACE, "Alloc", "QEVMemAllocProc") ==
+              nullptr) {
+            ++wrong;
+          }
+          continue;
+        }
+        const std::string method = "M" + std::to_string(i % 8);
+        if (reg(iface.c_str(), method.c_str(), "P", proc) == 0 ||
+            lookup(iface.c_str(), method.c_str(), "P") != proc) {
+          ++wrong;
+        }
+        if (i % 8 == 7) unreg(iface.c_str());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  const uint32_t unregistrations = kThreads / 2 * (kRounds / 8);
+  EXPECT_EQ(broker().unregister_count(), start + unregistrations);
+  EXPECT_TRUE(broker().ClientInterfaces().empty());
 }
 
 TEST_F(ThreadTest, AtomsInternedConcurrentlyAreOneAtomPerText) {

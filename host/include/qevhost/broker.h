@@ -91,7 +91,8 @@ class Broker {
   bool HasInterface(const char* iface) const;
   // Interface names with at least one row, sorted.
   std::vector<std::string> Interfaces() const;
-  // Interfaces registered through QEVRegisterProcAddress (not the host's).
+  // Interfaces registered by clients, through QEVRegisterProcAddress or
+  // Register (not the host's own).
   std::vector<std::string> ClientInterfaces() const;
   uint32_t unregister_count() const;
 
