@@ -429,6 +429,10 @@ TEST_F(StreamTest, StreamMethodsRefuseOtherContainers) {
       TakeError(read(QEVContainerAsStream(plain), &count, buffer, 4)).is_error);
   EXPECT_EQ(count, 0u);
   EXPECT_TRUE(TakeError(read(nullptr, &count, buffer, 4)).is_error);
+  // A stream that is gone is detected, not followed.
+  QEVStream dead = StreamRef::Memory().get();
+  EXPECT_TRUE(TakeError(read(dead, &count, buffer, 4)).is_error);
+  ExpectDeadHandleUses(1);
 }
 
 }  // namespace
