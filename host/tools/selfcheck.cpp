@@ -4,6 +4,7 @@
 // exits non-zero when anything failed or is still alive.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "qevhost/broker.h"
 #include "qevhost/module.h"

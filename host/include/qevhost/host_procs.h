@@ -26,7 +26,9 @@ typedef QEVError(QEV_CALL* QEVHostCloneContainerProc)(QEVContainer* out,
 /* Destroys a live container that holds no reference; answers 1 when it did. */
 typedef int32_t(QEV_CALL* QEVHostDeleteUnownedContainerProc)(
     QEVContainer container);
-/* Replaces the container's interface name, and so its signature. */
+/* Replaces the container's interface name, and so its signature. Unlike the
+ * other procedures it must not race with other threads' use of the same
+ * container, which read the signature without a lock. */
 typedef QEVError(QEV_CALL* QEVHostRegisterInterfaceProc)(QEVContainer container,
                                                          QEVAtom ifaceName);
 /* Adds a further named instance; destroy (may be null) runs with it when the
