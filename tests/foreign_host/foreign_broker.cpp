@@ -381,6 +381,10 @@ QEVError QEV_CALL NewClientPositionableStream(
     if (destroy) destroy(object);
     return HostError("incomplete client stream", EINVAL);
   }
+  if (Host().refuse_client_streams()) {
+    destroy(object);
+    return HostError("client streams refused", EAGAIN);
+  }
   *out = nullptr;
   auto* client = new ForeignBroker::ClientStream{
       object, read, write,  createRewindable, rewind, createPositionable,

@@ -72,8 +72,13 @@ class ForeignBroker {
   std::set<std::string> ForeignInterfaces() const;
   // Every name passed to QEVUnregisterInterface, in order.
   const std::vector<std::string>& unregistered() const { return unregistered_; }
-  // While set, NewPositionableFileStream answers an error and opens nothing.
+  // While set, the stream factory refuses file streams (opening nothing) or
+  // client streams (destroying the client's object, as the host must).
   void set_refuse_file_streams(bool refuse) { refuse_file_streams_ = refuse; }
+  void set_refuse_client_streams(bool refuse) {
+    refuse_client_streams_ = refuse;
+  }
+  bool refuse_client_streams() const { return refuse_client_streams_; }
 
   // A memory stream holding these bytes, positioned at the start; it carries
   // no reference, like every new stream.
@@ -144,6 +149,7 @@ class ForeignBroker {
   size_t open_files_ = 0;
   size_t dead_handle_uses_ = 0;
   bool refuse_file_streams_ = false;
+  bool refuse_client_streams_ = false;
   std::vector<std::string> reports_;
 };
 

@@ -258,6 +258,14 @@ TEST_F(ForeignHostTest, PropertyObjectsWorkThroughThePublishedProcedures) {
   EXPECT_EQ(arrays.Count(array), 3u);
   EXPECT_EQ(numbers.Get(arrays.GetAt(array, 2)), 7.0);
 
+  // Growth through Realloc, which this host always moves.
+  QEVContainer many = Hold(arrays.NewPOSArray());
+  for (int i = 0; i < 300; ++i) arrays.Append(many, numbers.NewPOSNumber(i));
+  ASSERT_EQ(arrays.Count(many), 300u);
+  for (uint32_t i = 0; i < 300; i += 37) {
+    EXPECT_EQ(numbers.Get(arrays.GetAt(many, i)), i);
+  }
+
   QEVContainer dict = Hold(dicts.NewPOSDict());
   for (const char* key : {"b", "a", "c", "B", "ab"}) {
     dicts.Put(dict, Atom(key), strings.NewPOSString(key));
@@ -321,6 +329,12 @@ TEST_F(ForeignHostTest, StreamerWritesAndReadsTheHostsMemoryStreams) {
   QEVStream out = Hold(broker().NewMemoryStream(""));
   EXPECT_EQ(streamers.Serialize(streamer, out, object, nullptr), 1);
   EXPECT_EQ(broker().MemoryStreamBytes(out), kGolden);
+
+  // After the unregister counter moves, the cached tables are fetched again.
+  broker().Unregister("AnInterfaceNobodyRegistered");
+  QEVStream again = Hold(broker().NewMemoryStream(""));
+  EXPECT_EQ(streamers.Serialize(streamer, again, object, nullptr), 1);
+  EXPECT_EQ(broker().MemoryStreamBytes(again), kGolden);
 
   // Reads stop after each object, even though Read hands out 7 bytes at most.
   QEVStream in = Hold(broker().NewMemoryStream(std::string(kGolden) + kGolden));
@@ -454,25 +468,34 @@ TEST_F(ForeignHostTest, TempFileStreamsGoThroughTheHostsFileFactory) {
   EXPECT_TRUE(scratch.Names().empty());
   EXPECT_EQ(broker().live().files, 0u);
 
-  // The host refusing the file, or its mode, leaves no file and no stream.
+  // The host refusing the file, its mode or the client stream leaves no
+  // file, no stream and (checked at the end) nothing alive.
   struct Refusal {
-    bool refuse;
+    bool refuseFile;
+    bool refuseClient;
     const char* mode;
-    const char* expected;
+    const char* message;
+    int id;
   };
   const Refusal kRefusals[] = {
-      {true, "w+b", "file streams refused [ForeignHost 13]"},
-      {false, "rw", "unknown open mode [ForeignHost 22]"},
+      {true, false, "w+b", "file streams refused", EACCES},
+      {false, false, "rw", "unknown open mode", EINVAL},
+      {false, true, "w+b", "client streams refused", EAGAIN},
   };
   for (const Refusal& r : kRefusals) {
-    broker().set_refuse_file_streams(r.refuse);
+    SCOPED_TRACE(r.message);
+    broker().set_refuse_file_streams(r.refuseFile);
+    broker().set_refuse_client_streams(r.refuseClient);
     QEVStream none = nullptr;
-    EXPECT_EQ(Describe(temp.NewTempFileStream(&none, "ts", "tmp", r.mode)),
-              r.expected);
+    EXPECT_EQ(
+        Describe(temp.NewTempFileStream(&none, "ts", "tmp", r.mode)),
+        std::string(r.message) + " [ForeignHost " + std::to_string(r.id) + "]");
     EXPECT_EQ(none, nullptr);
     EXPECT_TRUE(scratch.Names().empty());
+    EXPECT_EQ(broker().live().files, 0u);
   }
   broker().set_refuse_file_streams(false);
+  broker().set_refuse_client_streams(false);
 }
 
 TEST_F(ForeignHostTest, FailuresAreReportedWithTheDocumentedTexts) {
@@ -519,6 +542,19 @@ TEST_F(ForeignHostTest, FailuresAreReportedWithTheDocumentedTexts) {
        [&] {
          return validators.Validate(validator, number, nullptr,
                                     CollectMessage) == 0;
+       }},
+      // The broker's own error for a missing method, passed on.
+      {"GetMethod: no such method",
+       [&] {
+         return streamers.Serialize(streamer, QEVContainerAsStream(number),
+                                    number, nullptr) == 0;
+       }},
+      {"GetMethod: no such method",
+       [&] {
+         QEVContainer array = Hold(Arrays(broker()).NewPOSArray());
+         Arrays(broker()).Append(
+             array, QEVStreamAsContainer(Hold(broker().NewMemoryStream(""))));
+         return Arrays(broker()).Count(array) == 0;
        }},
   };
   for (const Case& c : kCases) {
