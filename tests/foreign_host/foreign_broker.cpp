@@ -258,6 +258,7 @@ QEVError QEV_CALL ContainerGetMethod(QEVProc* out, QEVContainer container,
 }
 QEVError QEV_CALL NGetInstance(void** out, QEVContainer container,
                                QEVAtom implName) {
+  Host().NoteInstanceLookup();
   if (!out) return HostError("no out-parameter", EINVAL);
   *out = nullptr;
   ForeignBroker::Container* c = Host().LiveContainer(container);
@@ -814,6 +815,7 @@ void ForeignBroker::ReleaseContainer(QEVContainer container) {
 
 QEVError ForeignBroker::GetMethod(QEVProc* out, QEVContainer container,
                                   QEVAtom method, QEVAtom procType) {
+  ++method_lookups_;
   if (!out) return HostError("no out-parameter", EINVAL);
   *out = nullptr;
   Container* c = LiveContainer(container);

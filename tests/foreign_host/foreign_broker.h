@@ -66,6 +66,10 @@ class ForeignBroker {
   LiveCounts live() const;
   // Releases of handles that are not alive (or never were).
   size_t dead_handle_uses() const { return dead_handle_uses_; }
+  // Calls of the container interface's GetMethod and NGetInstance.
+  size_t method_lookups() const { return method_lookups_; }
+  size_t instance_lookups() const { return instance_lookups_; }
+  void NoteInstanceLookup() { ++instance_lookups_; }
   // The texts given to QEVReportError since the last call.
   std::vector<std::string> TakeReports();
   // Interfaces that have rows now, other than the host's own.
@@ -148,6 +152,8 @@ class ForeignBroker {
   std::set<BlockHeader*> blocks_;
   size_t open_files_ = 0;
   size_t dead_handle_uses_ = 0;
+  size_t method_lookups_ = 0;
+  size_t instance_lookups_ = 0;
   bool refuse_file_streams_ = false;
   bool refuse_client_streams_ = false;
   std::vector<std::string> reports_;

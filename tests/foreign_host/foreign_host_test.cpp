@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -74,6 +75,20 @@ const std::set<std::string> kModuleInterfaces = {
 std::vector<std::string> g_messages;
 void QEV_CALL CollectMessage(const char* message) {
   g_messages.push_back(message ? message : "(null)");
+}
+
+// Rejects odd numbers with a message and 4 with none; the client data is the
+// broker, whose fresh buffers hold garbage.
+int32_t QEV_CALL RejectOddAndFour(QEVContainer value, QEVAtom,
+                                  QEVSharedBuff errorBuffer, void* clientData) {
+  ForeignBroker& broker = *static_cast<ForeignBroker*>(clientData);
+  const double number = Numbers(broker).Get(value);
+  if (number == 4) return 0;
+  if (static_cast<int>(number) % 2 == 0) return 1;
+  char* text = static_cast<char*>(Buffers(broker).GetBuffer(errorBuffer));
+  std::snprintf(text, Buffers(broker).GetSize(errorBuffer), "%g is odd",
+                number);
+  return 0;
 }
 
 // A fresh directory standing in as $TMPDIR for the life of the object.
@@ -231,6 +246,12 @@ TEST_F(ForeignHostTest,
   const std::vector<std::string>& gone = broker().unregistered();
   EXPECT_EQ(std::set<std::string>(gone.begin(), gone.end()), kModuleInterfaces);
   EXPECT_EQ(gone.size(), kModuleInterfaces.size());
+
+  // A terminated module starts again on the same host.
+  ASSERT_EQ(initialize_(&ForeignBroker::Lookup), 1);
+  initialized_ = true;
+  EXPECT_EQ(broker().ForeignInterfaces(), kModuleInterfaces);
+  EXPECT_EQ(Numbers(broker()).Get(Parse("4.5")), 4.5);
 }
 
 TEST_F(ForeignHostTest, PropertyObjectsWorkThroughThePublishedProcedures) {
@@ -258,9 +279,12 @@ TEST_F(ForeignHostTest, PropertyObjectsWorkThroughThePublishedProcedures) {
   EXPECT_EQ(arrays.Count(array), 3u);
   EXPECT_EQ(numbers.Get(arrays.GetAt(array, 2)), 7.0);
 
-  // Growth through Realloc, which this host always moves.
+  // Growth through Realloc, which this host always moves. The objects'
+  // method table is cached under their signature: no further GetMethod.
+  const size_t methodLookups = broker().method_lookups();
   QEVContainer many = Hold(arrays.NewPOSArray());
   for (int i = 0; i < 300; ++i) arrays.Append(many, numbers.NewPOSNumber(i));
+  EXPECT_EQ(broker().method_lookups(), methodLookups);
   ASSERT_EQ(arrays.Count(many), 300u);
   for (uint32_t i = 0; i < 300; i += 37) {
     EXPECT_EQ(numbers.Get(arrays.GetAt(many, i)), i);
@@ -287,6 +311,8 @@ TEST_F(ForeignHostTest, PropertyObjectsWorkThroughThePublishedProcedures) {
   EXPECT_EQ(dicts.DeepGet(dict, Atom("list[9]")), nullptr);
   QEVContainer nested = Parse("<x <y [5 <z (deep)>]>>");
   EXPECT_STREQ(strings.Get(dicts.DeepGet(nested, Atom("x.y[1].z"))), "deep");
+  // Every object was found through its primary-instance record.
+  EXPECT_EQ(broker().instance_lookups(), 0u);
   EXPECT_EQ(broker().TakeReports(), std::vector<std::string>{});
 }
 
@@ -383,6 +409,17 @@ TEST_F(ForeignHostTest, ValidatorDeliversTheMessagesOfAFailingValue) {
       validators.Validate(validator, Parse("[1 2]"), Atom("T"), CollectMessage),
       1);
   EXPECT_TRUE(g_messages.empty());
+
+  // A callback's text comes from the host's shared buffer; one that writes
+  // nothing gives an empty message, whatever the buffer held before.
+  QEVContainer withCallback = Hold(structs.NewPOSStructValidator(
+      Parse("< L < category array membertype E > E < category int > >")));
+  structs.RegisterCallbackProc(withCallback, Atom("E"), RejectOddAndFour,
+                               &broker());
+  EXPECT_EQ(validators.Validate(withCallback, Parse("[3 2 4]"), Atom("L"),
+                                CollectMessage),
+            0);
+  EXPECT_EQ(g_messages, (std::vector<std::string>{"[0]: 3 is odd", "[2]: "}));
 }
 
 TEST_F(ForeignHostTest, DirectoryUtilitiesWorkOnTheTemporaryDirectory) {
