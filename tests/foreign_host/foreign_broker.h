@@ -66,6 +66,8 @@ class ForeignBroker {
   LiveCounts live() const;
   // Releases of handles that are not alive (or never were).
   size_t dead_handle_uses() const { return dead_handle_uses_; }
+  // Whether an atom of this text is alive.
+  bool HasAtom(const char* text) const { return atoms_.count(text) != 0; }
   // Calls of the container interface's GetMethod and NGetInstance.
   size_t method_lookups() const { return method_lookups_; }
   size_t instance_lookups() const { return instance_lookups_; }

@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -351,6 +350,18 @@ TEST_F(ForeignHostTest, StreamerWritesAndReadsTheHostsMemoryStreams) {
   Streamers streamers(broker());
   QEVContainer streamer = Hold(streamers.NewPOSStreamer());
   QEVContainer object = Parse("<b [x 2] a 1>");
+
+  // The module keeps the signatures of the tables it caches, so that no
+  // signature text is recycled under a cached table while the stream dies.
+  const size_t containers = broker().live().containers;
+  QEVContainer gone = QEVStreamAsContainer(broker().NewMemoryStream(""));
+  Containers(broker()).AddRef(gone);
+  EXPECT_EQ(streamers.Serialize(streamer, QEVContainerAsStream(gone), object,
+                                nullptr),
+            1);
+  Containers(broker()).Release(gone);
+  EXPECT_EQ(broker().live().containers, containers);
+  EXPECT_TRUE(broker().HasAtom("sig/ForeignStream"));
 
   QEVStream out = Hold(broker().NewMemoryStream(""));
   EXPECT_EQ(streamers.Serialize(streamer, out, object, nullptr), 1);
