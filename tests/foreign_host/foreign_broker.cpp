@@ -212,10 +212,14 @@ int32_t QEV_CALL UnregisterInterface(const char* iface) {
 const volatile uint32_t* QEV_CALL GetUnregisterCountAddr() {
   return Host().unregister_counter();
 }
-int32_t QEV_CALL IsMultiThreaded() { return 0; }
+int32_t QEV_CALL IsMultiThreaded() {
+  Host().NoteUnexpectedCall();
+  return 0;
+}
 
-// The rows whose signatures are the host's own: present, never called.
-void QEV_CALL HostOnly() {}
+// The rows whose signatures are the host's own: present, and counted as
+// unexpected when called.
+void QEV_CALL HostOnly() { Host().NoteUnexpectedCall(); }
 
 // ---- Containers.
 
@@ -309,6 +313,7 @@ void* QEV_CALL MemRealloc(void* block, uint32_t size) {
 }
 void QEV_CALL MemFree(void* block) { Host().Free(block); }
 uint32_t QEV_CALL MemGetBlockSize(void* block) {
+  Host().NoteUnexpectedCall();
   ForeignBroker::BlockHeader* header = Host().LiveBlock(block);
   return header ? header->size : 0;
 }

@@ -66,6 +66,10 @@ class ForeignBroker {
   LiveCounts live() const;
   // Releases of handles that are not alive (or never were).
   size_t dead_handle_uses() const { return dead_handle_uses_; }
+  // Calls of procedures that a module never needs: QEVIsMultiThreaded,
+  // GetBlockSize and the rows whose signatures are the host's own.
+  size_t unexpected_calls() const { return unexpected_calls_; }
+  void NoteUnexpectedCall() { ++unexpected_calls_; }
   // Whether an atom of this text is alive.
   bool HasAtom(const char* text) const { return atoms_.count(text) != 0; }
   // Calls of the container interface's GetMethod and NGetInstance.
@@ -155,6 +159,7 @@ class ForeignBroker {
   size_t open_files_ = 0;
   size_t dead_handle_uses_ = 0;
   size_t method_lookups_ = 0;
+  size_t unexpected_calls_ = 0;
   size_t instance_lookups_ = 0;
   bool refuse_file_streams_ = false;
   bool refuse_client_streams_ = false;

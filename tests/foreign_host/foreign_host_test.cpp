@@ -153,6 +153,7 @@ class ForeignHostTest : public ::testing::Test {
     }
     EXPECT_TRUE(broker_->live().AllZero()) << broker_->live();
     EXPECT_EQ(broker_->dead_handle_uses(), 0u);
+    EXPECT_EQ(broker_->unexpected_calls(), 0u);
     EXPECT_EQ(broker_->TakeReports(), std::vector<std::string>{});
     broker_.reset();
   }
