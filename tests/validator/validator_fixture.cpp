@@ -12,14 +12,6 @@ void QEV_CALL CollectMessage(const char* message) {
   if (g_messages != nullptr) g_messages->push_back(message);
 }
 
-template <class Proc>
-Proc FindProc(qevhost::Broker& broker, const char* iface, const char* method,
-              const char* procType) {
-  Proc proc = broker.Find<Proc>(iface, method, procType);
-  EXPECT_NE(proc, nullptr) << iface << "." << method;
-  return proc;
-}
-
 }  // namespace
 
 bool HasMessageEndingWith(const Outcome& outcome, const std::string& end) {
@@ -34,17 +26,16 @@ bool HasMessageEndingWith(const Outcome& outcome, const std::string& end) {
 
 void ValidatorTest::SetUp() {
   ModuleTest::SetUp();
-  validate_ = FindProc<POSValidatorValidateProc>(
-      broker(), POS_VALIDATOR_INTERFACE, "Validate",
-      "POSValidatorValidateProc");
-  newValidator_ = FindProc<POSStructValidatorNewStructValidatorProc>(
-      broker(), POS_STRUCT_VALIDATOR_INTERFACE, "NewPOSStructValidator",
+  validate_ = Published<POSValidatorValidateProc>(
+      POS_VALIDATOR_INTERFACE, "Validate", "POSValidatorValidateProc");
+  newValidator_ = Published<POSStructValidatorNewStructValidatorProc>(
+      POS_STRUCT_VALIDATOR_INTERFACE, "NewPOSStructValidator",
       "POSStructValidatorNewStructValidatorProc");
-  registerCallback_ = FindProc<POSStructValidatorRegisterCallbackProc>(
-      broker(), POS_STRUCT_VALIDATOR_INTERFACE, "RegisterCallbackProc",
+  registerCallback_ = Published<POSStructValidatorRegisterCallbackProc>(
+      POS_STRUCT_VALIDATOR_INTERFACE, "RegisterCallbackProc",
       "POSStructValidatorRegisterCallbackProc");
-  validateSchema_ = FindProc<POSStructValidatorValidateSchemaProc>(
-      broker(), POS_STRUCT_VALIDATOR_INTERFACE, "ValidateSchema",
+  validateSchema_ = Published<POSStructValidatorValidateSchemaProc>(
+      POS_STRUCT_VALIDATOR_INTERFACE, "ValidateSchema",
       "POSStructValidatorValidateSchemaProc");
 }
 
@@ -60,40 +51,37 @@ QEVContainer ValidatorTest::Keep(QEVContainer object) {
 }
 
 QEVContainer ValidatorTest::Parse(const char* text) {
-  auto parse = FindProc<POSObjectCreateFromTextProc>(
-      broker(), POS_OBJECT_STATICS, "CreateFromText",
-      "POSObjectCreateFromTextProc");
+  auto parse = Published<POSObjectCreateFromTextProc>(
+      POS_OBJECT_STATICS, "CreateFromText", "POSObjectCreateFromTextProc");
   QEVContainer object = parse(text, nullptr);
   EXPECT_NE(object, nullptr) << "does not parse: " << text;
   return Keep(object);
 }
 
 QEVContainer ValidatorTest::NewString(const std::string& text) {
-  auto make = FindProc<POSStringNewPOSStringProc>(
-      broker(), POS_STRING_INTERFACE, "NewPOSString",
-      "POSStringNewPOSStringProc");
+  auto make = Published<POSStringNewPOSStringProc>(
+      POS_STRING_INTERFACE, "NewPOSString", "POSStringNewPOSStringProc");
   return Keep(make(text.c_str()));
 }
 
 QEVContainer ValidatorTest::NewBinData(const char* typeName, uint32_t size) {
-  auto make = FindProc<POSBinDataNewPOSBinDataProc>(
-      broker(), POS_BIN_DATA_INTERFACE, "NewPOSBinData",
-      "POSBinDataNewPOSBinDataProc");
+  auto make = Published<POSBinDataNewPOSBinDataProc>(
+      POS_BIN_DATA_INTERFACE, "NewPOSBinData", "POSBinDataNewPOSBinDataProc");
   std::string bytes(size, 'b');
   return Keep(make(typeName, bytes.data(), size));
 }
 
 QEVContainer ValidatorTest::NewRawPointer() {
-  auto make = FindProc<POSRawPointerNewPOSRawPointerProc>(
-      broker(), POS_RAW_POINTER_INTERFACE, "NewPOSRawPointer",
+  auto make = Published<POSRawPointerNewPOSRawPointerProc>(
+      POS_RAW_POINTER_INTERFACE, "NewPOSRawPointer",
       "POSRawPointerNewPOSRawPointerProc");
   return Keep(make(this, nullptr));
 }
 
 void ValidatorTest::Put(QEVContainer dict, const std::string& key,
                         QEVContainer value) {
-  auto put = FindProc<POSDictPutProc>(broker(), POS_DICT_INTERFACE, "Put",
-                                      "POSDictPutProc");
+  auto put =
+      Published<POSDictPutProc>(POS_DICT_INTERFACE, "Put", "POSDictPutProc");
   qevhost::Atom atom(key);
   put(dict, atom.get(), value);
 }
@@ -115,8 +103,7 @@ Outcome ValidatorTest::Finish(int32_t result) {
   outcome.result = result;
   outcome.messages = std::move(*g_messages);
   g_messages = nullptr;
-  outcome.reports = broker().reports();
-  broker().ClearReports();
+  outcome.reports = TakeReports();
   return outcome;
 }
 
