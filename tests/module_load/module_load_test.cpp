@@ -48,6 +48,15 @@ QEV_COUNTING_RELEASE(BufferRelease, QEV_SHARED_BUFF_INTERFACE, "Release",
                      QEVSharedBuffReleaseProc, QEVSharedBuff)
 QEV_COUNTING_RELEASE(Free, QEV_MEMORY_INTERFACE, "Free", QEVMemFreeProc, void*)
 
+// Counts every release procedure of the host from now on.
+void InterposeEveryRelease(LookupInterposer& interposer) {
+  InterposeErrorRelease(interposer);
+  InterposeContainerRelease(interposer);
+  InterposeDeleteStringAtom(interposer);
+  InterposeBufferRelease(interposer);
+  InterposeFree(interposer);
+}
+
 // Makes the module cache stream and property-object method tables: writes a
 // number to a memory stream through the streamer. The handles made here are
 // left to the process's end.
@@ -84,11 +93,7 @@ TEST_F(ModuleLoadTest, UnloadWithoutTerminateCallsNothingInTheHost) {
   EXPECT_EXIT(
       {
         LookupInterposer interposer(broker().lookup());
-        InterposeErrorRelease(interposer);
-        InterposeContainerRelease(interposer);
-        InterposeDeleteStringAtom(interposer);
-        InterposeBufferRelease(interposer);
-        InterposeFree(interposer);
+        InterposeEveryRelease(interposer);
         qevhost::Module module;
         if (!module.Load(QEV_MODULE_FILE)) _exit(10);
         if (module.initialize_proc()(LookupInterposer::lookup()) != 1) {
@@ -124,11 +129,7 @@ TEST_F(ModuleLoadTest, ExitWithoutTerminateCallsNothingInTheHost) {
   EXPECT_EXIT(
       {
         LookupInterposer interposer(broker().lookup());
-        InterposeErrorRelease(interposer);
-        InterposeContainerRelease(interposer);
-        InterposeDeleteStringAtom(interposer);
-        InterposeBufferRelease(interposer);
-        InterposeFree(interposer);
+        InterposeEveryRelease(interposer);
         std::atexit(ExitWithTheReleaseCount);
         qevhost::Module module;
         if (!module.Load(QEV_MODULE_FILE)) _exit(10);
