@@ -1,7 +1,6 @@
 // The module driven by a host of independent design (foreign_broker.h):
 // loaded from its file, initialised, used through the broker only,
 // terminated and unloaded, after which the host has nothing alive.
-#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "foreign_host/foreign_broker.h"
 #include "qev/qev.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -89,46 +89,6 @@ int32_t QEV_CALL RejectOddAndFour(QEVContainer value, QEVAtom,
                 number);
   return 0;
 }
-
-// A fresh directory standing in as $TMPDIR for the life of the object.
-class ScratchTempDir {
- public:
-  ScratchTempDir() {
-    const char* old = std::getenv("TMPDIR");
-    had_old_ = old != nullptr;
-    if (had_old_) old_ = old;
-    char pattern[] = "/tmp/foreign-host-XXXXXX";
-    path_ = mkdtemp(pattern) ? pattern : "";
-    setenv("TMPDIR", path_.c_str(), 1);
-  }
-  ~ScratchTempDir() {
-    for (const std::string& name : Names())
-      unlink((path_ + "/" + name).c_str());
-    rmdir(path_.c_str());
-    if (had_old_) {
-      setenv("TMPDIR", old_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-  const std::string& path() const { return path_; }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(path_.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.insert(name);
-      }
-      closedir(dir);
-    }
-    return names;
-  }
-
- private:
-  std::string path_;
-  std::string old_;
-  bool had_old_ = false;
-};
 
 class ForeignHostTest : public ::testing::Test {
  protected:
@@ -435,7 +395,7 @@ TEST_F(ForeignHostTest, ValidatorDeliversTheMessagesOfAFailingValue) {
 }
 
 TEST_F(ForeignHostTest, DirectoryUtilitiesWorkOnTheTemporaryDirectory) {
-  ScratchTempDir scratch;
+  qev_test::ScratchDirectory scratch;
   Dirs dirs(broker());
   Strings strings(broker());
   QEVContainer dir = nullptr;
@@ -452,8 +412,8 @@ TEST_F(ForeignHostTest, DirectoryUtilitiesWorkOnTheTemporaryDirectory) {
   atoms_.push_back(second);
   EXPECT_STREQ(strings.GetCString(first), "fh0000.txt");
   EXPECT_STREQ(strings.GetCString(second), "fh0001.txt");
-  EXPECT_EQ(scratch.Names(),
-            (std::set<std::string>{"fh0000.txt", "fh0001.txt"}));
+  EXPECT_EQ(scratch.Entries(),
+            (std::vector<std::string>{"fh0000.txt", "fh0001.txt"}));
 
   QEVAtom path = nullptr;
   ASSERT_EQ(dirs.GetFilePathSpec(&path, dir, first), nullptr);
@@ -469,7 +429,7 @@ TEST_F(ForeignHostTest, DirectoryUtilitiesWorkOnTheTemporaryDirectory) {
   EXPECT_EQ(exists, 1);
   EXPECT_EQ(dirs.Delete(dir, Atom("moved.txt")), nullptr);
   EXPECT_EQ(dirs.Delete(dir, second), nullptr);
-  EXPECT_TRUE(scratch.Names().empty());
+  EXPECT_TRUE(scratch.Entries().empty());
 
   QEVError missing = dirs.Delete(dir, Atom("moved.txt"));
   ASSERT_NE(missing, nullptr);
@@ -483,7 +443,7 @@ TEST_F(ForeignHostTest, DirectoryUtilitiesWorkOnTheTemporaryDirectory) {
 }
 
 TEST_F(ForeignHostTest, TempFileStreamsGoThroughTheHostsFileFactory) {
-  ScratchTempDir scratch;
+  qev_test::ScratchDirectory scratch;
   TempFiles temp(broker());
   Streamers streamers(broker());
   QEVContainer streamer = Hold(streamers.NewPOSStreamer());
@@ -493,7 +453,7 @@ TEST_F(ForeignHostTest, TempFileStreamsGoThroughTheHostsFileFactory) {
   ASSERT_EQ(temp.NewTempFileStream(&stream, "ts", "tmp", "w+b"), nullptr);
   ASSERT_NE(stream, nullptr);
   Containers(broker()).AddRef(QEVStreamAsContainer(stream));
-  EXPECT_EQ(scratch.Names(), std::set<std::string>{"ts0000.tmp"});
+  EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"ts0000.tmp"});
   EXPECT_EQ(broker().live().files, 1u);
 
   ASSERT_EQ(streamers.Serialize(streamer, stream, object, nullptr), 1);
@@ -514,7 +474,7 @@ TEST_F(ForeignHostTest, TempFileStreamsGoThroughTheHostsFileFactory) {
   EXPECT_EQ(fork, nullptr);
 
   Containers(broker()).Release(QEVStreamAsContainer(stream));
-  EXPECT_TRUE(scratch.Names().empty());
+  EXPECT_TRUE(scratch.Entries().empty());
   EXPECT_EQ(broker().live().files, 0u);
 
   // The host refusing the file, its mode or the client stream leaves no
@@ -540,7 +500,7 @@ TEST_F(ForeignHostTest, TempFileStreamsGoThroughTheHostsFileFactory) {
         Describe(temp.NewTempFileStream(&none, "ts", "tmp", r.mode)),
         std::string(r.message) + " [ForeignHost " + std::to_string(r.id) + "]");
     EXPECT_EQ(none, nullptr);
-    EXPECT_TRUE(scratch.Names().empty());
+    EXPECT_TRUE(scratch.Entries().empty());
     EXPECT_EQ(broker().live().files, 0u);
   }
   broker().set_refuse_file_streams(false);

@@ -1,6 +1,4 @@
 // Every kind of host stream, used only through the methods GetMethod finds.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,16 +6,12 @@
 #include "host_procs.h"
 #include "qevhost/handles.h"
 #include "support/host_test.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 using qevhost::StreamRef;
 using qevhost::TakeError;
-
-std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "qevhost_" + std::to_string(getpid()) + "_" +
-         name;
-}
 
 // A client stream object over a string, with a position.
 struct ClientData {
@@ -122,8 +116,7 @@ class StreamKindTest : public HostTest,
         return stream;
       }
       case Kind::kFile:
-        path_ = TempPath(std::string("kind_") + KindName(GetParam()));
-        return StreamRef::File(path_, "w+b");
+        return StreamRef::File(scratch_.PathOf("kind_file"), "w+b");
       case Kind::kClient: {
         QEVStream out = nullptr;
         EXPECT_EQ(ClientData::NewPositionable(new ClientData, &out), nullptr);
@@ -133,12 +126,8 @@ class StreamKindTest : public HostTest,
     return StreamRef();
   }
 
-  void TearDown() override {
-    if (!path_.empty()) std::remove(path_.c_str());
-    HostTest::TearDown();
-  }
-
-  std::string path_;
+ private:
+  qev_test::ScratchDirectory scratch_;
 };
 
 TEST_P(StreamKindTest, AnswersEveryMethodOfItsLevel) {
@@ -230,6 +219,7 @@ class StreamTest : public HostTest {
  protected:
   StreamTest() : p(broker()) {}
   HostProcs p;
+  qev_test::ScratchDirectory scratch_;
 };
 
 TEST_F(StreamTest, CopiesOfAMemoryStreamShareTheData) {
@@ -274,7 +264,7 @@ TEST_F(StreamTest, BufferStreamNeverGrows) {
 }
 
 TEST_F(StreamTest, FileModes) {
-  const std::string path = TempPath("modes");
+  const std::string path = scratch_.PathOf("modes");
   struct Case {
     const char* mode;
     bool creates;  // opens a file that does not exist
@@ -302,11 +292,10 @@ TEST_F(StreamTest, FileModes) {
   }
   std::string error;
   EXPECT_FALSE(StreamRef::File(path, nullptr, &error));
-  std::remove(path.c_str());
 }
 
 TEST_F(StreamTest, FileModesKeepTheirMeaning) {
-  const std::string path = TempPath("append");
+  const std::string path = scratch_.PathOf("append");
   {
     StreamRef stream = StreamRef::File(path, "w");
     ASSERT_TRUE(stream.Write("first"));
@@ -324,7 +313,6 @@ TEST_F(StreamTest, FileModesKeepTheirMeaning) {
     EXPECT_FALSE(stream.Write("x")) << "read-only";
     EXPECT_NE(stream.last_error().find(path), std::string::npos);
   }
-  std::remove(path.c_str());
 }
 
 TEST_F(StreamTest, ClientStreamsCallBackWithTheirObject) {

@@ -10,7 +10,7 @@
 #include "qev/utils_dir.h"
 #include "qevhost/handles.h"
 #include "support/module_test.h"
-#include "utils/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 // What a procedure answered: the error (released) and the out-value.
 struct NameOutcome {

@@ -1,8 +1,8 @@
 // A fresh, empty directory for one test, made the process's temporary
 // directory (TMPDIR) while it lives. The previous TMPDIR comes back and the
 // directory is removed with everything in it when it goes.
-#ifndef QEV_TESTS_UTILS_SCRATCH_DIRECTORY_H_
-#define QEV_TESTS_UTILS_SCRATCH_DIRECTORY_H_
+#ifndef QEV_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
+#define QEV_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 
 #include <string>
 #include <vector>
@@ -37,4 +37,4 @@ bool RunningAsRoot();
 
 }  // namespace qev_test
 
-#endif  // QEV_TESTS_UTILS_SCRATCH_DIRECTORY_H_
+#endif  // QEV_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_

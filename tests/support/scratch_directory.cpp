@@ -1,4 +1,4 @@
-#include "utils/scratch_directory.h"
+#include "support/scratch_directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,7 +34,7 @@ ScratchDirectory::ScratchDirectory() {
   had_tmpdir_ = tmpdir != nullptr;
   if (had_tmpdir_) previous_tmpdir_ = tmpdir;
   std::string base = (tmpdir != nullptr && *tmpdir) ? tmpdir : "/tmp";
-  std::string pattern = base + "/qev-utils-XXXXXX";
+  std::string pattern = base + "/qev-test-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) {
     throw std::runtime_error("cannot make a scratch directory");
   }
