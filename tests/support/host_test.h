@@ -1,5 +1,5 @@
-// The fixture of every suite: a reference host broker for each test, and the
-// check after it that nothing is left alive in the host.
+// The fixture of every suite that runs on the reference host: a broker for
+// each test, and the check after it that nothing is left alive in the host.
 //
 // Derived fixtures that load or initialise a module terminate it in their own
 // TearDown before calling HostTest::TearDown, which then checks the counts.
