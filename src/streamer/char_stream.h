@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "runtime/shared_buffer_ref.h"
 #include "runtime/stream_handles.h"
-#include "streamer/shared_block.h"
 #include "streamer/streaming_params.h"
 
 namespace NPOSStreamerImpl {
@@ -29,7 +29,7 @@ class CharStream {
  protected:
   const StreamingParams* context_;
   QEV_T_MT::CQEVPositionableStream stream_;
-  SharedBlock block_;
+  QEV_T_MT::CQEVSharedBufferRef block_;
   uint8_t* const buffer_;
   const uint32_t capacity_;
   uint32_t position_ = 0;  // reading: next unread byte

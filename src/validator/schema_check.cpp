@@ -5,9 +5,9 @@
 #include "pos/cpos_handles.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
+#include "runtime/shared_buffer_ref.h"
 #include "validator/bounded_format.h"
 #include "validator/schema_of_schemas.h"
-#include "validator/shared_buffer_ref.h"
 #include "validator/struct_validator.h"
 #include "validator/validator_messages.h"
 
@@ -38,7 +38,8 @@ CPOSDict MakeKnownNames(const CPOSObject& schema) {
 // Writes "Cannot locate definition of type " and `name` into `buffer`;
 // raises when they do not fit with the terminating zero.
 void WriteUnknownName(QEVSharedBuff buffer, const char* name) {
-  SharedBufferRef ref = SharedBufferRef::Share(buffer);
+  QEV_T_MT::CQEVSharedBufferRef ref =
+      QEV_T_MT::CQEVSharedBufferRef::Share(buffer);
   char* bytes = ref.Bytes();
   uint32_t size = ref.Size();
   if (!FormatBounded(bytes, size, "%s%s", {texts::kUnknownTypeName, name})) {
@@ -50,7 +51,8 @@ void WriteUnknownName(QEVSharedBuff buffer, const char* name) {
 // or an empty text when it does not fit.
 void WriteCaughtFailure(QEVSharedBuff buffer, const std::exception* caught) {
   try {
-    SharedBufferRef ref = SharedBufferRef::Share(buffer);
+    QEV_T_MT::CQEVSharedBufferRef ref =
+        QEV_T_MT::CQEVSharedBufferRef::Share(buffer);
     uint32_t size = ref.Size();
     if (size == 0) return;
     char* bytes = ref.Bytes();

@@ -6,11 +6,11 @@
 
 #include "pos/nesting_limit.h"
 #include "runtime/errors.h"
+#include "runtime/shared_buffer_ref.h"
 #include "validator/copied_text_exception.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
 #include "validator/pos_object_statics.h"
-#include "validator/shared_buffer_ref.h"
 #include "validator/validator_messages.h"
 
 namespace NPOSValidatorImpl {
@@ -174,7 +174,8 @@ StructValidator::ErrorCount StructValidator::CheckDefinition(
 StructValidator::ErrorCount StructValidator::RunCallback(
     const CQEVStringAtom& typeName, const CPOSObject& value,
     const CPOSArray& messages) const {
-  SharedBufferRef buffer = SharedBufferRef::New(kMessageBufferSize);
+  QEV_T_MT::CQEVSharedBufferRef buffer =
+      QEV_T_MT::CQEVSharedBufferRef::New(kMessageBufferSize);
   char* bytes = buffer.Bytes();
   const CallbackEntry* entry = registry_.Find(typeName.Text());
   if (entry == nullptr || entry->callback == nullptr) return 0;
