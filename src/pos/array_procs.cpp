@@ -61,7 +61,7 @@ void QEV_CALL Remove(QEVContainer array, uint32_t index) {
 
 bool RegisterArrayInterface() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_ARRAY_METHODS(POS_PROC_ENTRY)};
+      POS_ARRAY_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_ARRAY_INTERFACE);
 }

@@ -46,7 +46,7 @@ const char* QEV_CALL CurKey(QEVContainer iterator) {
 
 bool RegisterDictIteratorInterface() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_DICT_ITERATOR_METHODS(POS_PROC_ENTRY)};
+      POS_DICT_ITERATOR_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_DICT_ITERATOR_INTERFACE);
 }

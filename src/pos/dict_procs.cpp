@@ -65,7 +65,7 @@ void QEV_CALL Remove(QEVContainer dict, QEVAtom key) {
 
 bool RegisterDictInterface() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_DICT_METHODS(POS_PROC_ENTRY)};
+      POS_DICT_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_DICT_INTERFACE);
 }

@@ -58,14 +58,14 @@ QEVContainer QEV_CALL CreateFromText(const char* text,
 
 bool RegisterObjectInterface() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_OBJECT_METHODS(POS_PROC_ENTRY)};
+      POS_OBJECT_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_OBJECT_INTERFACE);
 }
 
 bool RegisterObjectStatics() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_OBJECT_STATICS_METHODS(POS_PROC_ENTRY)};
+      POS_OBJECT_STATICS_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_OBJECT_STATICS);
 }

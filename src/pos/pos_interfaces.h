@@ -23,10 +23,4 @@ bool RegisterPropertyInterfaces();
 
 }  // namespace NPOSObjectImpl
 
-// Builds a QEVProcEntry row of an X-macro row list of include/qev from the
-// procedure named after the method in the enclosing scope, checking its type
-// against the row's procedure type.
-#define POS_PROC_ENTRY(method, procType, ctype) \
-  {#method, procType, reinterpret_cast<QEVProc>(static_cast<ctype>(&method))},
-
 #endif  // QEV_POS_POS_INTERFACES_H_

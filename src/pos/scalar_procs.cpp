@@ -140,7 +140,7 @@ QEVReleaseProc QEV_CALL GetReleaseProc(QEVContainer object) {
 bool RegisterNumberInterface() {
   using namespace number;
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_NUMBER_METHODS(POS_PROC_ENTRY)};
+      POS_NUMBER_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_NUMBER_INTERFACE);
 }
@@ -148,7 +148,7 @@ bool RegisterNumberInterface() {
 bool RegisterStringInterface() {
   using namespace string;
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_STRING_METHODS(POS_PROC_ENTRY)};
+      POS_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_STRING_INTERFACE);
 }
@@ -156,7 +156,7 @@ bool RegisterStringInterface() {
 bool RegisterUnicodeStringInterface() {
   using namespace unicode_string;
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_UNICODE_STRING_METHODS(POS_PROC_ENTRY)};
+      POS_UNICODE_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_UNICODE_STRING_INTERFACE);
 }
@@ -164,7 +164,7 @@ bool RegisterUnicodeStringInterface() {
 bool RegisterBinDataInterface() {
   using namespace bin_data;
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_BIN_DATA_METHODS(POS_PROC_ENTRY)};
+      POS_BIN_DATA_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_BIN_DATA_INTERFACE);
 }
@@ -172,7 +172,7 @@ bool RegisterBinDataInterface() {
 bool RegisterRawPointerInterface() {
   using namespace raw_pointer;
   static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_RAW_POINTER_METHODS(POS_PROC_ENTRY)};
+      POS_RAW_POINTER_METHODS(QEV_PROC_ENTRY_ROW)};
   return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
                                     POS_RAW_POINTER_INTERFACE);
 }

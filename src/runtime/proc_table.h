@@ -50,6 +50,14 @@ bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
 //       POS_NUMBER_METHODS(QEV_PROC_NAME_ROW)};
 #define QEV_PROC_NAME_ROW(method, procType, ctype) {#method, procType},
 
+// Builds the QEVProcEntry rows of an X-macro row list from the procedures
+// named after the methods in the enclosing scope; the cast checks each
+// procedure against its row's procedure type:
+//   const QEV_T_MT::QEVProcEntry kProcs[] = {
+//       POS_STREAMER_METHODS(QEV_PROC_ENTRY_ROW)};
+#define QEV_PROC_ENTRY_ROW(method, procType, ctype) \
+  {#method, procType, reinterpret_cast<QEVProc>(static_cast<ctype>(&method))},
+
 // The number of rows of an X-macro row list, as a constant expression.
 #define QEV_PROC_ROW_COUNT(METHODS) (0 METHODS(QEV_PROC_COUNT_ROW_))
 #define QEV_PROC_COUNT_ROW_(method, procType, ctype) +1

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "pos/cpos_object.h"
-#include "pos/pos_interfaces.h"
 #include "qev/streamer.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
@@ -103,7 +102,7 @@ QEVContainer QEV_CALL Deserialize(QEVContainer streamer, QEVStream stream) {
 
 // Each row's procedure is checked against the procedure type of its row.
 const QEV_T_MT::QEVProcEntry kStreamerProcs[] = {
-    POS_STREAMER_METHODS(POS_PROC_ENTRY)};
+    POS_STREAMER_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace
 

@@ -148,11 +148,7 @@ QEVError QEV_CALL CreateUniqueFilename(QEVAtom* outName, QEVContainer dir,
 }
 
 const QEV_T_MT::QEVProcEntry kUtilsDirProcs[] = {
-#define QEV_UTILS_DIR_ENTRY(method, procType, ctype) \
-  {#method, procType, reinterpret_cast<QEVProc>(static_cast<ctype>(method))},
-    QEV_UTILS_DIR_METHODS(QEV_UTILS_DIR_ENTRY)
-#undef QEV_UTILS_DIR_ENTRY
-};
+    QEV_UTILS_DIR_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace
 

@@ -1,11 +1,12 @@
 #include "utils/temp_file_stream_factory.h"
 
 #include <cerrno>
+#include <iterator>
 
 #include "qev/temp_file_stream.h"
 #include "runtime/boundary.h"
-#include "runtime/broker.h"
 #include "runtime/errors.h"
+#include "runtime/proc_table.h"
 #include "utils/dir_client.h"
 #include "utils/temp_file_stream.h"
 
@@ -61,15 +62,15 @@ QEVError QEV_CALL NewTempFileStream(QEVStream* out, const char* prefix,
   });
 }
 
+const QEV_T_MT::QEVProcEntry kTempFileStreamProcs[] = {
+    QEV_UTILS_TEMP_FILE_STREAM_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace
 
 bool RegisterTempFileStreamFactory() {
-#define QEV_REGISTER_SINGLE_PROC(method, procType, ctype)    \
-  QEV_T_MT::Broker().registerProcAddress(                    \
-      QEV_UTILS_TEMP_FILE_STREAM_FACTORY, #method, procType, \
-      reinterpret_cast<QEVProc>(static_cast<ctype>(method))) != 0
-  return QEV_UTILS_TEMP_FILE_STREAM_METHODS(QEV_REGISTER_SINGLE_PROC);
-#undef QEV_REGISTER_SINGLE_PROC
+  return QEV_T_MT::QEVRegisterProcs(kTempFileStreamProcs,
+                                    std::size(kTempFileStreamProcs),
+                                    QEV_UTILS_TEMP_FILE_STREAM_FACTORY);
 }
 
 }  // namespace NQEVUtilsImpl

@@ -80,29 +80,23 @@ int32_t QEV_CALL ValidateSchema(QEVContainer schema,
   });
 }
 
-}  // namespace procs
-
-// Registration rows from the method lists of the public header; the cast
-// checks each procedure against its procedure type.
-#define QEV_VALIDATOR_PROC_ENTRY(method, procType, ctype) \
-  {#method, procType,                                     \
-   reinterpret_cast<QEVProc>(static_cast<ctype>(procs::method))},
-
+// Registration rows from the method lists of the public header.
 const QEV_T_MT::QEVProcEntry kValidatorRows[] = {
-    POS_VALIDATOR_METHODS(QEV_VALIDATOR_PROC_ENTRY)};
+    POS_VALIDATOR_METHODS(QEV_PROC_ENTRY_ROW)};
 
 const QEV_T_MT::QEVProcEntry kStructValidatorRows[] = {
-    POS_STRUCT_VALIDATOR_METHODS(QEV_VALIDATOR_PROC_ENTRY)};
+    POS_STRUCT_VALIDATOR_METHODS(QEV_PROC_ENTRY_ROW)};
 
-#undef QEV_VALIDATOR_PROC_ENTRY
+}  // namespace procs
 
 }  // namespace
 
 bool RegisterValidatorInterfaces() {
-  return QEV_T_MT::QEVRegisterProcs(kValidatorRows, std::size(kValidatorRows),
+  return QEV_T_MT::QEVRegisterProcs(procs::kValidatorRows,
+                                    std::size(procs::kValidatorRows),
                                     POS_VALIDATOR_INTERFACE) &&
-         QEV_T_MT::QEVRegisterProcs(kStructValidatorRows,
-                                    std::size(kStructValidatorRows),
+         QEV_T_MT::QEVRegisterProcs(procs::kStructValidatorRows,
+                                    std::size(procs::kStructValidatorRows),
                                     POS_STRUCT_VALIDATOR_INTERFACE);
 }
 
