@@ -6,58 +6,33 @@
 #include "qev/qev.h"
 #include "qevhost/broker.h"
 #include "qevhost/host_procs.h"
+#include "support/proc_table.h"
 
-#define QEVHOST_TEST_FIELD(method, type, ctype) ctype method = nullptr;
+QEV_TEST_PROC_TABLE(ContainerProcs, QEV_CONTAINER_INTERFACE,
+                    QEV_CONTAINER_METHODS);
+QEV_TEST_PROC_TABLE(ErrorProcs, QEV_ERROR_INTERFACE, QEV_ERROR_METHODS);
+QEV_TEST_PROC_TABLE(MemoryProcs, QEV_MEMORY_INTERFACE, QEV_MEMORY_METHODS);
+QEV_TEST_PROC_TABLE(StringProcs, QEV_STRING_INTERFACE, QEV_STRING_METHODS);
+QEV_TEST_PROC_TABLE(BufferProcs, QEV_SHARED_BUFF_INTERFACE,
+                    QEV_SHARED_BUFF_METHODS);
+QEV_TEST_PROC_TABLE(StreamFactoryProcs, QEV_STREAM_FACTORY_INTERFACE,
+                    QEV_STREAM_FACTORY_METHODS);
 
 struct HostProcs {
-  struct {
-    QEV_CONTAINER_METHODS(QEVHOST_TEST_FIELD)
-  } container;
-  struct {
-    QEV_ERROR_METHODS(QEVHOST_TEST_FIELD)
-  } error;
-  struct {
-    QEV_MEMORY_METHODS(QEVHOST_TEST_FIELD)
-  } memory;
-  struct {
-    QEV_STRING_METHODS(QEVHOST_TEST_FIELD)
-  } string;
-  struct {
-    QEV_SHARED_BUFF_METHODS(QEVHOST_TEST_FIELD)
-  } buffer;
-  struct {
-    QEV_STREAM_FACTORY_METHODS(QEVHOST_TEST_FIELD)
-  } factory;
+  ContainerProcs container;
+  ErrorProcs error;
+  MemoryProcs memory;
+  StringProcs string;
+  BufferProcs buffer;
+  StreamFactoryProcs factory;
 
-  explicit HostProcs(const qevhost::Broker& broker) {
-#define QEVHOST_TEST_FIND(part, iface, method, type) \
-  part.method = broker.Find<decltype(part.method)>(iface, #method, type);
-#define QEVHOST_TEST_CONTAINER(m, t, c) \
-  QEVHOST_TEST_FIND(container, QEV_CONTAINER_INTERFACE, m, t)
-#define QEVHOST_TEST_ERROR(m, t, c) \
-  QEVHOST_TEST_FIND(error, QEV_ERROR_INTERFACE, m, t)
-#define QEVHOST_TEST_MEMORY(m, t, c) \
-  QEVHOST_TEST_FIND(memory, QEV_MEMORY_INTERFACE, m, t)
-#define QEVHOST_TEST_STRING(m, t, c) \
-  QEVHOST_TEST_FIND(string, QEV_STRING_INTERFACE, m, t)
-#define QEVHOST_TEST_BUFFER(m, t, c) \
-  QEVHOST_TEST_FIND(buffer, QEV_SHARED_BUFF_INTERFACE, m, t)
-#define QEVHOST_TEST_FACTORY(m, t, c) \
-  QEVHOST_TEST_FIND(factory, QEV_STREAM_FACTORY_INTERFACE, m, t)
-    QEV_CONTAINER_METHODS(QEVHOST_TEST_CONTAINER)
-    QEV_ERROR_METHODS(QEVHOST_TEST_ERROR)
-    QEV_MEMORY_METHODS(QEVHOST_TEST_MEMORY)
-    QEV_STRING_METHODS(QEVHOST_TEST_STRING)
-    QEV_SHARED_BUFF_METHODS(QEVHOST_TEST_BUFFER)
-    QEV_STREAM_FACTORY_METHODS(QEVHOST_TEST_FACTORY)
-#undef QEVHOST_TEST_FIND
-#undef QEVHOST_TEST_CONTAINER
-#undef QEVHOST_TEST_ERROR
-#undef QEVHOST_TEST_MEMORY
-#undef QEVHOST_TEST_STRING
-#undef QEVHOST_TEST_BUFFER
-#undef QEVHOST_TEST_FACTORY
-  }
+  explicit HostProcs(const qevhost::Broker& broker)
+      : container(broker),
+        error(broker),
+        memory(broker),
+        string(broker),
+        buffer(broker),
+        factory(broker) {}
 
   // A row typed QEVProc, cast to the host's own signature.
   template <class Proc>
@@ -65,7 +40,5 @@ struct HostProcs {
     return reinterpret_cast<Proc>(proc);
   }
 };
-
-#undef QEVHOST_TEST_FIELD
 
 #endif  // QEV_TESTS_HOST_HOST_PROCS_H_

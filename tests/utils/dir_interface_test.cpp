@@ -32,9 +32,10 @@ void ExpectDirError(const ErrorInfo& error, const std::string& message,
 TEST_F(DirInterfaceTest, DirectoryObjectsComeWithoutAReference) {
   QEVContainer dirs[3] = {};
   Atom path("/some/where");
-  ASSERT_FALSE(TakeError(getTempDir_(&dirs[0])).is_error);
-  ASSERT_FALSE(TakeError(getCurrent_(&dirs[1])).is_error);
-  ASSERT_FALSE(TakeError(newDir_(&dirs[2], path.get())).is_error);
+  ASSERT_FALSE(TakeError(dirProcs_.GetTempDir(&dirs[0])).is_error);
+  ASSERT_FALSE(TakeError(dirProcs_.GetCurrent(&dirs[1])).is_error);
+  ASSERT_FALSE(
+      TakeError(dirProcs_.NewQEVUtilsDir(&dirs[2], path.get())).is_error);
   for (QEVContainer dir : dirs) {
     EXPECT_EQ(qevhost::RefCount(dir), 0);
     ContainerRef held(dir);  // the last release destroys it
@@ -66,7 +67,7 @@ TEST_F(DirInterfaceTest, TempDirFollowsTmpdirAndEndsInASeparator) {
 
   setenv("TMPDIR", too_long.c_str(), 1);
   QEVContainer dir = reinterpret_cast<QEVContainer>(&dir);
-  ExpectDirError(TakeError(getTempDir_(&dir)),
+  ExpectDirError(TakeError(dirProcs_.GetTempDir(&dir)),
                  "QEVUtilsDirImpl::GetTempDir: Cannot get temp dir",
                  ENAMETOOLONG);
   EXPECT_EQ(dir, reinterpret_cast<QEVContainer>(&dir));
@@ -76,7 +77,7 @@ TEST_F(DirInterfaceTest, CurrentDirIsTheProcesssWorkingDirectory) {
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   QEVContainer dir = nullptr;
-  ASSERT_FALSE(TakeError(getCurrent_(&dir)).is_error);
+  ASSERT_FALSE(TakeError(dirProcs_.GetCurrent(&dir)).is_error);
   ContainerRef held(dir);
   EXPECT_EQ(PathSpec(dir, "a.txt").name, std::string(cwd) + "/a.txt");
 
@@ -86,7 +87,7 @@ TEST_F(DirInterfaceTest, CurrentDirIsTheProcesssWorkingDirectory) {
   ASSERT_EQ(chdir(gone.c_str()), 0);
   ASSERT_EQ(rmdir(gone.c_str()), 0);
   QEVContainer none = reinterpret_cast<QEVContainer>(&none);
-  ExpectDirError(TakeError(getCurrent_(&none)),
+  ExpectDirError(TakeError(dirProcs_.GetCurrent(&none)),
                  "QEVUtilsDirImpl::GetCurrent: Cannot get current dir", ENOENT);
   EXPECT_EQ(none, reinterpret_cast<QEVContainer>(&none));
   ASSERT_EQ(chdir(cwd), 0);
@@ -167,7 +168,7 @@ TEST_F(DirInterfaceTest, FailedCreationNamesTheCauseAndLeavesTheOutValue) {
     ContainerRef dir = Dir(c.directory);
     Atom prefix("tf"), extension("dat");
     QEVAtom name = reinterpret_cast<QEVAtom>(&name);
-    ExpectDirError(TakeError(createUniqueFilename_(
+    ExpectDirError(TakeError(dirProcs_.CreateUniqueFilename(
                        &name, dir.get(), prefix.get(), extension.get())),
                    c.message, c.number);
     EXPECT_EQ(name, reinterpret_cast<QEVAtom>(&name));
@@ -278,32 +279,44 @@ TEST_F(DirInterfaceTest, BadArgumentsAreRefusedWithAnError) {
   };
   // Each call is made when its case is built; none may crash.
   const Case cases[] = {
-      {"GetTempDir(null)", getTempDir_(nullptr), true},
-      {"GetCurrent(null)", getCurrent_(nullptr), true},
-      {"NewQEVUtilsDir(null out)", newDir_(nullptr, name.get()), true},
-      {"NewQEVUtilsDir(null path)", newDir_(&out_dir, nullptr), true},
-      {"FileExists(null out)", fileExists_(nullptr, dir.get(), name.get()),
+      {"GetTempDir(null)", dirProcs_.GetTempDir(nullptr), true},
+      {"GetCurrent(null)", dirProcs_.GetCurrent(nullptr), true},
+      {"NewQEVUtilsDir(null out)",
+       dirProcs_.NewQEVUtilsDir(nullptr, name.get()), true},
+      {"NewQEVUtilsDir(null path)", dirProcs_.NewQEVUtilsDir(&out_dir, nullptr),
        true},
-      {"FileExists(null name)", fileExists_(&flag, dir.get(), nullptr), true},
-      {"FileExists(null dir)", fileExists_(&flag, nullptr, name.get()), false},
-      {"Delete(null name)", delete_(dir.get(), nullptr), true},
-      {"Delete(null dir)", delete_(nullptr, name.get()), false},
-      {"Rename(null old)", rename_(dir.get(), nullptr, name.get()), true},
-      {"Rename(null new)", rename_(dir.get(), name.get(), nullptr), true},
+      {"FileExists(null out)",
+       dirProcs_.FileExists(nullptr, dir.get(), name.get()), true},
+      {"FileExists(null name)", dirProcs_.FileExists(&flag, dir.get(), nullptr),
+       true},
+      {"FileExists(null dir)", dirProcs_.FileExists(&flag, nullptr, name.get()),
+       false},
+      {"Delete(null name)", dirProcs_.Delete(dir.get(), nullptr), true},
+      {"Delete(null dir)", dirProcs_.Delete(nullptr, name.get()), false},
+      {"Rename(null old)", dirProcs_.Rename(dir.get(), nullptr, name.get()),
+       true},
+      {"Rename(null new)", dirProcs_.Rename(dir.get(), name.get(), nullptr),
+       true},
       {"GetFilePathSpec(null out)",
-       getFilePathSpec_(nullptr, dir.get(), name.get()), true},
+       dirProcs_.GetFilePathSpec(nullptr, dir.get(), name.get()), true},
       {"GetFilePathSpec(null dir)",
-       getFilePathSpec_(&out_atom, nullptr, name.get()), false},
+       dirProcs_.GetFilePathSpec(&out_atom, nullptr, name.get()), false},
       {"GetFilePathSpec(stream as dir)",
-       getFilePathSpec_(&out_atom, QEVStreamAsContainer(stream.get()),
-                        name.get()),
+       dirProcs_.GetFilePathSpec(&out_atom, QEVStreamAsContainer(stream.get()),
+                                 name.get()),
        false},
       {"CreateUniqueFilename(null out)",
-       createUniqueFilename_(nullptr, dir.get(), name.get(), name.get()), true},
+       dirProcs_.CreateUniqueFilename(nullptr, dir.get(), name.get(),
+                                      name.get()),
+       true},
       {"CreateUniqueFilename(null prefix)",
-       createUniqueFilename_(&out_atom, dir.get(), nullptr, name.get()), true},
+       dirProcs_.CreateUniqueFilename(&out_atom, dir.get(), nullptr,
+                                      name.get()),
+       true},
       {"CreateUniqueFilename(null extension)",
-       createUniqueFilename_(&out_atom, dir.get(), name.get(), nullptr), true},
+       dirProcs_.CreateUniqueFilename(&out_atom, dir.get(), name.get(),
+                                      nullptr),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -328,7 +341,7 @@ TEST_F(DirInterfaceTest, OutOfHostResourcesLeaksNothing) {
         qevhost::Facility::kContainer}) {
     const int runs = RunWithEachFault(facility, [&] {
       QEVContainer dir = nullptr;
-      if (TakeError(getTempDir_(&dir)).is_error) return;
+      if (TakeError(dirProcs_.GetTempDir(&dir)).is_error) return;
       ContainerRef held(dir);
       NameOutcome created = CreateUnique(dir, "oom", "x");
       PathSpec(dir, "p");

@@ -21,8 +21,8 @@ class TempFileStreamTest : public UtilsTest {
   StreamRef NewStream(const char* prefix, const char* extension,
                       const char* mode, ErrorInfo* error = nullptr) {
     QEVStream stream = nullptr;
-    ErrorInfo answer =
-        TakeError(newTempFileStream_(&stream, prefix, extension, mode));
+    ErrorInfo answer = TakeError(
+        tempFileProcs_.NewTempFileStream(&stream, prefix, extension, mode));
     if (error) *error = answer;
     return answer.is_error ? StreamRef() : StreamRef(stream);
   }
@@ -34,7 +34,8 @@ const char kNotImplemented[] =
 TEST_F(TempFileStreamTest, EachStreamHasItsOwnFileUntilItsLastRelease) {
   QEVStream raw = nullptr;
   ASSERT_FALSE(
-      TakeError(newTempFileStream_(&raw, "tf", "dat", "w+b")).is_error);
+      TakeError(tempFileProcs_.NewTempFileStream(&raw, "tf", "dat", "w+b"))
+          .is_error);
   EXPECT_EQ(qevhost::RefCount(QEVStreamAsContainer(raw)), 0);
   {
     StreamRef first(raw);
@@ -143,8 +144,8 @@ TEST_F(TempFileStreamTest, NullArgumentsAreRefused) {
       {&stream, text, text, nullptr},
   };
   for (const Case& c : cases) {
-    ErrorInfo error =
-        TakeError(newTempFileStream_(c.out, c.prefix, c.extension, c.mode));
+    ErrorInfo error = TakeError(
+        tempFileProcs_.NewTempFileStream(c.out, c.prefix, c.extension, c.mode));
     EXPECT_EQ(error.message,
               "TempFileStream::NewTempFileStream: Invalid argument");
   }

@@ -10,7 +10,12 @@
 #include "qev/utils_dir.h"
 #include "qevhost/handles.h"
 #include "support/module_test.h"
+#include "support/proc_table.h"
 #include "support/scratch_directory.h"
+
+QEV_TEST_PROC_TABLE(DirProcs, QEV_UTILS_DIR_INTERFACE, QEV_UTILS_DIR_METHODS);
+QEV_TEST_PROC_TABLE(TempFileStreamProcs, QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
+                    QEV_UTILS_TEMP_FILE_STREAM_METHODS);
 
 // What a procedure answered: the error (released) and the out-value.
 struct NameOutcome {
@@ -38,15 +43,8 @@ class UtilsTest : public ModuleTest {
 
   qev_test::ScratchDirectory scratch_;
 
-  QEVUtilsDirGetTempDir getTempDir_ = nullptr;
-  QEVUtilsDirGetCurrent getCurrent_ = nullptr;
-  QEVUtilsDirNewQEVUtilsDir newDir_ = nullptr;
-  QEVUtilsDirFileExists fileExists_ = nullptr;
-  QEVUtilsDirDelete delete_ = nullptr;
-  QEVUtilsDirRename rename_ = nullptr;
-  QEVUtilsDirGetFilePathSpec getFilePathSpec_ = nullptr;
-  QEVUtilsDirCreateUniqueFilename createUniqueFilename_ = nullptr;
-  QEVUtilsNewTempFileStreamProc newTempFileStream_ = nullptr;
+  DirProcs dirProcs_;
+  TempFileStreamProcs tempFileProcs_;
 };
 
 #endif  // QEV_TESTS_UTILS_UTILS_FIXTURE_H_
