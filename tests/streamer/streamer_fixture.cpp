@@ -3,15 +3,9 @@
 void StreamerTest::SetUp() {
   ModuleTest::SetUp();
   if (HasFatalFailure()) return;
-  auto new_streamer = Published<POSStreamerNewPOSStreamerProc>(
-      POS_STREAMER_INTERFACE, "NewPOSStreamer",
-      "POSStreamerNewPOSStreamerProc");
-  serialize_ = Published<POSStreamerSerializeProc>(
-      POS_STREAMER_INTERFACE, "Serialize", "POSStreamerSerializeProc");
-  deserialize_ = Published<POSStreamerDeserializeProc>(
-      POS_STREAMER_INTERFACE, "Deserialize", "POSStreamerDeserializeProc");
-  ASSERT_TRUE(new_streamer && serialize_ && deserialize_);
-  streamer_ = qevhost::ContainerRef(new_streamer());
+  procs_ = StreamerProcs(broker());
+  ASSERT_TRUE(procs_.complete());
+  streamer_ = qevhost::ContainerRef(procs_.NewPOSStreamer());
   ASSERT_TRUE(streamer_);
 }
 
@@ -22,7 +16,8 @@ void StreamerTest::TearDown() {
 
 bool StreamerTest::Serialize(const qevhost::StreamRef& stream,
                              const CPOSObject& object, const char* version) {
-  return serialize_(streamer(), stream.get(), object.Container(), version) == 1;
+  return procs_.Serialize(streamer(), stream.get(), object.Container(),
+                          version) == 1;
 }
 
 std::string StreamerTest::Write(const CPOSObject& object, bool* ok,
@@ -44,7 +39,7 @@ std::string StreamerTest::WriteBody(const CPOSObject& object) {
 }
 
 CPOSObject StreamerTest::Deserialize(const qevhost::StreamRef& stream) {
-  QEVContainer result = deserialize_(streamer(), stream.get());
+  QEVContainer result = procs_.Deserialize(streamer(), stream.get());
   return result == nullptr ? CPOSObject() : CPOSObject(result);
 }
 

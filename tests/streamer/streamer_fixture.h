@@ -14,9 +14,13 @@
 #include "qev/streamer.h"
 #include "qevhost/handles.h"
 #include "support/module_test.h"
+#include "support/proc_table.h"
 
 // The header that every stream written with the default version starts with.
 inline constexpr char kHeader[] = "POSStreamerTypeA_Version1.0 ";
+
+QEV_TEST_PROC_TABLE(StreamerProcs, POS_STREAMER_INTERFACE,
+                    POS_STREAMER_METHODS);
 
 class StreamerTest : public ModuleTest {
  protected:
@@ -44,9 +48,8 @@ class StreamerTest : public ModuleTest {
   std::string TakeLastReport();
 
  private:
+  StreamerProcs procs_;
   qevhost::ContainerRef streamer_;
-  POSStreamerSerializeProc serialize_ = nullptr;
-  POSStreamerDeserializeProc deserialize_ = nullptr;
 };
 
 // A memory stream holding `bytes`, positioned at the start.

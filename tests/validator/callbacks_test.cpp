@@ -145,15 +145,18 @@ TEST_F(CallbacksTest, TheMessageIsTheBufferTextAndStaysInsideTheBuffer) {
 TEST_F(CallbacksTest, RegistrationNeedsAValidatorAndATypeName) {
   QEVContainer number = Parse("1");
   qevhost::Atom name("T");
-  registerCallback_(number, name.get(), ProbeCallback, nullptr);
+  structValidators_.RegisterCallbackProc(number, name.get(), ProbeCallback,
+                                         nullptr);
   const std::vector<std::string> notAValidator = TakeReports();
   ASSERT_EQ(notAValidator.size(), 1u);
 
   // The validator is looked for before the type name is taken.
-  registerCallback_(number, nullptr, ProbeCallback, nullptr);
+  structValidators_.RegisterCallbackProc(number, nullptr, ProbeCallback,
+                                         nullptr);
   EXPECT_EQ(TakeReports(), notAValidator);
 
-  registerCallback_(validator_, nullptr, ProbeCallback, nullptr);
+  structValidators_.RegisterCallbackProc(validator_, nullptr, ProbeCallback,
+                                         nullptr);
   EXPECT_EQ(TakeReports(),
             std::vector<std::string>{"Validator type name is null"});
 }

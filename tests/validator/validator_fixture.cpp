@@ -26,17 +26,10 @@ bool HasMessageEndingWith(const Outcome& outcome, const std::string& end) {
 
 void ValidatorTest::SetUp() {
   ModuleTest::SetUp();
-  validate_ = Published<POSValidatorValidateProc>(
-      POS_VALIDATOR_INTERFACE, "Validate", "POSValidatorValidateProc");
-  newValidator_ = Published<POSStructValidatorNewStructValidatorProc>(
-      POS_STRUCT_VALIDATOR_INTERFACE, "NewPOSStructValidator",
-      "POSStructValidatorNewStructValidatorProc");
-  registerCallback_ = Published<POSStructValidatorRegisterCallbackProc>(
-      POS_STRUCT_VALIDATOR_INTERFACE, "RegisterCallbackProc",
-      "POSStructValidatorRegisterCallbackProc");
-  validateSchema_ = Published<POSStructValidatorValidateSchemaProc>(
-      POS_STRUCT_VALIDATOR_INTERFACE, "ValidateSchema",
-      "POSStructValidatorValidateSchemaProc");
+  if (HasFatalFailure()) return;
+  validators_ = ValidatorProcs(broker());
+  structValidators_ = StructValidatorProcs(broker());
+  ASSERT_TRUE(validators_.complete() && structValidators_.complete());
 }
 
 void ValidatorTest::TearDown() {
@@ -87,7 +80,7 @@ void ValidatorTest::Put(QEVContainer dict, const std::string& key,
 }
 
 QEVContainer ValidatorTest::NewValidator(QEVContainer schema) {
-  return Keep(newValidator_(schema));
+  return Keep(structValidators_.NewPOSStructValidator(schema));
 }
 
 void ValidatorTest::RegisterCallback(QEVContainer validator,
@@ -95,7 +88,8 @@ void ValidatorTest::RegisterCallback(QEVContainer validator,
                                      POSValidatorCallbackProc callback,
                                      void* clientData) {
   qevhost::Atom name(typeName);
-  registerCallback_(validator, name.get(), callback, clientData);
+  structValidators_.RegisterCallbackProc(validator, name.get(), callback,
+                                         clientData);
 }
 
 Outcome ValidatorTest::Finish(int32_t result) {
@@ -112,16 +106,16 @@ Outcome ValidatorTest::Validate(QEVContainer validator, QEVContainer value,
   std::vector<std::string> messages;
   g_messages = &messages;
   qevhost::Atom name(typeName);
-  int32_t result = validate_(validator, value, name.get(),
-                             withErrorProc ? CollectMessage : nullptr);
+  int32_t result = validators_.Validate(
+      validator, value, name.get(), withErrorProc ? CollectMessage : nullptr);
   return Finish(result);
 }
 
 Outcome ValidatorTest::ValidateSchema(QEVContainer schema, bool withErrorProc) {
   std::vector<std::string> messages;
   g_messages = &messages;
-  int32_t result =
-      validateSchema_(schema, withErrorProc ? CollectMessage : nullptr);
+  int32_t result = structValidators_.ValidateSchema(
+      schema, withErrorProc ? CollectMessage : nullptr);
   return Finish(result);
 }
 

@@ -11,6 +11,12 @@
 #include "qev/validator.h"
 #include "qevhost/handles.h"
 #include "support/module_test.h"
+#include "support/proc_table.h"
+
+QEV_TEST_PROC_TABLE(ValidatorProcs, POS_VALIDATOR_INTERFACE,
+                    POS_VALIDATOR_METHODS);
+QEV_TEST_PROC_TABLE(StructValidatorProcs, POS_STRUCT_VALIDATOR_INTERFACE,
+                    POS_STRUCT_VALIDATOR_METHODS);
 
 // What one validation answered, said and reported.
 struct Outcome {
@@ -64,10 +70,8 @@ class ValidatorTest : public ModuleTest {
   // Checks every case against T: its result, messages, and no report.
   void ExpectValidations(const std::vector<ValidationCase>& cases);
 
-  POSValidatorValidateProc validate_ = nullptr;
-  POSStructValidatorNewStructValidatorProc newValidator_ = nullptr;
-  POSStructValidatorRegisterCallbackProc registerCallback_ = nullptr;
-  POSStructValidatorValidateSchemaProc validateSchema_ = nullptr;
+  ValidatorProcs validators_;
+  StructValidatorProcs structValidators_;
 
  private:
   QEVContainer Keep(QEVContainer object);

@@ -49,9 +49,9 @@ TEST_F(ValidatorInterfacesTest, ValidatorsAcceptAnySchemaUnchecked) {
   EXPECT_MESSAGES(outcome, "Schema not applicable, no definition for T");
   EXPECT_TRUE(outcome.reports.empty());
 
-  EXPECT_EQ(newValidator_(nullptr), nullptr);
+  EXPECT_EQ(structValidators_.NewPOSStructValidator(nullptr), nullptr);
   EXPECT_EQ(TakeReports(), std::vector<std::string>{"invalid container"});
-  EXPECT_EQ(validateSchema_(nullptr, nullptr), 0);
+  EXPECT_EQ(structValidators_.ValidateSchema(nullptr, nullptr), 0);
   EXPECT_EQ(TakeReports(), std::vector<std::string>{"invalid container"});
 }
 
@@ -109,7 +109,8 @@ TEST_F(ValidatorInterfacesTest, OutOfMemoryFailsCleanly) {
       qevhost::Facility::kBuffer, qevhost::Facility::kContainer};
   for (qevhost::Facility facility : kFacilities) {
     RunWithEachFault(facility, [&] {
-      qevhost::ContainerRef validator(newValidator_(schema));
+      qevhost::ContainerRef validator(
+          structValidators_.NewPOSStructValidator(schema));
       if (validator) {
         Outcome outcome = Validate(validator.get(), value, "T");
         EXPECT_EQ(outcome.result, 0);
