@@ -9,6 +9,8 @@
 #include "pos/nesting_limit.h"
 #include "runtime/errors.h"
 #include "runtime/string_atom.h"
+#include "streamer/hex_text.h"
+#include "streamer/text_chars.h"
 
 namespace NPOSStreamerImpl {
 namespace {
@@ -28,26 +30,15 @@ constexpr size_t kMaxUnicodeUnits = (kMaxUnicodeChars - 1) / 4;
 // reported why), so that no partial object is answered as a success.
 constexpr char kMemberLost[] = "CreateFromText could not add a member";
 
-bool IsWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool StartsWord(char c) { return IsLetter(c) || c == '_'; }
-bool InWord(char c) { return StartsWord(c) || IsDigit(c); }
+bool InWord(char c) { return StartsWord(c) || IsDecimalDigit(c); }
 // Words and parenthesised strings: the values that may be dictionary keys.
 bool StartsString(char c) { return StartsWord(c) || c == '('; }
 bool StartsNumber(char c) {
-  return IsDigit(c) || c == '+' || c == '-' || c == '.';
-}
-
-int HexValue(char c) {
-  if (IsDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return IsDecimalDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
 // The value of a number token: its longest prefix of the form sign, digits,
@@ -56,12 +47,12 @@ double NumberValue(const char* token, const char* end) {
   const char* p = token;
   if (*p == '+' || *p == '-') ++p;
   const char* digits = p;
-  while (p < end && IsDigit(*p)) ++p;
+  while (p < end && IsDecimalDigit(*p)) ++p;
   size_t digitCount = static_cast<size_t>(p - digits);
   if (p < end && *p == '.') {
     const char* fraction = p + 1;
     const char* q = fraction;
-    while (q < end && IsDigit(*q)) ++q;
+    while (q < end && IsDecimalDigit(*q)) ++q;
     if (q > fraction) p = q;
     digitCount += static_cast<size_t>(q - fraction);
   }
@@ -211,7 +202,7 @@ class Parser {
 
   CPOSObject ParseNumber() {
     const char* start = cursor_++;
-    while (IsDigit(*cursor_) || *cursor_ == '.') ++cursor_;
+    while (IsDecimalDigit(*cursor_) || *cursor_ == '.') ++cursor_;
     if (static_cast<size_t>(cursor_ - start) > kMaxNumberChars) {
       Fail("Exceeded max number length");
     }
@@ -233,7 +224,7 @@ class Parser {
     for (const char* p = start; p < end; p += 4, ++count) {
       unsigned unit = 0;
       for (int i = 0; i < 4; ++i) {
-        const int digit = HexValue(p[i]);
+        const int digit = HexDigitValue(p[i]);
         if (digit < 0) Fail("Malformed Unicode string");
         unit = unit << 4 | static_cast<unsigned>(digit);
       }

@@ -1,14 +1,9 @@
 #include "streamer/ichar_stream.h"
 
 #include "runtime/errors.h"
+#include "streamer/text_chars.h"
 
 namespace NPOSStreamerImpl {
-namespace {
-
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 ICharStream::ICharStream(const QEV_T_MT::CQEVPositionableStream& stream)
     : CharStream(stream) {}
 

@@ -9,12 +9,6 @@
 
 namespace NPOSStreamerImpl {
 
-// Space, tab, line feed and carriage return: the whitespace that a context
-// collapses to a space.
-inline bool IsWhitespace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 class ICharStream : public CharStream {
  public:
   explicit ICharStream(const QEV_T_MT::CQEVPositionableStream& stream);

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "streamer/text_chars.h"
+
 namespace NPOSStreamerImpl {
 namespace {
 
 constexpr int kSignificantDigits = 32;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsPlainDecimal(const char* text, size_t length) {
   for (size_t i = 0; i < length; ++i) {
@@ -40,7 +40,7 @@ size_t TrimFraction(const char* text, size_t length) {
 // Skips a run of digits starting at `*pos`; answers how many there were.
 size_t SkipDigits(const char* text, size_t length, size_t* pos) {
   size_t start = *pos;
-  while (*pos < length && IsDigit(text[*pos])) ++*pos;
+  while (*pos < length && IsDecimalDigit(text[*pos])) ++*pos;
   return *pos - start;
 }
 

@@ -10,6 +10,7 @@
 #include "streamer/hex_text.h"
 #include "streamer/host_buffer.h"
 #include "streamer/number_text.h"
+#include "streamer/text_chars.h"
 #include "streamer/type_a_kinds.h"
 
 namespace NPOSStreamerImpl {

@@ -1,0 +1,19 @@
+// The character classes that the streamer's text formats share (the TypeA
+// format and the create-from-text syntax). They are fixed byte sets that do
+// not depend on the process locale.
+#ifndef QEV_STREAMER_TEXT_CHARS_H_
+#define QEV_STREAMER_TEXT_CHARS_H_
+
+namespace NPOSStreamerImpl {
+
+// Space, tab, line feed and carriage return.
+inline bool IsWhitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// '0' to '9'.
+inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace NPOSStreamerImpl
+
+#endif  // QEV_STREAMER_TEXT_CHARS_H_
