@@ -122,6 +122,12 @@ bool CPOSObject::IsEqual(QEVContainer other) const {
   return false;
 }
 
+void CPOSObject::DebugDump() const {
+  if (const QEVProc* procs = g_statics.Refresh()) {
+    POSObjectStaticsProcs(procs).DebugDump(container_);
+  }
+}
+
 CPOSObject CPOSObject::CreateFromText(const char* text,
                                       const char** errorPosition, bool quiet) {
   const QEVProc* procs = g_statics.Refresh();

@@ -42,6 +42,9 @@ class CPOSObject {
   // procedure; false for an empty handle. Raises the nesting failure when
   // the comparison went deeper than the nesting limit.
   bool IsEqual(QEVContainer other) const;
+  // Hands the container to POSObjectStatics' DebugDump; does nothing without
+  // that interface.
+  void DebugDump() const;
 
   // Parses `text` through POSObjectStatics' CreateFromText. When the text is
   // malformed the result is empty if `quiet`, else "CreateFromText failed"

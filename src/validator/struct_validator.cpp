@@ -10,7 +10,6 @@
 #include "validator/copied_text_exception.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
-#include "validator/pos_object_statics.h"
 #include "validator/validator_messages.h"
 
 namespace NPOSValidatorImpl {
@@ -26,7 +25,7 @@ bool StructValidator::Validate(const CPOSObject& value,
   CPOSArray messages;
   if (ValidateType(typeName, value, messages, 0) == 0) return true;
   if (errorProc == nullptr) {
-    DebugDump(messages);
+    messages.DebugDump();
     return false;
   }
   for (uint32_t i = 0; i < messages.Count(); ++i) {
