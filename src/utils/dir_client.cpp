@@ -23,9 +23,7 @@ const QEV_T_MT::QEVProcName kUtilsDirRows[] = {
 UtilsDirProcs DirProcs() {
   static QEV_T_MT::QEVInterfaceCache<std::size(kUtilsDirRows)> cache(
       QEV_UTILS_DIR_INTERFACE, kUtilsDirRows);
-  const QEVProc* procs = cache.Get();
-  if (procs == nullptr) QEV_T_MT::ThrowMissingInterface();
-  return UtilsDirProcs(procs);
+  return UtilsDirProcs(cache.Require());
 }
 
 }  // namespace
