@@ -6,8 +6,8 @@
 
 namespace QEV_T_MT {
 
-// Empty, or holding exactly one reference. The base of the property-object
-// and stream handles.
+// Empty, or holding exactly one reference. The stream handles and the
+// directory utilities hold their containers in one.
 class CQEVContainerRef {
  public:
   CQEVContainerRef() noexcept : container_(nullptr) {}
