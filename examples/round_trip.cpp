@@ -188,7 +188,9 @@ int main(int argc, char** argv) {
   bool ok = false;
   qevhost::LiveCounts live;
   {
-    qevhost::Broker broker;
+    // A program that embeds the module runs on a fast broker; its live counts
+    // are found by walking the broker's records once, at the end.
+    qevhost::Broker broker(qevhost::BrokerMode::kFast);
     ok = Run(broker, argc, argv);
     live = broker.live();
   }

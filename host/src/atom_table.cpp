@@ -16,7 +16,10 @@ constexpr size_t kInitialBuckets = 1024;
 
 }  // namespace
 
-AtomTable::AtomTable() : arena_(kArenaCapacity), buckets_(kInitialBuckets) {}
+AtomTable::AtomTable(bool checked)
+    : checked_(checked),
+      arena_(kArenaCapacity, checked),
+      buckets_(kInitialBuckets) {}
 
 AtomTable::~AtomTable() {
   arena_.ForEach([](AtomRecord* atom) {
@@ -62,13 +65,14 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   atom->hash = hash;
   atom->refs.store(1, std::memory_order_relaxed);
   atom->client_refs.store(0, std::memory_order_relaxed);
-  if (holder == Holder::kClient) CountClientRef(atom);
+  if (holder == Holder::kClient && checked_) CountClientRef(atom);
   atom->check.store(kLiveAtom, std::memory_order_release);
   InsertLocked(atom);
   return atom;
 }
 
 AtomRecord* AtomTable::Find(const void* handle) const {
+  if (!checked_) return Trusted<AtomRecord>(handle);
   AtomRecord* atom = arena_.Find(handle);
   if (atom == nullptr ||
       atom->check.load(std::memory_order_acquire) != kLiveAtom) {
@@ -79,11 +83,13 @@ AtomRecord* AtomTable::Find(const void* handle) const {
 
 void AtomTable::AddRef(AtomRecord* atom, Holder holder) {
   atom->refs.fetch_add(1, std::memory_order_relaxed);
-  if (holder == Holder::kClient) CountClientRef(atom);
+  if (holder == Holder::kClient && checked_) CountClientRef(atom);
 }
 
 bool AtomTable::Release(AtomRecord* atom, Holder holder) {
-  if (holder == Holder::kClient && !DropClientRef(atom)) return false;
+  if (holder == Holder::kClient && checked_ && !DropClientRef(atom)) {
+    return false;
+  }
   int32_t refs = atom->refs.load(std::memory_order_relaxed);
   while (refs > 1) {
     if (atom->refs.compare_exchange_weak(refs, refs - 1,

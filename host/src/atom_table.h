@@ -23,7 +23,9 @@ enum class Holder { kClient, kHost };
 
 class AtomTable {
  public:
-  AtomTable();
+  // `checked`: handles are checked and client references counted, as a
+  // checked broker does; otherwise both are left out.
+  explicit AtomTable(bool checked);
   ~AtomTable();
   AtomTable(const AtomTable&) = delete;
   AtomTable& operator=(const AtomTable&) = delete;
@@ -37,9 +39,18 @@ class AtomTable {
   // changes.
   bool Release(AtomRecord* atom, Holder holder);
 
-  // Atoms with at least one client reference.
+  // Atoms with at least one client reference; kept by a checked table only.
   int64_t client_held() const {
     return client_held_.load(std::memory_order_relaxed);
+  }
+
+  // Calls f(atom) for every live atom; not while other threads change the
+  // table.
+  template <class F>
+  void ForEachLive(F f) const {
+    arena_.ForEach([&](AtomRecord* atom) {
+      if (atom->check.load(std::memory_order_relaxed) == kLiveAtom) f(atom);
+    });
   }
 
  private:
@@ -50,6 +61,7 @@ class AtomTable {
   void CountClientRef(AtomRecord* atom);
   bool DropClientRef(AtomRecord* atom);
 
+  const bool checked_;
   HandleArena<AtomRecord> arena_;
   mutable std::shared_mutex mutex_;
   std::vector<AtomRecord*> buckets_;

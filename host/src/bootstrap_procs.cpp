@@ -13,7 +13,7 @@ QEVProc QEV_CALL Lookup(const char* iface, const char* method,
                         const char* procType) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  state->lookup_calls.fetch_add(1, std::memory_order_relaxed);
+  state->CountCall(state->lookup_calls);
   if (iface == nullptr || method == nullptr || procType == nullptr) {
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "containers.h"
 #include "host_errors.h"
@@ -173,10 +174,12 @@ bool Withholding::StreamMethod(std::string_view method) const {
   return stream_methods.count(method) != 0;
 }
 
-Broker::State::State()
-    : error_arena(kCapacity(size_t{1} << 22, size_t{1} << 16)),
-      buffer_arena(kCapacity(size_t{1} << 22, size_t{1} << 16)),
-      container_arena(kCapacity(size_t{1} << 26, size_t{1} << 20)) {
+Broker::State::State(BrokerMode mode)
+    : checked(mode == BrokerMode::kChecked),
+      atoms(checked),
+      error_arena(kCapacity(size_t{1} << 22, size_t{1} << 16), checked),
+      buffer_arena(kCapacity(size_t{1} << 22, size_t{1} << 16), checked),
+      container_arena(kCapacity(size_t{1} << 26, size_t{1} << 20), checked) {
   RegisterHostInterfaces(&registry);
   core_errors[QEV_CORE_ERROR_ANY] =
       NewCoreError(this, kAnyFailureMessage, kAnyFailureComponent, 0);
@@ -216,7 +219,51 @@ Broker::State::~State() {
   });
 }
 
+LiveCounts Broker::State::WalkLive() const {
+  LiveCounts counts;
+  // The references the host itself holds on atoms, which do not count.
+  std::unordered_map<const AtomRecord*, int64_t> host_refs;
+  auto host_ref = [&](const AtomRecord* atom) {
+    if (atom != nullptr) ++host_refs[atom];
+  };
+  container_arena.ForEach([&](const ContainerRecord* container) {
+    const uint32_t check = container->check.load(std::memory_order_relaxed);
+    if (check != kLiveContainer && check != kLiveStream) return;
+    ++counts.containers;
+    if (check == kLiveStream) ++counts.streams;
+    host_ref(container->impl_atom);
+    host_ref(container->iface_atom);
+    if (container->extras != nullptr) {
+      for (const auto& entry : container->extras->instances) {
+        host_ref(entry.name);
+      }
+    }
+  });
+  error_arena.ForEach([&](const ErrorRecord* error) {
+    if (error->check.load(std::memory_order_relaxed) != kLiveError) return;
+    if (!error->core || error->refs.load(std::memory_order_relaxed) > 0) {
+      ++counts.errors;
+    }
+    host_ref(error->message);
+    host_ref(error->component);
+  });
+  buffer_arena.ForEach([&](const BufferRecord* buffer) {
+    if (buffer->check.load(std::memory_order_relaxed) == kLiveBuffer) {
+      ++counts.shared_buffers;
+    }
+  });
+  host_ref(stream_impl_name);
+  for (const AtomRecord* signature : stream_signatures) host_ref(signature);
+  atoms.ForEachLive([&](const AtomRecord* atom) {
+    auto it = host_refs.find(atom);
+    const int64_t host = it != host_refs.end() ? it->second : 0;
+    if (atom->refs.load(std::memory_order_relaxed) > host) ++counts.atoms;
+  });
+  return counts;
+}
+
 LiveCounts Broker::live() const {
+  if (!state_->checked) return state_->WalkLive();
   const LiveCounters& c = state_->live;
   LiveCounts counts;
   counts.containers = c.containers.load();
@@ -253,13 +300,13 @@ std::ostream& operator<<(std::ostream& out, const LiveCounts& c) {
              << " memory_bytes=" << c.memory_bytes << " streams=" << c.streams;
 }
 
-Broker::Broker() {
+Broker::Broker(BrokerMode mode) {
   Broker* expected = nullptr;
   if (!g_broker.compare_exchange_strong(expected, this)) {
     throw std::logic_error("a qevhost::Broker is already alive");
   }
   try {
-    state_ = std::make_unique<State>();
+    state_ = std::make_unique<State>(mode);
   } catch (...) {
     g_broker.store(nullptr);
     throw;
@@ -274,6 +321,10 @@ Broker::~Broker() {
 }
 
 Broker* Broker::Current() { return g_broker.load(std::memory_order_acquire); }
+
+BrokerMode Broker::mode() const {
+  return state_->checked ? BrokerMode::kChecked : BrokerMode::kFast;
+}
 
 QEVLookupProc Broker::lookup() const { return &procs::Lookup; }
 
@@ -325,11 +376,23 @@ int64_t Broker::dead_handle_uses() const {
 
 void Broker::ResetDeadHandleUses() { state_->dead_handle_uses.store(0); }
 
+namespace {
+
+void RequireChecked(const Broker::State& state, const char* what) {
+  if (!state.checked) {
+    throw std::logic_error(std::string(what) + " needs a checked broker");
+  }
+}
+
+}  // namespace
+
 void Broker::FailNth(Facility facility, int64_t n) {
+  RequireChecked(*state_, "fault injection");
   state_->faults[static_cast<int>(facility)].FailNth(n);
 }
 
 void Broker::FailFrom(Facility facility, int64_t n) {
+  RequireChecked(*state_, "fault injection");
   state_->faults[static_cast<int>(facility)].FailFrom(n);
 }
 

@@ -8,6 +8,7 @@
 namespace qevhost {
 
 BufferRecord* Broker::State::FindBuffer(const void* handle) const {
+  if (!checked) return Trusted<BufferRecord>(handle);
   BufferRecord* buffer = buffer_arena.Find(handle);
   if (buffer == nullptr ||
       buffer->check.load(std::memory_order_acquire) != kLiveBuffer) {
@@ -31,7 +32,7 @@ void ReleaseBuffer(Broker::State* state, BufferRecord* buffer) {
   buffer->check.store(kDead, std::memory_order_release);
   std::free(buffer->bytes);
   buffer->bytes = nullptr;
-  state->live.shared_buffers.fetch_sub(1, std::memory_order_relaxed);
+  state->Count(state->live.shared_buffers, -1);
   state->buffer_arena.Free(buffer);
 }
 
@@ -55,7 +56,7 @@ QEVSharedBuff QEV_CALL NewBuffer(uint32_t size, intptr_t, intptr_t, intptr_t) {
   buffer->size = size;
   buffer->refs.store(1, std::memory_order_relaxed);
   buffer->check.store(kLiveBuffer, std::memory_order_release);
-  state->live.shared_buffers.fetch_add(1, std::memory_order_relaxed);
+  state->Count(state->live.shared_buffers, 1);
   return reinterpret_cast<QEVSharedBuff>(buffer);
 }
 

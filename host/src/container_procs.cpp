@@ -53,8 +53,8 @@ void Destroy(Broker::State* state, ContainerRecord* container) {
   container->destroy = nullptr;
   container->impl_atom = nullptr;
   container->iface_atom = nullptr;
-  state->live.containers.fetch_sub(1, std::memory_order_relaxed);
-  if (stream) state->live.streams.fetch_sub(1, std::memory_order_relaxed);
+  state->Count(state->live.containers, -1);
+  if (stream) state->Count(state->live.streams, -1);
   state->container_arena.Free(container);
 }
 
@@ -133,6 +133,7 @@ bool FindInstance(Broker::State* state, ContainerRecord* container,
 }  // namespace
 
 ContainerRecord* Broker::State::FindContainer(const void* handle) const {
+  if (!checked) return Trusted<ContainerRecord>(handle);
   ContainerRecord* container = container_arena.Find(handle);
   if (container == nullptr) return nullptr;
   const uint32_t check = container->check.load(std::memory_order_acquire);
@@ -158,10 +159,8 @@ bool MakeContainer(Broker::State* state, void* instance, AtomRecord* impl,
   container->destroy = destroy;
   container->extras = nullptr;
   container->refs.store(0, std::memory_order_relaxed);
-  state->live.containers.fetch_add(1, std::memory_order_relaxed);
-  if (check == kLiveStream) {
-    state->live.streams.fetch_add(1, std::memory_order_relaxed);
-  }
+  state->Count(state->live.containers, 1);
+  if (check == kLiveStream) state->Count(state->live.streams, 1);
   container->check.store(check, std::memory_order_release);
   *out = container;
   return true;
@@ -352,7 +351,7 @@ QEVError QEV_CALL GetMethod(QEVProc* out, QEVContainer handle, QEVAtom method,
   if (out != nullptr) *out = nullptr;
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  state->get_method_calls.fetch_add(1, std::memory_order_relaxed);
+  state->CountCall(state->get_method_calls);
   if (out == nullptr) return HostError(state, "GetMethod: null output");
   ContainerRecord* container;
   AtomRecord* method_atom;

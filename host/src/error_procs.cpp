@@ -35,7 +35,7 @@ ErrorRecord* MakeError(Broker::State* state, std::string_view message,
   error->core = core;
   error->refs.store(core ? 0 : 1, std::memory_order_relaxed);
   error->check.store(kLiveError, std::memory_order_release);
-  if (!core) state->live.errors.fetch_add(1, std::memory_order_relaxed);
+  if (!core) state->Count(state->live.errors, 1);
   return error;
 }
 
@@ -44,7 +44,7 @@ ErrorRecord* MakeError(Broker::State* state, std::string_view message,
 QEVError ShareCoreError(Broker::State* state, int n) {
   ErrorRecord* error = state->core_errors[n];
   if (error->refs.fetch_add(1, std::memory_order_relaxed) == 0) {
-    state->live.errors.fetch_add(1, std::memory_order_relaxed);
+    state->Count(state->live.errors, 1);
   }
   return Handle(error);
 }
@@ -56,6 +56,7 @@ std::string_view TextOrEmpty(const char* text) {
 }  // namespace
 
 ErrorRecord* Broker::State::FindError(const void* handle) const {
+  if (!checked) return Trusted<ErrorRecord>(handle);
   ErrorRecord* error = error_arena.Find(handle);
   if (error == nullptr ||
       error->check.load(std::memory_order_acquire) != kLiveError) {
@@ -118,7 +119,7 @@ QEVError QEV_CALL AddRefError(QEVError handle) {
     return nullptr;
   }
   if (error->refs.fetch_add(1, std::memory_order_relaxed) == 0 && error->core) {
-    state->live.errors.fetch_add(1, std::memory_order_relaxed);
+    state->Count(state->live.errors, 1);
   }
   return handle;
 }
@@ -137,7 +138,7 @@ void QEV_CALL ReleaseError(QEVError handle) {
   } while (!error->refs.compare_exchange_weak(refs, refs - 1,
                                               std::memory_order_acq_rel));
   if (refs != 1) return;
-  state->live.errors.fetch_sub(1, std::memory_order_relaxed);
+  state->Count(state->live.errors, -1);
   if (!error->core) DiscardError(state, error);
 }
 

@@ -4,16 +4,22 @@
 // A handle is the address of its record. Because records are never given
 // back to the system allocator, checking a handle (is it inside the range, on
 // a record boundary, below the high-water mark, and does its check value say
-// "alive"?) never reads freed memory, however stale the handle. Freed records
-// wait in a first-in first-out quarantine before they are reused, and only
-// for the same kind, so that a stale handle keeps pointing at a dead record
-// for as long as possible.
+// "alive"?) never reads freed memory, however stale the handle.
+//
+// An arena of a checked broker keeps freed records in a first-in first-out
+// quarantine before they are reused, and only for the same kind, so that a
+// stale handle keeps pointing at a dead record for as long as possible; it
+// hands records out under a short mutex. An arena of a fast broker has no
+// quarantine: a freed record goes on a lock-free stack and is the next to be
+// handed out, and new records are cut from the range without a lock, so that
+// making and freeing a record costs about one atomic operation each.
 //
 // T is a plain record with a member `T* next_free`, constructed in place once
 // when first handed out and then reused without destruction.
 #ifndef QEVHOST_SRC_HANDLE_ARENA_H_
 #define QEVHOST_SRC_HANDLE_ARENA_H_
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -28,16 +34,18 @@ namespace qevhost {
 template <class T>
 class HandleArena {
  public:
-  // Records freed but not yet reusable.
+  // Records freed but not yet reusable, in a checked arena.
   static constexpr size_t kQuarantine = 1024;
 
   // Address space is committed in steps of this many bytes as records are
   // first handed out.
   static constexpr size_t kCommitStep = size_t{1} << 20;
 
-  explicit HandleArena(size_t capacity)
-      : capacity_(capacity),
-        base_(static_cast<char*>(port::ReserveRange(capacity * sizeof(T)))) {
+  // `checked`: with the quarantine (see above). At most 2^32 - 1 records.
+  HandleArena(size_t capacity, bool checked)
+      : capacity_(std::min<size_t>(capacity, UINT32_MAX - 1)),
+        checked_(checked),
+        base_(static_cast<char*>(port::ReserveRange(capacity_ * sizeof(T)))) {
     if (base_ == nullptr) throw std::bad_alloc();
   }
   ~HandleArena() { port::ReleaseRange(base_, capacity_ * sizeof(T)); }
@@ -45,31 +53,29 @@ class HandleArena {
   HandleArena& operator=(const HandleArena&) = delete;
 
   // A record to fill, or null when the range is exhausted.
-  T* Allocate() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (T* r = returned_.exchange(nullptr, std::memory_order_acquire);
-         r != nullptr;) {
-      T* next = r->next_free;
-      quarantine_.push_back(r);
-      r = next;
-    }
-    if (quarantine_.size() > kQuarantine) return PopQuarantined();
-    size_t used = high_water_.load(std::memory_order_relaxed);
-    if (used < capacity_ && CommitThrough((used + 1) * sizeof(T))) {
-      T* record = new (base_ + used * sizeof(T)) T();
-      high_water_.store(used + 1, std::memory_order_release);
-      return record;
-    }
-    return quarantine_.empty() ? nullptr : PopQuarantined();
-  }
+  T* Allocate() { return checked_ ? AllocateChecked() : AllocateFast(); }
 
   // Gives a dead record back; lock-free.
   void Free(T* record) {
-    T* head = returned_.load(std::memory_order_relaxed);
-    do {
-      record->next_free = head;
-    } while (!returned_.compare_exchange_weak(
-        head, record, std::memory_order_release, std::memory_order_relaxed));
+    if (checked_) {
+      T* head = returned_.load(std::memory_order_relaxed);
+      do {
+        record->next_free = head;
+      } while (!returned_.compare_exchange_weak(head, record,
+                                                std::memory_order_release,
+                                                std::memory_order_relaxed));
+      return;
+    }
+    uint64_t head = free_top_.load(std::memory_order_relaxed);
+    const uint64_t slot = IndexOf(record) + 1;
+    for (;;) {
+      __atomic_store_n(&record->next_free, SlotRecord(head), __ATOMIC_RELAXED);
+      if (free_top_.compare_exchange_weak(head, NextTop(head, slot),
+                                          std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+        return;
+      }
+    }
   }
 
   // Whether `p` is the address of a record handed out by this arena (alive
@@ -80,31 +86,82 @@ class HandleArena {
     if (address < base) return nullptr;
     uintptr_t offset = address - base;
     if (offset % sizeof(T) != 0) return nullptr;
-    if (offset / sizeof(T) >= high_water_.load(std::memory_order_acquire)) {
-      return nullptr;
-    }
+    if (offset / sizeof(T) >= used()) return nullptr;
     return reinterpret_cast<T*>(base_ + offset);
   }
 
-  // Calls f(record) for every record ever handed out, alive or dead.
+  // Calls f(record) for every record ever handed out, alive or dead (and, in
+  // a fast arena, records that are being handed out right now, which read as
+  // dead until they are filled).
   template <class F>
-  void ForEach(F f) {
-    size_t used = high_water_.load(std::memory_order_acquire);
-    for (size_t i = 0; i < used; ++i) {
+  void ForEach(F f) const {
+    const size_t n = used();
+    for (size_t i = 0; i < n; ++i) {
       f(reinterpret_cast<T*>(base_ + i * sizeof(T)));
     }
   }
 
  private:
-  // Commits the range up to `end` bytes from the base.
+  // Records below the high-water mark whose memory is committed.
+  size_t used() const {
+    const size_t high = high_water_.load(std::memory_order_acquire);
+    const size_t committed =
+        committed_.load(std::memory_order_acquire) / sizeof(T);
+    return std::min(std::min(high, committed), capacity_);
+  }
+
+  T* AllocateChecked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (T* r = returned_.exchange(nullptr, std::memory_order_acquire);
+         r != nullptr;) {
+      T* next = r->next_free;
+      quarantine_.push_back(r);
+      r = next;
+    }
+    if (quarantine_.size() > kQuarantine) return PopQuarantined();
+    const size_t high = high_water_.load(std::memory_order_relaxed);
+    if (high < capacity_ && CommitThrough((high + 1) * sizeof(T))) {
+      T* record = new (base_ + high * sizeof(T)) T();
+      high_water_.store(high + 1, std::memory_order_release);
+      return record;
+    }
+    return quarantine_.empty() ? nullptr : PopQuarantined();
+  }
+
+  T* AllocateFast() {
+    uint64_t head = free_top_.load(std::memory_order_acquire);
+    while (T* record = SlotRecord(head)) {
+      // The record may be handed out and refilled by another thread between
+      // these two reads; the tag in the top then differs and the exchange
+      // fails. Its memory stays mapped, so the read itself is harmless.
+      T* next = __atomic_load_n(&record->next_free, __ATOMIC_RELAXED);
+      const uint64_t slot = next != nullptr ? IndexOf(next) + 1 : 0;
+      if (free_top_.compare_exchange_weak(head, NextTop(head, slot),
+                                          std::memory_order_acquire,
+                                          std::memory_order_acquire)) {
+        return record;
+      }
+    }
+    const size_t index = high_water_.fetch_add(1, std::memory_order_acq_rel);
+    if (index >= capacity_) return nullptr;
+    const size_t end = (index + 1) * sizeof(T);
+    if (end > committed_.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!CommitThrough(end)) return nullptr;
+    }
+    return new (base_ + index * sizeof(T)) T();
+  }
+
+  // Commits the range up to `end` bytes from the base; under mutex_.
   bool CommitThrough(size_t end) {
-    if (end <= committed_) return true;
+    const size_t committed = committed_.load(std::memory_order_relaxed);
+    if (end <= committed) return true;
     size_t next = (end + kCommitStep - 1) / kCommitStep * kCommitStep;
     if (next > capacity_ * sizeof(T)) next = capacity_ * sizeof(T);
-    if (!port::CommitRange(base_ + committed_, next - committed_)) {
+    if (!port::CommitRange(base_ + committed, next - committed)) {
       return false;
     }
-    committed_ = next;
+    committed_.store(next, std::memory_order_release);
     return true;
   }
 
@@ -114,13 +171,34 @@ class HandleArena {
     return record;
   }
 
+  // The free stack's top is (tag << 32) | slot, where slot is the record's
+  // index + 1 (0 when the stack is empty); the tag changes at every push and
+  // pop, so that a pop that read a stale `next_free` cannot succeed.
+  static uint64_t NextTop(uint64_t top, uint64_t slot) {
+    return ((top >> 32) + 1) << 32 | slot;
+  }
+  T* SlotRecord(uint64_t top) const {
+    const uint64_t slot = top & 0xFFFFFFFFu;
+    return slot != 0 ? reinterpret_cast<T*>(base_ + (slot - 1) * sizeof(T))
+                     : nullptr;
+  }
+  uint64_t IndexOf(const T* record) const {
+    return static_cast<uint64_t>(reinterpret_cast<const char*>(record) -
+                                 base_) /
+           sizeof(T);
+  }
+
   const size_t capacity_;
+  const bool checked_;
   char* const base_;
   std::atomic<size_t> high_water_{0};
-  std::atomic<T*> returned_{nullptr};
+  std::atomic<size_t> committed_{0};  // bytes from the base
   std::mutex mutex_;
-  size_t committed_ = 0;  // bytes from the base, under mutex_
+  // Checked: records given back since the last Allocate, and the quarantine.
+  std::atomic<T*> returned_{nullptr};
   std::deque<T*> quarantine_;
+  // Fast: the stack of free records.
+  std::atomic<uint64_t> free_top_{0};
 };
 
 }  // namespace qevhost

@@ -39,10 +39,11 @@ bool Representable(uint32_t size) {
   }
 }
 
-// The live header of `block`, or null (counted) for a dead block.
+// The live header of `block`, or null (counted) for a dead block; a fast
+// broker trusts the block.
 BlockHeader* LiveHeader(Broker::State* state, void* block) {
   BlockHeader* header = HeaderOf(block);
-  if (header->check != kLiveBlock) {
+  if (state->checked && header->check != kLiveBlock) {
     state->DeadHandleUse();
     return nullptr;
   }
@@ -62,8 +63,8 @@ void* QEV_CALL Alloc(uint32_t size) {
   if (header == nullptr) return nullptr;
   header->check = kLiveBlock;
   header->size = size;
-  state->live.memory_blocks.fetch_add(1, std::memory_order_relaxed);
-  state->live.memory_bytes.fetch_add(size, std::memory_order_relaxed);
+  state->Count(state->live.memory_blocks, 1);
+  state->Count(state->live.memory_bytes, size);
   return BlockOf(header);
 }
 
@@ -84,8 +85,7 @@ void* QEV_CALL Realloc(void* block, uint32_t size) {
   }
   moved->check = kLiveBlock;
   moved->size = size;
-  state->live.memory_bytes.fetch_add(int64_t{size} - old_size,
-                                     std::memory_order_relaxed);
+  state->Count(state->live.memory_bytes, int64_t{size} - old_size);
   return BlockOf(moved);
 }
 
@@ -95,8 +95,8 @@ void QEV_CALL Free(void* block) {
   BlockHeader* header = LiveHeader(state, block);
   if (header == nullptr) return;
   header->check = kDead;
-  state->live.memory_blocks.fetch_sub(1, std::memory_order_relaxed);
-  state->live.memory_bytes.fetch_sub(header->size, std::memory_order_relaxed);
+  state->Count(state->live.memory_blocks, -1);
+  state->Count(state->live.memory_bytes, -int64_t{header->size});
   std::free(header);
 }
 

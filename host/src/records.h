@@ -74,6 +74,12 @@ struct ContainerRecord {
 
 constexpr int32_t kDying = INT32_MIN / 2;
 
+// The record a fast broker takes a handle for, unchecked.
+template <class T>
+T* Trusted(const void* handle) {
+  return static_cast<T*>(const_cast<void*>(handle));
+}
+
 static_assert(sizeof(void*) != 8 || sizeof(ContainerRecord) <= 64,
               "a container must fit in 64 bytes");
 

@@ -84,21 +84,36 @@ struct Withholding {
 };
 
 struct Broker::State {
-  State();
+  explicit State(BrokerMode mode);
   ~State();
 
   // A use of a dead or foreign handle was detected.
   void DeadHandleUse() {
-    dead_handle_uses.fetch_add(1, std::memory_order_relaxed);
+    if (checked) dead_handle_uses.fetch_add(1, std::memory_order_relaxed);
   }
   bool Fails(Facility facility) {
-    return faults[static_cast<int>(facility)].Fails(&faults_injected);
+    return checked &&
+           faults[static_cast<int>(facility)].Fails(&faults_injected);
   }
+  // Moves a live counter of a checked broker.
+  void Count(std::atomic<int64_t>& counter, int64_t delta) {
+    if (checked) counter.fetch_add(delta, std::memory_order_relaxed);
+  }
+  void CountCall(std::atomic<int64_t>& counter) { Count(counter, 1); }
 
+  // The live counts of a fast broker, found by walking its records.
+  LiveCounts WalkLive() const;
+
+  // The live record at `handle`, or null. A fast broker trusts the handle
+  // and answers it as the record (null for null).
   ErrorRecord* FindError(const void* handle) const;
   BufferRecord* FindBuffer(const void* handle) const;
   // The live container (or stream) at `handle`, or null.
   ContainerRecord* FindContainer(const void* handle) const;
+
+  // Read once per call by every procedure: whether handles are checked and
+  // the instrumentation is on (BrokerMode::kChecked).
+  const bool checked;
 
   AtomTable atoms;
   HandleArena<ErrorRecord> error_arena;

@@ -18,7 +18,9 @@ namespace {
 QEVError FindStream(Broker::State* state, QEVStream handle,
                     HostStream** stream) {
   if (handle == nullptr) return HostError(state, "null stream");
-  ContainerRecord* container = state->container_arena.Find(handle);
+  ContainerRecord* container = state->checked
+                                   ? state->container_arena.Find(handle)
+                                   : Trusted<ContainerRecord>(handle);
   const uint32_t check = container != nullptr
                              ? container->check.load(std::memory_order_acquire)
                              : kDead;

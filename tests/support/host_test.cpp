@@ -1,6 +1,7 @@
 #include "support/host_test.h"
 
-HostTest::HostTest() : broker_(std::make_unique<qevhost::Broker>()) {}
+HostTest::HostTest(qevhost::BrokerMode mode)
+    : broker_(std::make_unique<qevhost::Broker>(mode)) {}
 
 HostTest::~HostTest() = default;
 

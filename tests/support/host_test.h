@@ -1,5 +1,7 @@
 // The fixture of every suite that runs on the reference host: a broker for
 // each test, and the check after it that nothing is left alive in the host.
+// The broker is a checked one unless a derived fixture asks for a fast one
+// (suites that run on both modes pass their test parameter).
 //
 // Derived fixtures that load or initialise a module terminate it in their own
 // TearDown before calling HostTest::TearDown, which then checks the counts.
@@ -16,7 +18,7 @@
 
 class HostTest : public ::testing::Test {
  protected:
-  HostTest();
+  explicit HostTest(qevhost::BrokerMode mode = qevhost::BrokerMode::kChecked);
   ~HostTest() override;
 
   void SetUp() override;

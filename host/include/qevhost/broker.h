@@ -6,10 +6,13 @@
 // throws std::logic_error); destroying it tears everything down. Handles made
 // by a broker must not be used after it is gone.
 //
-// Every procedure of the broker may be called from any thread. The
-// instrumentation below (live counts, fault injection, counters, withholding
-// switches) is always compiled in and costs a few relaxed atomic operations
-// per call when unused.
+// Every procedure of the broker may be called from any thread. A broker runs
+// in one of two modes, chosen at construction (BrokerMode): checked, with all
+// of the instrumentation below, for the test suites; or fast, for programs
+// that embed a module, where handles are trusted and the hot paths count
+// nothing. Both modes run the same procedures and answer alike for correct
+// use; what the instrumentation answers on a fast broker is said at each
+// member below.
 #ifndef QEVHOST_BROKER_H_
 #define QEVHOST_BROKER_H_
 
@@ -55,15 +58,31 @@ enum class Facility {
   kStreamFactory,  // every stream factory answers core error 1
 };
 
+// How a broker treats the handles it is given.
+enum class BrokerMode {
+  // Every handle is checked against the records the broker made (dead and
+  // foreign handles are detected and counted), freed records wait in a
+  // quarantine before reuse, live objects are counted as they come and go,
+  // and fault injection and call counting are on. For tests.
+  kChecked,
+  // Handles are taken to be what the caller says they are: a handle is the
+  // address of its record and nothing is looked up, counted or quarantined
+  // on the way. For real use; misuse of a handle is undefined, as with
+  // malloc and free.
+  kFast,
+};
+
 class Broker {
  public:
-  Broker();
+  explicit Broker(BrokerMode mode = BrokerMode::kChecked);
   ~Broker();
   Broker(const Broker&) = delete;
   Broker& operator=(const Broker&) = delete;
 
   // The broker alive now, or null.
   static Broker* Current();
+
+  BrokerMode mode() const;
 
   // The lookup procedure to hand to a module.
   QEVLookupProc lookup() const;
@@ -100,8 +119,13 @@ class Broker {
   std::vector<std::string> reports() const;
   void ClearReports();
 
+  // Counted as they come and go on a checked broker. A fast broker keeps no
+  // counts: it finds them by walking its records and free lists, at a cost
+  // proportional to what it has handed out, and the answer is exact only
+  // while no other thread calls the broker.
   LiveCounts live() const;
   // Uses of a dead or foreign handle since construction (or the last reset).
+  // Checked brokers only: a fast broker detects nothing and answers 0.
   int64_t dead_handle_uses() const;
   void ResetDeadHandleUses();
 
@@ -115,6 +139,8 @@ class Broker {
   //     broker.ClearFaults();
   //     ... check that the failed run cleaned up ...
   //   }
+  // Checked brokers only: on a fast broker FailNth and FailFrom throw
+  // std::logic_error, and calls() and faults_injected() answer 0.
   void FailNth(Facility facility, int64_t n);
   void FailFrom(Facility facility, int64_t n);
   void ClearFaults();  // also resets faults_injected()
@@ -123,11 +149,13 @@ class Broker {
   int64_t faults_injected() const;
 
   // Call counters of the lookup procedure and of the container's GetMethod.
+  // Checked brokers only: a fast broker answers 0.
   int64_t lookup_calls() const;
   int64_t get_method_calls() const;
   void ResetCallCounts();
 
-  // Withholding switches, cleared by ClearWithholding.
+  // Withholding switches, cleared by ClearWithholding; they work in both
+  // modes.
   // The lookup answers null for the bootstrap procedure of that name.
   void WithholdBootstrap(const std::string& name);
   // The lookup (and GetMethod) answer null for every row (iface, method).
