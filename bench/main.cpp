@@ -1,0 +1,220 @@
+// qev-bench [--size MB] [--shape numbers|records|strings] [--op NAME]
+//           [--repeat N] [--checked] [--module PATH]
+//
+// Loads the utilities module into the reference host and measures, for each
+// shape of document, our operations through the published procedures side
+// by side with the JSON libraries' counterparts, in one process run, and
+// prints one table per shape. Every operation checks its result; a wrong
+// answer stops the run with exit status 1.
+//
+// With --op, only that operation of ours runs, N times (--repeat), without
+// the peers: the mode to run under `perf record -g` or callgrind.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "document.h"
+#include "measure.h"
+#include "module_client.h"
+#include "ours.h"
+#include "peers.h"
+#include "qevhost/broker.h"
+#include "report.h"
+
+namespace bench {
+namespace {
+
+struct Options {
+  double size_mb = 10.0;
+  std::vector<Shape> shapes = {Shape::kNumbers, Shape::kRecords,
+                               Shape::kStrings};
+  std::string op;  // empty: every operation, with the peers
+  int repeat = 5;
+  bool checked = false;
+  std::string module = QEV_BENCH_MODULE_PATH;
+};
+
+void Usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: qev-bench [--size MB] [--shape numbers|records|strings]"
+               " [--op NAME] [--repeat N] [--checked] [--module PATH]\n"
+               "  --size MB    JSON bytes of each document, in millions "
+               "(default 10)\n"
+               "  --shape S    one shape only (default: all three)\n"
+               "  --op NAME    only that operation of ours, --repeat times, "
+               "no peers\n"
+               "               (Build, CreateFromText, Serialize, "
+               "Deserialize, Validate,\n"
+               "               Clone, IsEqual, Release, host-floor, "
+               "to-chars-floor)\n"
+               "  --repeat N   repetitions; the tables keep the best "
+               "(default 5)\n"
+               "  --checked    run on the checked host (dead-handle "
+               "detection, counters)\n"
+               "  --module P   the module to load (default: the one built "
+               "with this program)\n");
+}
+
+// Lower case, letters and digits only: "create-from-text" names
+// CreateFromText.
+std::string Normalized(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      out.push_back(
+          static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+  }
+  return out;
+}
+
+// The names --op takes, as the tables show them.
+const char* const kOperationNames[] = {
+    "Build", "CreateFromText", "Serialize", "Deserialize", "Validate",
+    "Clone", "IsEqual",        "Release",   "host floor",  "to_chars floor"};
+
+bool KnownOperation(const std::string& name) {
+  for (const char* known : kOperationNames) {
+    if (Normalized(known) == Normalized(name)) return true;
+  }
+  return false;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--size" && has_value) {
+      options->size_mb = std::atof(argv[++i]);
+      if (!(options->size_mb > 0)) return false;
+    } else if (arg == "--shape" && has_value) {
+      Shape shape;
+      if (!ParseShape(argv[++i], &shape)) return false;
+      options->shapes = {shape};
+    } else if (arg == "--op" && has_value) {
+      options->op = argv[++i];
+      if (!KnownOperation(options->op)) {
+        std::fprintf(stderr, "no operation named %s\n", options->op.c_str());
+        return false;
+      }
+    } else if (arg == "--repeat" && has_value) {
+      options->repeat = std::atoi(argv[++i]);
+      if (options->repeat < 1) return false;
+    } else if (arg == "--checked") {
+      options->checked = true;
+    } else if (arg == "--module" && has_value) {
+      options->module = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Runs one operation of ours `repeat` times and prints each time.
+bool Profile(const ShapeInput& input, std::vector<Entry>& ours,
+             const Options& options) {
+  for (Entry& entry : ours) {
+    if (Normalized(entry.operation) != Normalized(options.op)) continue;
+    std::printf("%s %s:", ShapeName(input.shape), entry.operation.c_str());
+    Measurement m;
+    for (int i = 0; i < options.repeat; ++i) {
+      Measurement one;
+      if (!Run(entry.run, 1, &one)) return false;
+      std::printf(" %.2f", one.best_seconds * 1e3);
+      std::fflush(stdout);
+      if (i == 0 || one.best_seconds < m.best_seconds) m = one;
+    }
+    std::printf(" ms; best %.2f ms\n", m.best_seconds * 1e3);
+    return true;
+  }
+  std::fprintf(stderr, "no operation named %s\n", options.op.c_str());
+  Usage(stderr);
+  return false;
+}
+
+bool RunShape(const ModuleClient& client, Shape shape, const Options& options) {
+  const ShapeInput input =
+      PrepareShape(shape, static_cast<size_t>(options.size_mb * 1e6));
+  OurBench our_bench(client, input);
+  std::vector<Entry> entries = our_bench.Operations();
+  if (!options.op.empty()) return Profile(input, entries, options);
+
+  PeerBench peer_bench(input);
+  for (Entry& entry : peer_bench.Operations()) {
+    entries.push_back(std::move(entry));
+  }
+  ShapeTable table;
+  table.shape = shape;
+  table.document = &input.document;
+  table.json_bytes = input.json.size();
+  table.text_bytes = input.text.size();
+  table.repeat = options.repeat;
+  for (Entry& entry : entries) {
+    Row row{entry.operation, entry.who, entry.ours, entry.bounds, {}};
+    if (!Run(entry.run, options.repeat, &row.measurement)) {
+      std::fprintf(stderr, "%s: %s by %s gave a wrong result\n",
+                   ShapeName(shape), entry.operation.c_str(),
+                   entry.who.c_str());
+      return false;
+    }
+    table.rows.push_back(std::move(row));
+  }
+  table.typea_bytes = our_bench.typea_size();
+  PrintTable(table, stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    Usage(stderr);
+    return 2;
+  }
+  bool ok = true;
+  qevhost::LiveCounts live;
+  std::vector<std::string> reports;
+  {
+    qevhost::Broker broker;
+    {
+      ModuleClient client(broker);
+      std::string error;
+      if (!client.Start(options.module, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+      }
+      if (options.op.empty()) {
+        std::printf("qev-bench: %.3g MB documents, best of %d, %s host\n",
+                    options.size_mb, options.repeat,
+                    options.checked ? "checked" : "default");
+      }
+      for (Shape shape : options.shapes) {
+        if (!RunShape(client, shape, options)) {
+          ok = false;
+          break;
+        }
+      }
+      ok = client.Stop() && ok;
+    }
+    reports = broker.reports();
+    live = broker.live();
+  }
+  for (const std::string& report : reports) {
+    std::fprintf(stderr, "reported by the module: %s\n", report.c_str());
+  }
+  if (!reports.empty()) ok = false;
+  if (!live.AllZero()) {
+    std::fprintf(stderr, "left alive in the host: %s\n",
+                 live.ToString().c_str());
+    ok = false;
+  }
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) { return bench::Main(argc, argv); }

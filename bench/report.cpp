@@ -1,0 +1,127 @@
+#include "report.h"
+
+namespace bench {
+namespace {
+
+// 1234567 -> "1,234,567".
+std::string Grouped(size_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string Format(const char* format, double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), format, value);
+  return buffer;
+}
+
+std::string Milliseconds(double seconds) {
+  const double ms = seconds * 1e3;
+  return Format(ms >= 100 ? "%.0f" : ms >= 10 ? "%.1f" : "%.2f", ms);
+}
+
+std::string PerSecond(double value) {
+  return Format(value >= 100 ? "%.0f" : value >= 10 ? "%.1f" : "%.2f", value);
+}
+
+const Row* OursRow(const std::vector<Row>& rows, const std::string& op) {
+  for (const Row& row : rows) {
+    if (row.ours && row.operation == op) return &row;
+  }
+  return nullptr;
+}
+
+void PrintRow(const ShapeTable& table, const Row& row, bool first_of_group,
+              std::FILE* out) {
+  const double seconds = row.measurement.best_seconds;
+  const double mb = static_cast<double>(table.json_bytes) / 1e6;
+  std::string ratio;
+  if (!row.ours) {
+    // Our documents per second over theirs: their time over ours. A floor
+    // compares with the summed time of the operations it bounds.
+    double ours_seconds = 0.0;
+    bool found = !row.bounds.empty() || OursRow(table.rows, row.operation);
+    if (row.bounds.empty()) {
+      if (const Row* ours = OursRow(table.rows, row.operation)) {
+        ours_seconds = ours->measurement.best_seconds;
+      }
+    }
+    for (const std::string& bound : row.bounds) {
+      const Row* ours = OursRow(table.rows, bound);
+      if (ours == nullptr) {
+        found = false;
+        break;
+      }
+      ours_seconds += ours->measurement.best_seconds;
+    }
+    if (found && ours_seconds > 0)
+      ratio = Format("%.2f", seconds / ours_seconds);
+  }
+  std::string who = row.who;
+  if (!row.bounds.empty()) {
+    who += " (vs ";
+    for (size_t i = 0; i < row.bounds.size(); ++i) {
+      who += (i > 0 ? " + " : "") + row.bounds[i];
+    }
+    who += ")";
+  }
+  const std::string held =
+      row.measurement.held_bytes < 0
+          ? ""
+          : Format("%.1f",
+                   static_cast<double>(row.measurement.held_bytes) / 1048576.0);
+  std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s |\n",
+               first_of_group ? row.operation.c_str() : "", who.c_str(),
+               Milliseconds(seconds).c_str(),
+               seconds > 0 ? PerSecond(mb / seconds).c_str() : "",
+               seconds > 0 ? PerSecond(1.0 / seconds).c_str() : "",
+               held.c_str(), ratio.c_str());
+}
+
+}  // namespace
+
+void PrintTable(const ShapeTable& table, std::FILE* out) {
+  const Document& d = *table.document;
+  std::fprintf(out,
+               "\n### %s: %s values (%s numbers, %s strings, %s arrays, %s "
+               "dictionaries)\n\n",
+               ShapeName(table.shape), Grouped(d.values).c_str(),
+               Grouped(d.numbers).c_str(), Grouped(d.string_values).c_str(),
+               Grouped(d.arrays).c_str(), Grouped(d.dicts).c_str());
+  std::fprintf(out,
+               "JSON %s bytes, create-from-text %s bytes, TypeA %s bytes; "
+               "best of %d; MB/s counts the JSON bytes for every row.\n\n",
+               Grouped(table.json_bytes).c_str(),
+               Grouped(table.text_bytes).c_str(),
+               Grouped(table.typea_bytes).c_str(), table.repeat);
+  std::fprintf(out,
+               "| operation | who | ms | MB/s | docs/s | held MiB | "
+               "ours/peer |\n|---|---|--:|--:|--:|--:|--:|\n");
+  // Our rows in their order, each followed by its peers; then the rows of
+  // operations we have no row for (the floors).
+  std::vector<bool> printed(table.rows.size(), false);
+  for (size_t o = 0; o < table.rows.size(); ++o) {
+    if (!table.rows[o].ours) continue;
+    printed[o] = true;
+    PrintRow(table, table.rows[o], true, out);
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+      const Row& row = table.rows[i];
+      if (printed[i] || row.operation != table.rows[o].operation) continue;
+      printed[i] = true;
+      PrintRow(table, row, false, out);
+    }
+  }
+  std::string group;
+  for (size_t i = 0; i < table.rows.size(); ++i) {
+    if (printed[i]) continue;
+    PrintRow(table, table.rows[i], table.rows[i].operation != group, out);
+    group = table.rows[i].operation;
+  }
+}
+
+}  // namespace bench
