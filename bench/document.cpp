@@ -303,15 +303,18 @@ Document GenerateRecords(size_t target_bytes) {
       d->String(random.Pick(kWords));
     d->EndArray();
     d->Key("location");
-    d->BeginDict();
-    d->Key("lat");
+    d->BeginArray();
     d->Number(DecimalNumber(&random, -89, 89, 5));
-    d->Key("lon");
     d->Number(DecimalNumber(&random, -179, 179, 5));
-    d->EndDict();
+    d->EndArray();
     d->Key("history");
     d->BeginArray();
-    for (uint64_t n = random.Below(3); n > 0; --n) {
+    for (uint64_t n = random.Below(6); n > 0; --n) {
+      d->Number(DecimalNumber(&random, -500, 499, 2));
+    }
+    d->EndArray();
+    if (random.Percent(10)) {
+      d->Key("meta");
       d->BeginDict();
       d->Key("t");
       d->Number(static_cast<double>(1700000000 + random.Below(10000000)));
@@ -319,7 +322,6 @@ Document GenerateRecords(size_t target_bytes) {
       d->Number(DecimalNumber(&random, -500, 499, 2));
       d->EndDict();
     }
-    d->EndArray();
     if (random.Percent(50)) {
       d->Key("note");
       d->String(MixedString(&random, 8 + random.Below(24)));
@@ -491,17 +493,17 @@ Schema SchemaOf(Shape shape) {
           " Record < category dict"
           "  required < id Id name Name email string score Score tags Tags"
           "             location Location history History >"
-          "  optional < note string > >"
+          "  optional < note string meta Meta > >"
           " Id < category int min 0 >"
           " Name < category string minlen 1 maxlen 64 >"
           " Score < category real min 0 max 100 >"
           " Tags < category array membertype Tag maxlen 8 >"
           " Tag < category string minlen 1 >"
-          " Location < category dict required < lat Lat lon Lon > >"
+          " Location < category array membertype [ Lat Lon ] >"
           " Lat < category real min -90 max 90 >"
           " Lon < category real min -180 max 180 >"
-          " History < category array membertype Event >"
-          " Event < category dict required < t int v real > > >",
+          " History < category array membertype real maxlen 16 >"
+          " Meta < category dict required < t int v real > > >",
           R"({"type":"array","items":{"type":"object",)"
           R"("required":["id","name","email","score","tags","location",)"
           R"("history"],"additionalProperties":false,"properties":{)"
@@ -511,14 +513,14 @@ Schema SchemaOf(Shape shape) {
           R"("score":{"type":"number","minimum":0,"maximum":100},)"
           R"("tags":{"type":"array","maxItems":8,)"
           R"("items":{"type":"string","minLength":1}},)"
-          R"("location":{"type":"object","required":["lat","lon"],)"
+          R"("location":{"type":"array","minItems":2,"additionalItems":false,)"
+          R"("items":[{"type":"number","minimum":-90,"maximum":90},)"
+          R"({"type":"number","minimum":-180,"maximum":180}]},)"
+          R"("history":{"type":"array","maxItems":16,"items":{"type":"number"}},)"
+          R"("meta":{"type":"object","required":["t","v"],)"
           R"("additionalProperties":false,"properties":{)"
-          R"("lat":{"type":"number","minimum":-90,"maximum":90},)"
-          R"("lon":{"type":"number","minimum":-180,"maximum":180}}},)"
-          R"("history":{"type":"array","items":{"type":"object",)"
-          R"("required":["t","v"],"additionalProperties":false,)"
-          R"("properties":{"t":{"type":"integer","minimum":-2147483648,)"
-          R"("maximum":2147483647},"v":{"type":"number"}}}},)"
+          R"("t":{"type":"integer","minimum":-2147483648,"maximum":2147483647},)"
+          R"("v":{"type":"number"}}},)"
           R"("note":{"type":"string"}}}})"};
     case Shape::kStrings:
       return {
@@ -596,13 +598,13 @@ std::vector<BrokenDocument> BrokenDocuments(Shape shape) {
           d->String("alpha");
           d->EndArray();
         }
-        d->Key("location");
-        d->BeginDict();
-        d->Key("lat");
-        d->Number(1.25);
-        d->Key("lon");
-        d->Number(-2.5);
-        d->EndDict();
+        if (skip != "location") {
+          d->Key("location");
+          d->BeginArray();
+          d->Number(1.25);
+          d->Number(-2.5);
+          d->EndArray();
+        }
         d->Key("history");
         d->BeginArray();
         d->EndArray();
@@ -630,6 +632,23 @@ std::vector<BrokenDocument> BrokenDocuments(Shape shape) {
         record(d, "id", [](Document* r) {
           r->Key("id");
           r->Number(1.5);
+        });
+      });
+      add("a location of one number", [&](Document* d) {
+        record(d, "", [](Document* r) {
+          r->Key("meta");
+          r->BeginDict();
+          r->Key("t");
+          r->Number(1);
+          r->Key("v");
+          r->Number(2);
+          r->EndDict();
+        });
+        record(d, "location", [](Document* r) {
+          r->Key("location");
+          r->BeginArray();
+          r->Number(1.25);
+          r->EndArray();
         });
       });
       add("a number among the tags", [&](Document* d) {

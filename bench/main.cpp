@@ -178,7 +178,8 @@ int Main(int argc, char** argv) {
   qevhost::LiveCounts live;
   std::vector<std::string> reports;
   {
-    qevhost::Broker broker;
+    qevhost::Broker broker(options.checked ? qevhost::BrokerMode::kChecked
+                                           : qevhost::BrokerMode::kFast);
     {
       ModuleClient client(broker);
       std::string error;
@@ -189,7 +190,7 @@ int Main(int argc, char** argv) {
       if (options.op.empty()) {
         std::printf("qev-bench: %.3g MB documents, best of %d, %s host\n",
                     options.size_mb, options.repeat,
-                    options.checked ? "checked" : "default");
+                    options.checked ? "checked" : "fast");
       }
       for (Shape shape : options.shapes) {
         if (!RunShape(client, shape, options)) {
