@@ -16,9 +16,10 @@ namespace NPOSObjectImpl {
 
 class Array final : public BaseObject {
  public:
+  static constexpr ObjectKind kKind = ObjectKind::kArray;
   static constexpr const char* kNotThisKind = "instance was not an POSArray";
 
-  Array() = default;
+  Array() : BaseObject(kKind) {}
   ~Array() override;
 
   // A new array holding clones of the elements; empty slots stay empty.

@@ -5,14 +5,27 @@
 #ifndef QEV_POS_BASE_OBJECT_H_
 #define QEV_POS_BASE_OBJECT_H_
 
+#include <cstdint>
+
 #include "pos/cpos_object.h"
 #include "runtime/client_base.h"
 
 namespace NPOSObjectImpl {
 
+// The seven kinds of property object; each implementation class names its
+// own as kKind.
+enum class ObjectKind : uint8_t {
+  kNumber = 1,
+  kString,
+  kUnicodeString,
+  kBinData,
+  kRawPointer,
+  kArray,
+  kDict,
+};
+
 class BaseObject : public QEV_T_MT::CQEVClientBase {
  public:
-  BaseObject() = default;
   BaseObject(const BaseObject&) = delete;
   BaseObject& operator=(const BaseObject&) = delete;
   virtual ~BaseObject() = default;
@@ -24,10 +37,22 @@ class BaseObject : public QEV_T_MT::CQEVClientBase {
   // for an empty handle.
   virtual bool IsEqual(const CPOSObject& other) const = 0;
 
+  // The kind of the class the object was made as; the exact kind test of
+  // the typed lookups (no class derives from another kind's class).
+  ObjectKind kind() const { return tag_.kind; }
+
+ protected:
+  explicit BaseObject(ObjectKind kind) { tag_.kind = kind; }
+
  private:
   friend class DeferredDestruction;
-  // Links the objects whose destruction waits for the running one.
-  BaseObject* nextDeferred_ = nullptr;
+  // The kind while the object can be reached; the link to the next object
+  // whose destruction waits for the running one once it is queued for
+  // destruction (its container is gone by then, so nothing asks its kind).
+  union Tag {
+    ObjectKind kind;
+    BaseObject* nextDeferred;
+  } tag_;
 };
 
 }  // namespace NPOSObjectImpl

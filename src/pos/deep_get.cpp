@@ -27,8 +27,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The entry of the key that starts at `cursor` (after its '.') in `object`;
 // leaves `cursor` on the character after the key.
 CPOSObject KeyStep(const BaseObject& object, char*& cursor) {
-  const auto* dict = dynamic_cast<const Dict*>(&object);
-  if (dict == nullptr) return CPOSObject();
+  if (object.kind() != Dict::kKind) return CPOSObject();
+  const auto* dict = static_cast<const Dict*>(&object);
   char* end = cursor + std::strcspn(cursor, ".[");
   const char stop = *end;
   *end = '\0';
@@ -41,8 +41,8 @@ CPOSObject KeyStep(const BaseObject& object, char*& cursor) {
 // The element whose index starts at `cursor` (after its '[') in `object`;
 // leaves `cursor` after the ']'.
 CPOSObject IndexStep(const BaseObject& object, char*& cursor) {
-  const auto* array = dynamic_cast<const Array*>(&object);
-  if (array == nullptr || !IsDigit(*cursor)) return CPOSObject();
+  if (object.kind() != Array::kKind || !IsDigit(*cursor)) return CPOSObject();
+  const auto* array = static_cast<const Array*>(&object);
   uint64_t index = 0;
   for (; IsDigit(*cursor); ++cursor) {
     index = index * 10 + static_cast<uint64_t>(*cursor - '0');

@@ -3,26 +3,33 @@
 namespace NPOSObjectImpl {
 namespace {
 
-thread_local bool t_destroying = false;
-thread_local BaseObject* t_queue = nullptr;
+// The running destruction of one thread and the objects waiting for it.
+struct DestructionQueue {
+  bool running = false;
+  BaseObject* first = nullptr;
+};
+
+thread_local DestructionQueue t_queue;
 
 }  // namespace
 
 void DeferredDestruction::Destroy(BaseObject* object) noexcept {
   if (object == nullptr) return;
-  if (t_destroying) {
-    object->nextDeferred_ = t_queue;
-    t_queue = object;
+  // One look-up of the thread's queue for the whole drain.
+  DestructionQueue& queue = t_queue;
+  if (queue.running) {
+    object->tag_.nextDeferred = queue.first;
+    queue.first = object;
     return;
   }
-  t_destroying = true;
+  queue.running = true;
   delete object;
-  while (t_queue != nullptr) {
-    BaseObject* next = t_queue;
-    t_queue = next->nextDeferred_;
+  while (queue.first != nullptr) {
+    BaseObject* next = queue.first;
+    queue.first = next->tag_.nextDeferred;
     delete next;
   }
-  t_destroying = false;
+  queue.running = false;
 }
 
 }  // namespace NPOSObjectImpl

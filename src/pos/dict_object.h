@@ -13,9 +13,10 @@ namespace NPOSObjectImpl {
 
 class Dict final : public BaseObject {
  public:
+  static constexpr ObjectKind kKind = ObjectKind::kDict;
   static constexpr const char* kNotThisKind = "instance was not an POSDict";
 
-  Dict() = default;
+  Dict() : BaseObject(kKind) {}
   ~Dict() override;
 
   // A new dictionary with the same keys and clones of the values. Raises

@@ -30,13 +30,13 @@ BaseObject* FindImplementation(QEVContainer container);
 DictIterator* FindIterator(QEVContainer container);
 
 // The object held in `container` as class T (one of the seven kinds, each
-// naming its mismatch failure kNotThisKind); raises that failure when the
-// object is of another kind.
+// naming its kind kKind and its mismatch failure kNotThisKind); raises that
+// failure when the object is of another kind.
 template <class T>
 T* GetTypedInstance(QEVContainer container) {
-  T* object = dynamic_cast<T*>(FindImplementation(container));
-  if (object == nullptr) throw QEV_T_MT::POSException(T::kNotThisKind);
-  return object;
+  BaseObject* object = FindImplementation(container);
+  if (object->kind() != T::kKind) throw QEV_T_MT::POSException(T::kNotThisKind);
+  return static_cast<T*>(object);
 }
 
 // False for a null container; otherwise whether it holds a T. Raises the
@@ -44,7 +44,7 @@ T* GetTypedInstance(QEVContainer container) {
 template <class T>
 bool IsKind(QEVContainer container) {
   return container != nullptr &&
-         dynamic_cast<T*>(FindImplementation(container)) != nullptr;
+         FindImplementation(container)->kind() == T::kKind;
 }
 
 }  // namespace NPOSObjectImpl

@@ -46,14 +46,14 @@ bool Number::IsEqual(const CPOSObject& other) const {
   return !number.IsEmpty() && number.Get() == value_;
 }
 
-String::String(const char* text) : text_(NonNull(text)) {}
+String::String(const char* text) : BaseObject(kKind), text_(NonNull(text)) {}
 
 bool String::IsEqual(const CPOSObject& other) const {
   const CPOSString string(other, /*quiet=*/true);
   return !string.IsEmpty() && string.Get() == text_.Text();
 }
 
-UnicodeString::UnicodeString(const uint16_t* units) {
+UnicodeString::UnicodeString(const uint16_t* units) : BaseObject(kKind) {
   const uint32_t count = CountUnits(units);
   const uint64_t bytes = (uint64_t{count} + 1) * sizeof(uint16_t);
   if (bytes > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
@@ -74,7 +74,7 @@ bool UnicodeString::IsEqual(const CPOSObject& other) const {
 }
 
 BinData::BinData(const char* typeName, const void* bytes, uint32_t size)
-    : typeName_(NonNull(typeName)), size_(size) {
+    : BaseObject(kKind), typeName_(NonNull(typeName)), size_(size) {
   if (bytes == nullptr && size != 0) throw POSException(kNullArgument);
   const auto sharedBuff = QEV_T_MT::RequireSharedBuff();
   buffer_ = CheckAllocated(sharedBuff.NewBuffer(size, 0, 0, 0));

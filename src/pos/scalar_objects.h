@@ -18,9 +18,10 @@ extern const char kNullArgument[];
 
 class Number final : public BaseObject {
  public:
+  static constexpr ObjectKind kKind = ObjectKind::kNumber;
   static constexpr const char* kNotThisKind = "instance was not an POSNumber";
 
-  explicit Number(double value) : value_(value) {}
+  explicit Number(double value) : BaseObject(kKind), value_(value) {}
 
   BaseObject* Clone() override { return this; }
   // IEEE comparison: a NaN equals nothing, 0 equals -0.
@@ -34,6 +35,7 @@ class Number final : public BaseObject {
 
 class String final : public BaseObject {
  public:
+  static constexpr ObjectKind kKind = ObjectKind::kString;
   static constexpr const char* kNotThisKind = "instance was not an POSString";
 
   // Holds an atom of `text` (not null).
@@ -51,6 +53,7 @@ class String final : public BaseObject {
 
 class UnicodeString final : public BaseObject {
  public:
+  static constexpr ObjectKind kKind = ObjectKind::kUnicodeString;
   static constexpr const char* kNotThisKind =
       "instance was not an POSUnicodeString";
 
@@ -72,6 +75,7 @@ class UnicodeString final : public BaseObject {
 
 class BinData final : public BaseObject {
  public:
+  static constexpr ObjectKind kKind = ObjectKind::kBinData;
   static constexpr const char* kNotThisKind = "instance was not an POSBinData";
 
   // Copies the `size` bytes at `bytes` into a new shared buffer of exactly
@@ -96,11 +100,12 @@ class BinData final : public BaseObject {
 
 class RawPointer final : public BaseObject {
  public:
+  static constexpr ObjectKind kKind = ObjectKind::kRawPointer;
   static constexpr const char* kNotThisKind =
       "instance was not an POSRawPointer";
 
   RawPointer(void* pointer, QEVReleaseProc release)
-      : pointer_(pointer), release_(release) {}
+      : BaseObject(kKind), pointer_(pointer), release_(release) {}
   // Calls the release procedure once with the pointer, when it is armed.
   ~RawPointer() override;
 

@@ -1,5 +1,6 @@
 #include "runtime/vtab.h"
 
+#include <atomic>
 #include <utility>
 
 #include "runtime/broker.h"
@@ -34,10 +35,13 @@ const char* SignatureOf(QEVContainer container) {
 // Refills node for container. The node stays not valid when this raises.
 void FillNode(QEVVTabGeneric& node, QEVContainer container,
               QEVVTabFillProc fill) {
+  node.currentAt.store(0, std::memory_order_relaxed);
   node.acquiredAt = UnregisterCounter();
   node.valid = false;
   node.signature = CQEVStringAtom(SignatureOf(container));
   node.valid = fill(container, node.Slots());
+  if (node.valid)
+    node.currentAt.store(node.acquiredAt, std::memory_order_release);
 }
 
 QEVVTabGeneric* FindNode(QEVVTabList& list, const char* signature) {
@@ -58,10 +62,18 @@ void QEVVTabGeneric::operator delete(void* block, QEVSlotCount) noexcept {
   CQEVClientBase::operator delete(block);
 }
 
-QEVVTabGeneric::QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount) {
+QEVVTabGeneric::QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount,
+                               const char* signatureText)
+    : key(signatureText), list_(list) {
   QEVProc* slots = Slots();
   for (uint32_t i = 0; i < slotCount; ++i) slots[i] = nullptr;
   LinkAtHead(list, this);
+}
+
+QEVVTabGeneric::~QEVVTabGeneric() {
+  QEVVTabGeneric* self = this;
+  list_->recent.compare_exchange_strong(self, nullptr,
+                                        std::memory_order_relaxed);
 }
 
 QEVVTabList::QEVVTabList(uint32_t count) : methodCount(count) {
@@ -71,11 +83,21 @@ QEVVTabList::QEVVTabList(uint32_t count) : methodCount(count) {
 QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
                  QEVVTabFillProc fill) {
   const char* signature = SignatureOf(container);
+  // The common case: the same signature as last time, nothing unregistered
+  // since its fill. A counter of 0 (no bootstrap) never matches.
+  QEVVTabGeneric* recent = list.recent.load(std::memory_order_acquire);
+  if (recent != nullptr && recent->key == signature) {
+    const uint32_t counter = UnregisterCounter();
+    if (counter != 0 &&
+        recent->currentAt.load(std::memory_order_acquire) == counter) {
+      return recent->Slots();
+    }
+  }
   qev_platform::LockGuard guard(list.lock);
   QEVVTabGeneric* node = FindNode(list, signature);
   if (node == nullptr) {
     node = new (QEVSlotCount{list.methodCount})
-        QEVVTabGeneric(&list, list.methodCount);
+        QEVVTabGeneric(&list, list.methodCount, signature);
     try {
       FillNode(*node, container, fill);
     } catch (...) {
@@ -85,7 +107,9 @@ QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
   } else if (node->acquiredAt != UnregisterCounter()) {
     FillNode(*node, container, fill);
   }
-  return node->valid ? node->Slots() : nullptr;
+  if (!node->valid) return nullptr;
+  list.recent.store(node, std::memory_order_release);
+  return node->Slots();
 }
 
 bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,

@@ -5,9 +5,17 @@
 // node per signature it has met: the procedures of one kind's method rows,
 // fetched once and refilled when the broker's unregister counter moves.
 // Nodes are deleted only by the list's terminator, at termination.
+//
+// Each list remembers the node that answered last. A lookup for that node's
+// signature while the node is current (filled completely at the counter's
+// present value) is answered from it without the lock: two atomic loads and
+// two comparisons. Everything else (another signature, a moved counter, an
+// incomplete table) takes the locked path, which creates, refills and
+// publishes nodes.
 #ifndef QEV_RUNTIME_VTAB_H_
 #define QEV_RUNTIME_VTAB_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,15 +46,30 @@ class QEVVTabGeneric
   static void operator delete(void* block, QEVSlotCount slots) noexcept;
   using CQEVClientBasePMT::operator delete;
 
-  QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount);
-  // Releases the signature atom and unlinks the node.
-  ~QEVVTabGeneric() override = default;
+  // A node for the containers whose signature text is `signatureText`,
+  // linked at the head of `list`.
+  QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount,
+                 const char* signatureText);
+  // Releases the signature atom, unlinks the node and makes its list forget
+  // it as the node that answered last.
+  ~QEVVTabGeneric() override;
 
   QEVProc* Slots() { return reinterpret_cast<QEVProc*>(this + 1); }
 
   CQEVStringAtom signature;
   uint32_t acquiredAt = 0;
   bool valid = false;
+  // The signature text the node is found by; equals signature.Text() once
+  // the node is filled. Never changes, so the unlocked path may read it.
+  const char* const key;
+  // The counter value of the last complete fill; 0 while the node is not
+  // valid or being refilled. Stored last by a fill (release), so a reader
+  // that finds the counter's present value here (acquire) sees the slots of
+  // that fill.
+  std::atomic<uint32_t> currentAt{0};
+
+ private:
+  QEVVTabList* const list_;
 };
 
 // The nodes of one kind of method table, with the lock that serialises
@@ -57,6 +80,9 @@ struct QEVVTabList : public QEVDLLHead<QEVVTabGeneric> {
 
   qev_platform::Lock lock;
   const uint32_t methodCount;
+  // The node that answered the last locked lookup with a complete table,
+  // or null; published after its fill (release).
+  std::atomic<QEVVTabGeneric*> recent{nullptr};
 };
 
 // Fills slots (methodCount of them) for container; true when every slot was
@@ -67,7 +93,8 @@ using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProc* slots);
 // node is new or stale; null when the table is incomplete (the caller raises
 // "invalid container"). Raises "couldn't get signature" for a null container
 // or one without signature text. The slots belong to the node: they stay
-// valid until termination and see refills at once.
+// valid until termination and see refills at once. Without the lock when the
+// list's most recent node is current for the container's signature.
 QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
                  QEVVTabFillProc fill);
 

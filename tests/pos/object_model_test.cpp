@@ -195,6 +195,36 @@ TEST_F(ObjectModelTest, ContainerWithoutPropertyObjectFailsThroughTheBroker) {
   EXPECT_THROW(CPOSObject{container}, std::exception);
 }
 
+// A container of another client, holding its own instance under its own
+// names: no kind test and no typed lookup may take its instance for a
+// property object.
+int g_foreignInstance = 7;
+void QEV_CALL KeepForeignInstance(void*) {}
+
+TEST_F(ObjectModelTest, KindTestsOfAForeignContainerFailThroughTheBroker) {
+  const qevhost::Atom implName("ForeignImpl"), ifaceName("ForeignInterface");
+  QEVContainer foreign = nullptr;
+  ASSERT_EQ(broker().Find<QEVNewFullContainerProc>(QEV_CONTAINER_INTERFACE,
+                                                   "NewFullContainer",
+                                                   "QEVNewFullContainerV5Proc")(
+                &foreign, &g_foreignInstance, implName.get(),
+                KeepForeignInstance, ifaceName.get(), 0, 0, 0),
+            nullptr);
+  const qevhost::ContainerRef hold(foreign);
+  for (auto test : KindTests()) {
+    EXPECT_EQ(test(foreign), 0);
+    const std::vector<std::string> reports = TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].empty());
+  }
+  EXPECT_EQ(Published<POSNumberGetProc>(POS_NUMBER_INTERFACE, "Get",
+                                        "POSNumberGetProc")(foreign),
+            0.0);
+  EXPECT_EQ(TakeReports().size(), 1u);
+  EXPECT_THROW(CPOSObject{foreign}, std::exception);
+  EXPECT_EQ(g_foreignInstance, 7);
+}
+
 TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
   struct Narrowing {
     Kind kind;

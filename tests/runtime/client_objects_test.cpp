@@ -280,6 +280,58 @@ TEST_F(ContainerTest, AnIncompleteTableStaysIncompleteUntilTheCounterMoves) {
   EXPECT_EQ(list_.count, 1u);
 }
 
+// The list answers its most recent node without the lock; that answer must
+// follow the counter, alternate signatures and deleted nodes exactly as the
+// locked lookup does.
+TEST_F(ContainerTest, TheRecentTableFollowsTheCounterAndItsSignature) {
+  broker().Register("TestOtherInterface", "First", "TestFirstProc", First);
+  broker().Register("TestOtherInterface", "Second", "TestSecondProc", Second);
+  CQEVContainerRef a(NewContainer());
+  CQEVContainerRef other(NewContainer("TestOtherInterface"));
+  broker().ResetCallCounts();
+  QEVProc* slots = GetVTab(list_, a.Get(), FillTestRows);
+  ASSERT_NE(slots, nullptr);
+  EXPECT_EQ(list_.recent.load(), list_.first);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(GetVTab(list_, a.Get(), FillTestRows), slots);
+  }
+  EXPECT_EQ(broker().get_method_calls(), 2);
+
+  // Another signature in between: its own node, then back to the first.
+  QEVProc* otherSlots = GetVTab(list_, other.Get(), FillTestRows);
+  ASSERT_NE(otherSlots, nullptr);
+  EXPECT_NE(otherSlots, slots);
+  EXPECT_EQ(GetVTab(list_, a.Get(), FillTestRows), slots);
+  EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), otherSlots);
+  EXPECT_EQ(broker().get_method_calls(), 4);
+
+  // The recent node is refilled once the counter moves.
+  broker().Unregister("SomeOtherInterface");
+  EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), otherSlots);
+  EXPECT_EQ(broker().get_method_calls(), 6);
+  EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), otherSlots);
+  EXPECT_EQ(broker().get_method_calls(), 6);
+
+  // A refill that comes out incomplete is not answered from the recent node.
+  broker().WithholdRow("TestOtherInterface", "Second");
+  broker().Unregister("SomeOtherInterface");
+  EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), nullptr);
+  EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), nullptr);
+  EXPECT_EQ(broker().get_method_calls(), 8);
+  // The first signature's node is stale too and is refilled at its use.
+  EXPECT_EQ(GetVTab(list_, a.Get(), FillTestRows), slots);
+  EXPECT_EQ(broker().get_method_calls(), 10);
+  broker().ClearWithholding();
+
+  // A deleted node is forgotten: the next lookup makes a new one.
+  while (list_.first != nullptr) delete list_.first;
+  EXPECT_EQ(list_.recent.load(), nullptr);
+  EXPECT_NE(GetVTab(list_, a.Get(), FillTestRows), nullptr);
+  EXPECT_EQ(broker().get_method_calls(), 12);
+  EXPECT_EQ(list_.count, 1u);
+  broker().Unregister("TestOtherInterface");
+}
+
 TEST_F(ContainerTest, ConcurrentLookupsMakeOneNodePerSignature) {
   broker().Register("TestOtherInterface", "First", "TestFirstProc", First);
   broker().Register("TestOtherInterface", "Second", "TestSecondProc", Second);
