@@ -34,6 +34,11 @@ class Array final : public BaseObject {
 
   // The element at `index`; empty when out of range or an empty slot.
   CPOSObject GetAt(uint32_t index) const;
+  // The container of the element at `index`, which the array keeps holding;
+  // null when out of range or an empty slot.
+  QEVContainer ElementAt(uint32_t index) const {
+    return index < count_ ? slots_[index].Container() : nullptr;
+  }
   // Puts `value` at `index`, growing the array (with empty slots between the
   // old end and `index`) when the index is not below the count.
   void SetAt(uint32_t index, CPOSObject&& value);

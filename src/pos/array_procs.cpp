@@ -29,7 +29,7 @@ int32_t QEV_CALL IsPOSArray(QEVContainer object) {
 // Null for an index out of range or an empty slot, without a report.
 QEVContainer QEV_CALL GetAt(QEVContainer array, uint32_t index) {
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    return GetTypedInstance<Array>(array)->GetAt(index).Detach();
+    return GetTypedInstance<Array>(array)->ElementAt(index);
   });
 }
 

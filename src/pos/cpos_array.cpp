@@ -1,5 +1,7 @@
 #include "pos/cpos_array.h"
 
+#include <utility>
+
 #include "pos/class_wide_table.h"
 #include "pos/pos_proc_views.h"
 
@@ -19,7 +21,10 @@ QEVContainer NewArray() {
 }  // namespace
 
 CPOSArray::CPOSArray(const CPOSObject& object, bool quiet)
-    : CPOSObject(object) {
+    : CPOSArray(CPOSObject(object), quiet) {}
+
+CPOSArray::CPOSArray(CPOSObject&& object, bool quiet)
+    : CPOSObject(std::move(object)) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(procs != nullptr && POSArrayProcs(procs).IsPOSArray(Container()) != 0,
          quiet, "downcast from CPOSObject to CPOSArray failed");

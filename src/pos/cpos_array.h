@@ -12,6 +12,8 @@ class CPOSArray : public CPOSObject {
   // Narrows `object`: empty when it is not an array and `quiet` is set,
   // else raises "downcast from CPOSObject to CPOSArray failed".
   explicit CPOSArray(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSArray(CPOSObject&& object, bool quiet = false);
   // A new empty array.
   CPOSArray();
 

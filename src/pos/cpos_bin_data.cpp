@@ -1,5 +1,7 @@
 #include "pos/cpos_bin_data.h"
 
+#include <utility>
+
 #include "pos/class_wide_table.h"
 #include "pos/pos_proc_views.h"
 
@@ -22,7 +24,10 @@ QEVContainer NewBinData(const char* typeName, const void* bytes,
 }  // namespace
 
 CPOSBinData::CPOSBinData(const CPOSObject& object, bool quiet)
-    : CPOSObject(object) {
+    : CPOSBinData(CPOSObject(object), quiet) {}
+
+CPOSBinData::CPOSBinData(CPOSObject&& object, bool quiet)
+    : CPOSObject(std::move(object)) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(
       procs != nullptr && POSBinDataProcs(procs).IsPOSBinData(Container()) != 0,

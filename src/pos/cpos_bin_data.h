@@ -12,6 +12,8 @@ class CPOSBinData : public CPOSObject {
   // Narrows `object`: empty when it is not binary data and `quiet` is set,
   // else raises "downcast from CPOSObject to CPOSBinData failed".
   explicit CPOSBinData(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSBinData(CPOSObject&& object, bool quiet = false);
   // A new object holding a copy of the `size` bytes at `bytes`.
   CPOSBinData(const char* typeName, const void* bytes, uint32_t size);
 

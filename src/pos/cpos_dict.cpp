@@ -1,5 +1,7 @@
 #include "pos/cpos_dict.h"
 
+#include <utility>
+
 #include "pos/class_wide_table.h"
 #include "pos/pos_proc_views.h"
 #include "runtime/string_atom.h"
@@ -19,7 +21,11 @@ QEVContainer NewDict() {
 
 }  // namespace
 
-CPOSDict::CPOSDict(const CPOSObject& object, bool quiet) : CPOSObject(object) {
+CPOSDict::CPOSDict(const CPOSObject& object, bool quiet)
+    : CPOSDict(CPOSObject(object), quiet) {}
+
+CPOSDict::CPOSDict(CPOSObject&& object, bool quiet)
+    : CPOSObject(std::move(object)) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(procs != nullptr && POSDictProcs(procs).IsPOSDict(Container()) != 0,
          quiet, "downcast from CPOSObject to CPOSDict failed");

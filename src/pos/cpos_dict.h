@@ -13,6 +13,8 @@ class CPOSDict : public CPOSObject {
   // Narrows `object`: empty when it is not a dictionary and `quiet` is set,
   // else raises "downcast from CPOSObject to CPOSDict failed".
   explicit CPOSDict(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSDict(CPOSObject&& object, bool quiet = false);
   // A new empty dictionary.
   CPOSDict();
 

@@ -1,5 +1,7 @@
 #include "pos/cpos_number.h"
 
+#include <utility>
+
 #include "pos/class_wide_table.h"
 #include "pos/pos_proc_views.h"
 
@@ -19,7 +21,10 @@ QEVContainer NewNumber(double value) {
 }  // namespace
 
 CPOSNumber::CPOSNumber(const CPOSObject& object, bool quiet)
-    : CPOSObject(object) {
+    : CPOSNumber(CPOSObject(object), quiet) {}
+
+CPOSNumber::CPOSNumber(CPOSObject&& object, bool quiet)
+    : CPOSObject(std::move(object)) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(
       procs != nullptr && POSNumberProcs(procs).IsPOSNumber(Container()) != 0,

@@ -9,6 +9,8 @@ class CPOSNumber : public CPOSObject {
   // Narrows `object`: empty when it is not a number and `quiet` is set,
   // else raises "downcast from CPOSObject to CPOSNumber failed".
   explicit CPOSNumber(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSNumber(CPOSObject&& object, bool quiet = false);
   // A new number object holding `value`.
   explicit CPOSNumber(double value);
 

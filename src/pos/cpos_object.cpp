@@ -74,7 +74,7 @@ CPOSObject& CPOSObject::operator=(CPOSObject&& other) noexcept {
     QEVContainer old = std::exchange(container_, other.container_);
     other.container_ = nullptr;
     methods_ = other.methods_;
-    HostContainer().Release(old);
+    if (old != nullptr) HostContainer().Release(old);
   }
   return *this;
 }

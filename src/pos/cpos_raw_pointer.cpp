@@ -1,5 +1,7 @@
 #include "pos/cpos_raw_pointer.h"
 
+#include <utility>
+
 #include "pos/class_wide_table.h"
 #include "pos/pos_proc_views.h"
 
@@ -15,12 +17,15 @@ NPOSObjectImpl::ClassWideTable<POSRawPointerProcs> g_table(
 }  // namespace
 
 CPOSRawPointer::CPOSRawPointer(const CPOSObject& object, bool quiet)
-    : CPOSRawPointer(object, quiet,
+    : CPOSRawPointer(CPOSObject(object), quiet) {}
+
+CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet)
+    : CPOSRawPointer(std::move(object), quiet,
                      "downcast from CPOSObject to CPOSRawPointer failed") {}
 
-CPOSRawPointer::CPOSRawPointer(const CPOSObject& object, bool quiet,
+CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet,
                                const char* message)
-    : CPOSObject(object) {
+    : CPOSObject(std::move(object)) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(procs != nullptr &&
              POSRawPointerProcs(procs).IsPOSRawPointer(Container()) != 0,
@@ -32,5 +37,8 @@ void* CPOSRawPointer::GetRawPointer() const {
 }
 
 CPOSQEVObjRef::CPOSQEVObjRef(const CPOSObject& object, bool quiet)
-    : CPOSRawPointer(object, quiet,
+    : CPOSQEVObjRef(CPOSObject(object), quiet) {}
+
+CPOSQEVObjRef::CPOSQEVObjRef(CPOSObject&& object, bool quiet)
+    : CPOSRawPointer(std::move(object), quiet,
                      "downcast from CPOSObject to CPOSQEVObjRef failed") {}

@@ -10,12 +10,14 @@ class CPOSRawPointer : public CPOSObject {
   // Narrows `object`: empty when it is not a raw pointer and `quiet` is set,
   // else raises "downcast from CPOSObject to CPOSRawPointer failed".
   explicit CPOSRawPointer(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSRawPointer(CPOSObject&& object, bool quiet = false);
 
   void* GetRawPointer() const;
 
  protected:
   // Narrows as above with the failure `message` of the derived class.
-  CPOSRawPointer(const CPOSObject& object, bool quiet, const char* message);
+  CPOSRawPointer(CPOSObject&& object, bool quiet, const char* message);
 };
 
 class CPOSQEVObjRef : public CPOSRawPointer {
@@ -23,6 +25,8 @@ class CPOSQEVObjRef : public CPOSRawPointer {
   // Narrows `object`: empty when it is not a raw pointer and `quiet` is set,
   // else raises "downcast from CPOSObject to CPOSQEVObjRef failed".
   explicit CPOSQEVObjRef(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSQEVObjRef(CPOSObject&& object, bool quiet = false);
 };
 
 #endif  // QEV_POS_CPOS_RAW_POINTER_H_

@@ -1,5 +1,7 @@
 #include "pos/cpos_string.h"
 
+#include <utility>
+
 #include "pos/class_wide_table.h"
 #include "pos/pos_proc_views.h"
 
@@ -19,7 +21,10 @@ QEVContainer NewString(const char* text) {
 }  // namespace
 
 CPOSString::CPOSString(const CPOSObject& object, bool quiet)
-    : CPOSObject(object) {
+    : CPOSString(CPOSObject(object), quiet) {}
+
+CPOSString::CPOSString(CPOSObject&& object, bool quiet)
+    : CPOSObject(std::move(object)) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(
       procs != nullptr && POSStringProcs(procs).IsPOSString(Container()) != 0,

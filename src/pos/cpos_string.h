@@ -9,6 +9,8 @@ class CPOSString : public CPOSObject {
   // Narrows `object`: empty when it is not a byte string and `quiet` is set,
   // else raises "downcast from CPOSObject to CPOSString failed".
   explicit CPOSString(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSString(CPOSObject&& object, bool quiet = false);
   // A new byte-string object holding a copy of the zero-terminated `text`.
   explicit CPOSString(const char* text);
 

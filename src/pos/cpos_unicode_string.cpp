@@ -1,5 +1,7 @@
 #include "pos/cpos_unicode_string.h"
 
+#include <utility>
+
 #include "pos/class_wide_table.h"
 #include "pos/pos_proc_views.h"
 
@@ -22,7 +24,10 @@ QEVContainer NewUnicodeString(const uint16_t* units) {
 }  // namespace
 
 CPOSUnicodeString::CPOSUnicodeString(const CPOSObject& object, bool quiet)
-    : CPOSObject(object) {
+    : CPOSUnicodeString(CPOSObject(object), quiet) {}
+
+CPOSUnicodeString::CPOSUnicodeString(CPOSObject&& object, bool quiet)
+    : CPOSObject(std::move(object)) {
   const QEVProc* procs = g_table.Refresh();
   Narrow(procs != nullptr &&
              POSUnicodeStringProcs(procs).IsPOSUnicodeString(Container()) != 0,

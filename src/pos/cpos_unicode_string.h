@@ -11,6 +11,8 @@ class CPOSUnicodeString : public CPOSObject {
   // Narrows `object`: empty when it is not a Unicode string and `quiet` is
   // set, else raises "downcast from CPOSObject to CPOSUnicodeString failed".
   explicit CPOSUnicodeString(const CPOSObject& object, bool quiet = false);
+  // The same, taking over the reference of `object`, which is left empty.
+  explicit CPOSUnicodeString(CPOSObject&& object, bool quiet = false);
   // A new object holding the units of `units` up to its first zero unit.
   explicit CPOSUnicodeString(const uint16_t* units);
 

@@ -10,6 +10,7 @@
 #include "pos/nesting_guard.h"
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
 
 namespace NPOSObjectImpl {
 namespace {
@@ -21,6 +22,13 @@ void DeleteNode(DictNode* node) { delete node; }
 const char* KeyText(const QEV_T_MT::CQEVStringAtom& key) {
   if (key.Text() == nullptr) throw QEV_T_MT::POSException(kNullArgument);
   return key.Text();
+}
+
+const char* KeyText(QEVAtom key) {
+  const char* text =
+      key != nullptr ? QEV_T_MT::HostString().GetCString(key) : nullptr;
+  if (text == nullptr) throw QEV_T_MT::POSException(kNullArgument);
+  return text;
 }
 
 Dict::~Dict() { tree_.Clear(DeleteNode); }

@@ -30,6 +30,12 @@ class Dict final : public BaseObject {
   // The value under `key`. For an absent key: empty if `quiet`, else raises
   // "Dict::Get lookup failed".
   CPOSObject Get(const char* key, bool quiet) const;
+  // The container of the value under `key`, which the dictionary keeps
+  // holding; null for an absent key.
+  QEVContainer Find(const char* key) const {
+    const DictNode* node = tree_.Find(key);
+    return node != nullptr ? node->value.Container() : nullptr;
+  }
   // Makes `value` (not empty) the entry of `key` in one walk down the
   // tree: replaces the value of a present key in place (the entry stays
   // the same node), else links a new entry.
@@ -48,6 +54,7 @@ class Dict final : public BaseObject {
 // The text of a key atom that a client passed; raises kNullArgument for a
 // null atom.
 const char* KeyText(const QEV_T_MT::CQEVStringAtom& key);
+const char* KeyText(QEVAtom key);
 
 }  // namespace NPOSObjectImpl
 

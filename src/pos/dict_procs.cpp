@@ -1,6 +1,7 @@
-// The procedures of POSDictInterface. Key atoms are held with a reference of
-// their own for the duration of the call; a value is taken into a handle
-// before the dictionary is touched.
+// The procedures of POSDictInterface. A key atom that the dictionary keeps
+// (Put) is held with a reference of its own; the others are only read for
+// the duration of the call, while the caller holds them. A value is taken
+// into a handle before the dictionary is touched.
 #include <iterator>
 #include <utility>
 
@@ -32,8 +33,7 @@ int32_t QEV_CALL IsPOSDict(QEVContainer object) {
 QEVContainer QEV_CALL Get(QEVContainer dict, QEVAtom key) {
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
     const Dict* object = GetTypedInstance<Dict>(dict);
-    const CQEVStringAtom keyAtom = CQEVStringAtom::Share(key);
-    return object->Get(KeyText(keyAtom), /*quiet=*/true).Detach();
+    return object->Find(KeyText(key));
   });
 }
 
@@ -54,11 +54,8 @@ void QEV_CALL Put(QEVContainer dict, QEVAtom key, QEVContainer value) {
 
 // Nothing for an absent key.
 void QEV_CALL Remove(QEVContainer dict, QEVAtom key) {
-  ReportingBoundary([&] {
-    Dict* object = GetTypedInstance<Dict>(dict);
-    const CQEVStringAtom keyAtom = CQEVStringAtom::Share(key);
-    object->Remove(KeyText(keyAtom));
-  });
+  ReportingBoundary(
+      [&] { GetTypedInstance<Dict>(dict)->Remove(KeyText(key)); });
 }
 
 }  // namespace

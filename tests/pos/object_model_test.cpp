@@ -2,6 +2,7 @@
 // POSObjectInterface and POSObjectStatics.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pos/pos_test.h"
@@ -405,6 +406,45 @@ TEST_F(ObjectModelTest, DetachHandsOutTheContainerWithoutReference) {
   EXPECT_TRUE(number.IsEmpty());
   EXPECT_EQ(qevhost::RefCount(c), 1);
   CPOSObject().Detach();  // an empty handle detaches to null
+}
+
+}  // namespace
+
+namespace {
+
+// Narrowing a handle that is moved in takes over its reference: the source
+// is left empty and the count stays as it was, whether the narrowing keeps
+// the object or (quietly) refuses it.
+TEST_F(ObjectModelTest, NarrowingAMovedHandleTakesOverItsReference) {
+  CPOSObject number = CPOSNumber(2.0);
+  const QEVContainer c = number.Container();
+  ASSERT_EQ(qevhost::RefCount(c), 1);
+  CPOSObject moved = number;
+  EXPECT_EQ(qevhost::RefCount(c), 2);
+  const CPOSNumber narrowed(std::move(moved));
+  EXPECT_TRUE(moved.IsEmpty());
+  EXPECT_EQ(narrowed.Container(), c);
+  EXPECT_EQ(qevhost::RefCount(c), 2);
+  EXPECT_EQ(narrowed.Get(), 2.0);
+
+  CPOSObject refused = number;
+  const CPOSString notAString(std::move(refused), /*quiet=*/true);
+  EXPECT_TRUE(refused.IsEmpty());
+  EXPECT_TRUE(notAString.IsEmpty());
+  EXPECT_EQ(qevhost::RefCount(c), 2);
+  CPOSObject raised = number;
+  EXPECT_THROW(CPOSArray(std::move(raised)), std::exception);
+  EXPECT_EQ(qevhost::RefCount(c), 2);
+
+  // The dictionary's typed getters narrow the value they fetched.
+  const CPOSDict dict;
+  dict.Put("n", number);
+  const qevhost::Atom key("n");
+  EXPECT_EQ(qevhost::RefCount(c), 3);
+  EXPECT_EQ(dict.GetNumber(key.get()).Get(), 2.0);
+  EXPECT_TRUE(dict.GetString(key.get(), /*quiet=*/true).IsEmpty());
+  EXPECT_EQ(qevhost::RefCount(c), 3);
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 }  // namespace
