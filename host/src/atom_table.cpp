@@ -14,6 +14,19 @@ constexpr size_t kArenaCapacity =
     sizeof(void*) == 8 ? size_t{1} << 24 : size_t{1} << 18;
 constexpr size_t kInitialBuckets = 1024;
 
+// The text of `atom` behind its record's address (AtomOfText), or null.
+char* NewText(AtomRecord* atom, std::string_view text) {
+  char* block = new (std::nothrow) char[sizeof(AtomRecord*) + text.size() + 1];
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, &atom, sizeof atom);
+  char* copy = block + sizeof(AtomRecord*);
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return copy;
+}
+
+void DeleteText(char* text) { delete[] (text - sizeof(AtomRecord*)); }
+
 }  // namespace
 
 AtomTable::AtomTable(bool checked)
@@ -24,7 +37,7 @@ AtomTable::AtomTable(bool checked)
 AtomTable::~AtomTable() {
   arena_.ForEach([](AtomRecord* atom) {
     if (atom->check.load(std::memory_order_relaxed) == kLiveAtom) {
-      delete[] atom->text;
+      DeleteText(atom->text);
     }
   });
 }
@@ -53,14 +66,14 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
     // an atom can still be added as long as a record was had.
   }
   if (atom == nullptr) return nullptr;
-  char* copy = new (std::nothrow) char[text.size() + 1];
+  char* copy = NewText(atom, text);
   if (copy == nullptr) {
     arena_.Free(atom);
     return nullptr;
   }
-  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-  copy[text.size()] = '\0';
   atom->text = copy;
+  atom->named_destroy.store(nullptr, std::memory_order_relaxed);
+  atom->pinned.store(false, std::memory_order_relaxed);
   atom->length = static_cast<uint32_t>(text.size());
   atom->hash = hash;
   atom->refs.store(1, std::memory_order_relaxed);
@@ -86,6 +99,13 @@ void AtomTable::AddRef(AtomRecord* atom, Holder holder) {
   if (holder == Holder::kClient && checked_) CountClientRef(atom);
 }
 
+void AtomTable::Pin(AtomRecord* atom) {
+  if (!atom->pinned.load(std::memory_order_relaxed) &&
+      !atom->pinned.exchange(true, std::memory_order_relaxed)) {
+    atom->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 bool AtomTable::Release(AtomRecord* atom, Holder holder) {
   if (holder == Holder::kClient && checked_ && !DropClientRef(atom)) {
     return false;
@@ -103,7 +123,7 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
   if (atom->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     RemoveLocked(atom);
     atom->check.store(kDead, std::memory_order_release);
-    delete[] atom->text;
+    DeleteText(atom->text);
     atom->text = nullptr;
     arena_.Free(atom);
   }

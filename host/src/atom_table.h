@@ -35,6 +35,10 @@ class AtomTable {
   // The live atom at `handle`, or null for null, dead and foreign handles.
   AtomRecord* Find(const void* handle) const;
   void AddRef(AtomRecord* atom, Holder holder);
+  // Keeps the atom alive for the table's whole life, with one host
+  // reference taken the first time; cheaper than a reference per holder for
+  // atoms that many hold.
+  void Pin(AtomRecord* atom);
   // False when a client drops a reference it does not hold; then nothing
   // changes.
   bool Release(AtomRecord* atom, Holder holder);

@@ -202,16 +202,15 @@ Broker::State::~State() {
   // Whatever clients left alive is abandoned: no client code is called, but
   // the host's own parts of it are freed.
   container_arena.ForEach([](ContainerRecord* container) {
-    const uint32_t check = container->check.load(std::memory_order_relaxed);
-    if (check != kLiveContainer && check != kLiveStream) return;
-    if (check == kLiveStream) {
+    const uint32_t kind =
+        ContainerKind(container->check.load(std::memory_order_relaxed));
+    if (kind == kLiveStream) {
       auto* stream = static_cast<HostStream*>(container->primary.instance);
       stream->Abandon();
       delete stream;
     }
-    delete container->extras;
-    container->extras = nullptr;
   });
+  extras.clear();
   buffer_arena.ForEach([](BufferRecord* buffer) {
     if (buffer->check.load(std::memory_order_relaxed) == kLiveBuffer) {
       std::free(buffer->bytes);
@@ -227,18 +226,21 @@ LiveCounts Broker::State::WalkLive() const {
     if (atom != nullptr) ++host_refs[atom];
   };
   container_arena.ForEach([&](const ContainerRecord* container) {
-    const uint32_t check = container->check.load(std::memory_order_relaxed);
-    if (check != kLiveContainer && check != kLiveStream) return;
+    const uint32_t kind =
+        ContainerKind(container->check.load(std::memory_order_relaxed));
+    if (kind != kLiveContainer && kind != kLiveStream) return;
     ++counts.containers;
-    if (check == kLiveStream) ++counts.streams;
-    host_ref(container->impl_atom);
-    host_ref(container->iface_atom);
-    if (container->extras != nullptr) {
-      for (const auto& entry : container->extras->instances) {
-        host_ref(entry.name);
+    if (kind == kLiveStream) ++counts.streams;
+  });
+  {
+    std::lock_guard<std::mutex> lock(extras_mutex);
+    for (const auto& entry : extras) {
+      if (entry.second == nullptr) continue;
+      for (const auto& instance : entry.second->instances) {
+        host_ref(instance.name);
       }
     }
-  });
+  }
   error_arena.ForEach([&](const ErrorRecord* error) {
     if (error->check.load(std::memory_order_relaxed) != kLiveError) return;
     if (!error->core || error->refs.load(std::memory_order_relaxed) > 0) {
@@ -254,9 +256,11 @@ LiveCounts Broker::State::WalkLive() const {
   });
   host_ref(stream_impl_name);
   for (const AtomRecord* signature : stream_signatures) host_ref(signature);
+  // Containers hold their names pinned, one host reference each.
   atoms.ForEachLive([&](const AtomRecord* atom) {
     auto it = host_refs.find(atom);
-    const int64_t host = it != host_refs.end() ? it->second : 0;
+    const int64_t host = (it != host_refs.end() ? it->second : 0) +
+                         (atom->pinned.load(std::memory_order_relaxed) ? 1 : 0);
     if (atom->refs.load(std::memory_order_relaxed) > host) ++counts.atoms;
   });
   return counts;

@@ -16,15 +16,63 @@ static_assert(std::is_standard_layout<ContainerRecord>::value,
 
 namespace {
 
-// Runs once no holder is left, so nothing adds instances any more; the lock
-// is taken only when there are further instances, so that the last Release
-// of a plain container takes none.
+// The container holds a name: a host reference on a checked broker; a fast
+// one pins the atom instead, which saves an atomic operation per container
+// and name.
+void HoldName(Broker::State* state, AtomRecord* atom) {
+  if (atom == nullptr) return;
+  if (state->checked) {
+    state->atoms.AddRef(atom, Holder::kHost);
+  } else {
+    state->atoms.Pin(atom);
+  }
+}
+
+void DropName(Broker::State* state, AtomRecord* atom) {
+  if (atom != nullptr && state->checked) {
+    state->atoms.Release(atom, Holder::kHost);
+  }
+}
+
+// Whether `impl` carries `destroy` as the destroy procedure of the containers
+// it names; the first container made with an implementation name sets it.
+bool NamesDestroy(AtomRecord* impl, QEVReleaseProc destroy) {
+  QEVReleaseProc named = impl->named_destroy.load(std::memory_order_acquire);
+  if (named == nullptr &&
+      impl->named_destroy.compare_exchange_strong(named, destroy,
+                                                  std::memory_order_acq_rel)) {
+    return true;
+  }
+  return named == destroy;
+}
+
+// Takes the container's entry out of the extras table, if it has one.
+std::unique_ptr<ContainerExtras> TakeExtras(Broker::State* state,
+                                            ContainerRecord* container,
+                                            uint32_t check) {
+  if ((check & kHasExtras) == 0) return nullptr;
+  std::lock_guard<std::mutex> lock(state->extras_mutex);
+  auto it = state->extras.find(container);
+  if (it == state->extras.end()) return nullptr;
+  std::unique_ptr<ContainerExtras> extras = std::move(it->second);
+  state->extras.erase(it);
+  return extras;
+}
+
+// Runs once no holder is left, so nothing adds instances any more; the
+// extras table's lock is taken only for a container that has an entry, so
+// that the last Release of a plain container takes none.
 void Destroy(Broker::State* state, ContainerRecord* container) {
-  ContainerExtras* extras = nullptr;
-  if (container->extras != nullptr) {
-    std::lock_guard<std::mutex> lock(state->extras_mutex);
-    extras = container->extras;
-    container->extras = nullptr;
+  const uint32_t check = container->check.load(std::memory_order_acquire);
+  std::unique_ptr<ContainerExtras> extras =
+      TakeExtras(state, container, check);
+  AtomRecord* impl = container->impl_atom();
+  AtomRecord* iface = container->iface_atom();
+  QEVReleaseProc destroy = nullptr;
+  if ((check & kNamedDestroy) != 0) {
+    destroy = impl->named_destroy.load(std::memory_order_acquire);
+  } else if (extras != nullptr) {
+    destroy = extras->destroy;
   }
   if (extras != nullptr) {
     for (auto it = extras->instances.rbegin(); it != extras->instances.rend();
@@ -35,26 +83,17 @@ void Destroy(Broker::State* state, ContainerRecord* container) {
     if (extras->clone_of != nullptr) {
       ReleaseContainer(state, extras->clone_of);
     }
-    delete extras;
+    extras.reset();
   }
-  if (container->destroy != nullptr) {
-    container->destroy(container->primary.instance);
-  }
-  if (container->impl_atom) {
-    state->atoms.Release(container->impl_atom, Holder::kHost);
-  }
-  if (container->iface_atom) {
-    state->atoms.Release(container->iface_atom, Holder::kHost);
-  }
-  const bool stream =
-      container->check.load(std::memory_order_relaxed) == kLiveStream;
+  if (destroy != nullptr) destroy(container->primary.instance);
+  DropName(state, impl);
+  DropName(state, iface);
   container->check.store(kDead, std::memory_order_release);
   container->primary = QEVPrimaryInstanceRecord{nullptr, nullptr, nullptr};
-  container->destroy = nullptr;
-  container->impl_atom = nullptr;
-  container->iface_atom = nullptr;
   state->Count(state->live.containers, -1);
-  if (stream) state->Count(state->live.streams, -1);
+  if (ContainerKind(check) == kLiveStream) {
+    state->Count(state->live.streams, -1);
+  }
   state->container_arena.Free(container);
 }
 
@@ -99,32 +138,55 @@ QEVError ResolveMethodArguments(Broker::State* state, const char* proc,
   return nullptr;
 }
 
+// The container's entry in the extras table, or null; under the extras
+// mutex.
+ContainerExtras* ExtrasLocked(Broker::State* state,
+                              const ContainerRecord* container) {
+  if ((container->check.load(std::memory_order_acquire) & kHasExtras) == 0) {
+    return nullptr;
+  }
+  auto it = state->extras.find(container);
+  return it != state->extras.end() ? it->second.get() : nullptr;
+}
+
 // The further instance registered under `name`, or null; under the extras
 // mutex.
-const ContainerExtras::Instance* FindExtraLocked(ContainerRecord* container,
-                                                 AtomRecord* name) {
-  if (container->extras == nullptr) return nullptr;
-  for (const auto& entry : container->extras->instances) {
+const ContainerExtras::Instance* FindExtraLocked(
+    Broker::State* state, const ContainerRecord* container, AtomRecord* name) {
+  ContainerExtras* extras = ExtrasLocked(state, container);
+  if (extras == nullptr) return nullptr;
+  for (const auto& entry : extras->instances) {
     if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
+// Whether `name` is the container's implementation name. Texts of distinct
+// atoms are distinct, so the primary record's text pointer tells.
+bool IsImplName(const ContainerRecord* container, const AtomRecord* name) {
+  return container->primary.implName == name->text;
+}
+
 // Whether an instance is registered under `name`; under the extras mutex.
-bool HasInstanceLocked(ContainerRecord* container, AtomRecord* name) {
-  return container->impl_atom == name ||
-         FindExtraLocked(container, name) != nullptr;
+bool HasInstanceLocked(Broker::State* state, const ContainerRecord* container,
+                       AtomRecord* name) {
+  return IsImplName(container, name) ||
+         FindExtraLocked(state, container, name) != nullptr;
 }
 
 // The instance registered under `name`; false when there is none.
 bool FindInstance(Broker::State* state, ContainerRecord* container,
                   AtomRecord* name, void** instance) {
-  if (container->impl_atom == name) {
+  if (IsImplName(container, name)) {
     *instance = container->primary.instance;
     return true;
   }
+  if ((container->check.load(std::memory_order_acquire) & kHasExtras) == 0) {
+    return false;
+  }
   std::lock_guard<std::mutex> lock(state->extras_mutex);
-  const ContainerExtras::Instance* entry = FindExtraLocked(container, name);
+  const ContainerExtras::Instance* entry =
+      FindExtraLocked(state, container, name);
   if (entry == nullptr) return false;
   *instance = entry->instance;
   return true;
@@ -136,32 +198,52 @@ ContainerRecord* Broker::State::FindContainer(const void* handle) const {
   if (!checked) return Trusted<ContainerRecord>(handle);
   ContainerRecord* container = container_arena.Find(handle);
   if (container == nullptr) return nullptr;
-  const uint32_t check = container->check.load(std::memory_order_acquire);
-  return check == kLiveContainer || check == kLiveStream ? container : nullptr;
+  const uint32_t kind =
+      ContainerKind(container->check.load(std::memory_order_acquire));
+  return kind == kLiveContainer || kind == kLiveStream ? container : nullptr;
 }
 
 bool MakeContainer(Broker::State* state, void* instance, AtomRecord* impl,
-                   QEVReleaseProc destroy, AtomRecord* iface, uint32_t check,
+                   QEVReleaseProc destroy, AtomRecord* iface, uint32_t kind,
+                   std::unique_ptr<ContainerExtras> extras,
                    ContainerRecord** out) {
+  uint32_t flags = 0;
+  if (destroy != nullptr) {
+    if (impl != nullptr && NamesDestroy(impl, destroy)) {
+      flags |= kNamedDestroy;
+    } else {
+      if (extras == nullptr) {
+        extras.reset(new (std::nothrow) ContainerExtras);
+        if (extras == nullptr) return false;
+      }
+      extras->destroy = destroy;
+    }
+  }
   ContainerRecord* container = nullptr;
   try {
     container = state->container_arena.Allocate();
   } catch (const std::bad_alloc&) {
   }
   if (container == nullptr) return false;
-  if (impl != nullptr) state->atoms.AddRef(impl, Holder::kHost);
-  if (iface != nullptr) state->atoms.AddRef(iface, Holder::kHost);
-  container->impl_atom = impl;
-  container->iface_atom = iface;
+  if (extras != nullptr) {
+    try {
+      std::lock_guard<std::mutex> lock(state->extras_mutex);
+      state->extras.emplace(container, std::move(extras));
+    } catch (const std::bad_alloc&) {
+      state->container_arena.Free(container);
+      return false;
+    }
+    flags |= kHasExtras;
+  }
+  HoldName(state, impl);
+  HoldName(state, iface);
   container->primary.implName = impl != nullptr ? impl->text : nullptr;
   container->primary.signature = iface != nullptr ? iface->text : nullptr;
   container->primary.instance = instance;
-  container->destroy = destroy;
-  container->extras = nullptr;
   container->refs.store(0, std::memory_order_relaxed);
   state->Count(state->live.containers, 1);
-  if (check == kLiveStream) state->Count(state->live.streams, 1);
-  container->check.store(check, std::memory_order_release);
+  if (kind == kLiveStream) state->Count(state->live.streams, 1);
+  container->check.store(kind | flags, std::memory_order_release);
   *out = container;
   return true;
 }
@@ -202,7 +284,7 @@ QEVError QEV_CALL NewFullContainer(QEVContainer* out, void* instance,
   if (state->Fails(Facility::kContainer)) return OutOfMemoryError(state);
   ContainerRecord* container;
   if (!MakeContainer(state, instance, impl, destroy, iface, kLiveContainer,
-                     &container)) {
+                     nullptr, &container)) {
     return OutOfMemoryError(state);
   }
   *out = Handle(container);
@@ -223,31 +305,32 @@ QEVError QEV_CALL CloneContainer(QEVContainer* out, QEVContainer handle) {
     return HostError(state, "CloneContainer: null container");
   ContainerRecord* source = state->FindContainer(handle);
   if (source == nullptr) return DeadHandleError(state, "container");
-  ContainerExtras* extras = new (std::nothrow) ContainerExtras;
+  std::unique_ptr<ContainerExtras> extras(new (std::nothrow) ContainerExtras);
   if (extras == nullptr) return OutOfMemoryError(state);
   try {
     std::lock_guard<std::mutex> lock(state->extras_mutex);
-    if (source->extras != nullptr) {
-      for (const auto& entry : source->extras->instances) {
+    if (const ContainerExtras* from = ExtrasLocked(state, source)) {
+      for (const auto& entry : from->instances) {
         extras->instances.push_back({entry.name, entry.instance, nullptr});
       }
     }
   } catch (const std::bad_alloc&) {
-    delete extras;
     return OutOfMemoryError(state);
   }
+  extras->clone_of = source;
+  ContainerExtras* kept = extras.get();
   ContainerRecord* clone;
-  if (!MakeContainer(state, source->primary.instance, source->impl_atom,
-                     nullptr, source->iface_atom, kLiveContainer, &clone)) {
-    delete extras;
+  if (!MakeContainer(state, source->primary.instance, source->impl_atom(),
+                     nullptr, source->iface_atom(), kLiveContainer,
+                     std::move(extras), &clone)) {
     return OutOfMemoryError(state);
   }
-  for (const auto& entry : extras->instances) {
+  // The clone is the caller's only from the return on, so its references
+  // are taken once it is made.
+  for (const auto& entry : kept->instances) {
     state->atoms.AddRef(entry.name, Holder::kHost);
   }
   source->refs.fetch_add(1, std::memory_order_relaxed);
-  extras->clone_of = source;
-  clone->extras = extras;
   *out = Handle(clone);
   return nullptr;
 }
@@ -309,11 +392,10 @@ QEVError QEV_CALL RegisterInterface(QEVContainer handle, QEVAtom ifaceName) {
   bool ok;
   AtomRecord* iface = AtomArgument(state, ifaceName, &ok);
   if (!ok) return DeadHandleError(state, "atom");
-  if (iface != nullptr) state->atoms.AddRef(iface, Holder::kHost);
-  AtomRecord* old = container->iface_atom;
-  container->iface_atom = iface;
+  HoldName(state, iface);
+  AtomRecord* old = container->iface_atom();
   container->primary.signature = iface != nullptr ? iface->text : nullptr;
-  if (old != nullptr) state->atoms.Release(old, Holder::kHost);
+  DropName(state, old);
   return nullptr;
 }
 
@@ -330,18 +412,24 @@ QEVError QEV_CALL RegisterInstance(QEVContainer handle, QEVAtom implName,
   AtomRecord* name = state->atoms.Find(implName);
   if (name == nullptr) return DeadHandleError(state, "atom");
   std::unique_lock<std::mutex> lock(state->extras_mutex);
-  if (HasInstanceLocked(container, name)) {
+  if (HasInstanceLocked(state, container, name)) {
     lock.unlock();
     return HostError(state, std::string("an instance named '") + name->text +
                                 "' is already registered");
   }
   try {
-    if (container->extras == nullptr) container->extras = new ContainerExtras;
-    container->extras->instances.push_back({name, instance, destroy});
+    std::unique_ptr<ContainerExtras>& extras = state->extras[container];
+    if (extras == nullptr) extras.reset(new ContainerExtras);
+    extras->instances.push_back({name, instance, destroy});
   } catch (const std::bad_alloc&) {
+    auto it = state->extras.find(container);
+    if (it != state->extras.end() && it->second == nullptr) {
+      state->extras.erase(it);
+    }
     lock.unlock();
     return OutOfMemoryError(state);
   }
+  container->check.fetch_or(kHasExtras, std::memory_order_release);
   state->atoms.AddRef(name, Holder::kHost);
   return nullptr;
 }
@@ -361,13 +449,14 @@ QEVError QEV_CALL GetMethod(QEVProc* out, QEVContainer handle, QEVAtom method,
                                  &container, &method_atom, &proc_type_atom)) {
     return error;
   }
-  AtomRecord* iface = container->iface_atom;
+  AtomRecord* iface = container->iface_atom();
   if (iface == nullptr) return nullptr;
   const std::string_view iface_text(iface->text, iface->length);
   const std::string_view method_text(method_atom->text, method_atom->length);
   if (state->withholding.any.load(std::memory_order_relaxed)) {
     if (state->withholding.Row(iface_text, method_text)) return nullptr;
-    if (container->check.load(std::memory_order_relaxed) == kLiveStream &&
+    if (ContainerKind(container->check.load(std::memory_order_relaxed)) ==
+            kLiveStream &&
         state->withholding.StreamMethod(method_text)) {
       return nullptr;
     }

@@ -92,9 +92,9 @@ QEVProc GetMethod(QEVContainer container, const char* method,
     state->DeadHandleUse();
     return nullptr;
   }
-  if (record->iface_atom == nullptr) return nullptr;
+  if (record->primary.signature == nullptr) return nullptr;
   return state->registry.Find(
-      RowKey::Of(record->iface_atom->text, method, procType));
+      RowKey::Of(record->primary.signature, method, procType));
 }
 
 ErrorInfo DescribeError(QEVError error) {

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,7 @@
 namespace qevhost {
 
 class HostStream;
+struct ContainerExtras;
 
 // The kinds of host streams; each has its own signature.
 enum class StreamKind {
@@ -134,8 +137,11 @@ struct Broker::State {
   std::mutex reports_mutex;
   std::vector<std::string> reports;
 
-  // Guards the further instances of every container.
-  std::mutex extras_mutex;
+  // What containers have beyond their records (containers.h), for the few
+  // that have more; under extras_mutex.
+  mutable std::mutex extras_mutex;
+  std::unordered_map<const ContainerRecord*, std::unique_ptr<ContainerExtras>>
+      extras;
 
   ErrorRecord* core_errors[2] = {nullptr, nullptr};
   AtomRecord* stream_impl_name = nullptr;

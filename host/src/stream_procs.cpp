@@ -21,9 +21,10 @@ QEVError FindStream(Broker::State* state, QEVStream handle,
   ContainerRecord* container = state->checked
                                    ? state->container_arena.Find(handle)
                                    : Trusted<ContainerRecord>(handle);
-  const uint32_t check = container != nullptr
-                             ? container->check.load(std::memory_order_acquire)
-                             : kDead;
+  const uint32_t check =
+      container != nullptr
+          ? ContainerKind(container->check.load(std::memory_order_acquire))
+          : kDead;
   if (check == kLiveContainer) {
     return HostError(state, "the container is not a host stream");
   }
@@ -78,7 +79,7 @@ QEVError PublishStream(Broker::State* state, std::unique_ptr<HostStream> stream,
   if (!MakeContainer(state, stream.get(), state->stream_impl_name,
                      &DestroyHostStream,
                      state->stream_signatures[static_cast<int>(kind)],
-                     kLiveStream, &container)) {
+                     kLiveStream, nullptr, &container)) {
     return OutOfMemoryError(state);
   }
   stream.release();

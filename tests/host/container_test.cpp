@@ -165,6 +165,37 @@ TEST_F(ContainerTest, DeleteUnownedDestroysOnlyUnheldContainers) {
   EXPECT_EQ(destroyed, 1);
 }
 
+void QEV_CALL CountTwice(void* instance) { *static_cast<int*>(instance) += 2; }
+
+// Containers of one implementation name with different destroy procedures, or
+// none, or without a name: each runs its own.
+TEST_F(ContainerTest, EachContainerRunsItsOwnDestroyProcedure) {
+  Atom impl("Impl"), iface("Iface");
+  struct Case {
+    QEVAtom impl;
+    QEVReleaseProc destroy;
+    int expected;
+  } cases[] = {
+      {impl.get(), &CountDestroy, 1}, {impl.get(), &CountTwice, 2},
+      {impl.get(), nullptr, 0},       {nullptr, &CountTwice, 2},
+      {impl.get(), &CountDestroy, 1}, {nullptr, nullptr, 0},
+  };
+  std::vector<int> destroyed(std::size(cases), 0);
+  std::vector<QEVContainer> made;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    QEVContainer c = nullptr;
+    ASSERT_EQ(p.container.NewFullContainer(&c, &destroyed[i], cases[i].impl,
+                                           cases[i].destroy, iface.get(), 0,
+                                           0, 0),
+              nullptr);
+    made.push_back(c);
+  }
+  for (QEVContainer c : made) qevhost::ContainerRef{c};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(destroyed[i], cases[i].expected) << "case " << i;
+  }
+}
+
 void QEV_CALL MethodOne() {}
 void QEV_CALL MethodTwo() {}
 
