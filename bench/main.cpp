@@ -153,7 +153,8 @@ bool RunShape(const ModuleClient& client, Shape shape, const Options& options) {
   table.text_bytes = input.text.size();
   table.repeat = options.repeat;
   for (Entry& entry : entries) {
-    Row row{entry.operation, entry.who, entry.ours, entry.bounds, {}};
+    Row row{entry.operation, entry.who,  entry.ours,
+            entry.bounds,    entry.also, {}};
     if (!Run(entry.run, options.repeat, &row.measurement)) {
       std::fprintf(stderr, "%s: %s by %s gave a wrong result\n",
                    ShapeName(shape), entry.operation.c_str(),

@@ -46,6 +46,9 @@ struct Entry {
   bool ours = false;
   // For floors: the operations of ours whose summed time the floor bounds.
   std::vector<std::string> bounds;
+  // Further operations under which the row is shown too (a peer's parse is
+  // the counterpart of both CreateFromText and Deserialize).
+  std::vector<std::string> also;
 };
 
 // Prints "wrong result: <what>" to stderr and answers false.

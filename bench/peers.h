@@ -24,6 +24,13 @@ class PeerBench {
   std::vector<Entry> Operations();
 
  private:
+  // The document parsed by both peers (once) and checked.
+  bool Parsed();
+  // The JSON Schema parsed, after checking that it rejects the broken
+  // documents.
+  bool ValijsonReady();
+  bool RapidSchemaReady();
+
   struct State;
   const ShapeInput& input_;
   std::unique_ptr<State> state_;

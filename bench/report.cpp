@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <algorithm>
+
 namespace bench {
 namespace {
 
@@ -22,7 +24,11 @@ std::string Format(const char* format, double value) {
 
 std::string Milliseconds(double seconds) {
   const double ms = seconds * 1e3;
-  return Format(ms >= 100 ? "%.0f" : ms >= 10 ? "%.1f" : "%.2f", ms);
+  return Format(ms >= 100  ? "%.0f"
+                : ms >= 10 ? "%.1f"
+                : ms >= 1  ? "%.2f"
+                           : "%.3f",
+                ms);
 }
 
 std::string PerSecond(double value) {
@@ -36,8 +42,10 @@ const Row* OursRow(const std::vector<Row>& rows, const std::string& op) {
   return nullptr;
 }
 
-void PrintRow(const ShapeTable& table, const Row& row, bool first_of_group,
-              std::FILE* out) {
+// Prints the row in the group of operation `under`, with which its ratio
+// compares it.
+void PrintRow(const ShapeTable& table, const Row& row, const std::string& under,
+              bool first_of_group, std::FILE* out) {
   const double seconds = row.measurement.best_seconds;
   const double mb = static_cast<double>(table.json_bytes) / 1e6;
   std::string ratio;
@@ -45,9 +53,9 @@ void PrintRow(const ShapeTable& table, const Row& row, bool first_of_group,
     // Our documents per second over theirs: their time over ours. A floor
     // compares with the summed time of the operations it bounds.
     double ours_seconds = 0.0;
-    bool found = !row.bounds.empty() || OursRow(table.rows, row.operation);
+    bool found = !row.bounds.empty() || OursRow(table.rows, under);
     if (row.bounds.empty()) {
-      if (const Row* ours = OursRow(table.rows, row.operation)) {
+      if (const Row* ours = OursRow(table.rows, under)) {
         ours_seconds = ours->measurement.best_seconds;
       }
     }
@@ -59,8 +67,10 @@ void PrintRow(const ShapeTable& table, const Row& row, bool first_of_group,
       }
       ours_seconds += ours->measurement.best_seconds;
     }
-    if (found && ours_seconds > 0)
-      ratio = Format("%.2f", seconds / ours_seconds);
+    if (found && ours_seconds > 0) {
+      const double r = seconds / ours_seconds;
+      ratio = Format(r >= 0.1 ? "%.2f" : "%.2g", r);
+    }
   }
   std::string who = row.who;
   if (!row.bounds.empty()) {
@@ -76,7 +86,7 @@ void PrintRow(const ShapeTable& table, const Row& row, bool first_of_group,
           : Format("%.1f",
                    static_cast<double>(row.measurement.held_bytes) / 1048576.0);
   std::fprintf(out, "| %s | %s | %s | %s | %s | %s | %s |\n",
-               first_of_group ? row.operation.c_str() : "", who.c_str(),
+               first_of_group ? under.c_str() : "", who.c_str(),
                Milliseconds(seconds).c_str(),
                seconds > 0 ? PerSecond(mb / seconds).c_str() : "",
                seconds > 0 ? PerSecond(1.0 / seconds).c_str() : "",
@@ -107,19 +117,23 @@ void PrintTable(const ShapeTable& table, std::FILE* out) {
   std::vector<bool> printed(table.rows.size(), false);
   for (size_t o = 0; o < table.rows.size(); ++o) {
     if (!table.rows[o].ours) continue;
+    const std::string& op = table.rows[o].operation;
     printed[o] = true;
-    PrintRow(table, table.rows[o], true, out);
+    PrintRow(table, table.rows[o], op, true, out);
     for (size_t i = 0; i < table.rows.size(); ++i) {
       const Row& row = table.rows[i];
-      if (printed[i] || row.operation != table.rows[o].operation) continue;
-      printed[i] = true;
-      PrintRow(table, row, false, out);
+      const bool also =
+          std::find(row.also.begin(), row.also.end(), op) != row.also.end();
+      if (row.ours || (row.operation != op && !also)) continue;
+      if (!also) printed[i] = true;
+      PrintRow(table, row, op, false, out);
     }
   }
   std::string group;
   for (size_t i = 0; i < table.rows.size(); ++i) {
     if (printed[i]) continue;
-    PrintRow(table, table.rows[i], table.rows[i].operation != group, out);
+    PrintRow(table, table.rows[i], table.rows[i].operation,
+             table.rows[i].operation != group, out);
     group = table.rows[i].operation;
   }
 }

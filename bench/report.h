@@ -19,6 +19,7 @@ struct Row {
   std::string who;
   bool ours = false;
   std::vector<std::string> bounds;
+  std::vector<std::string> also;
   Measurement measurement;
 };
 
