@@ -1,183 +1,166 @@
 // The compound categories: arrays, dictionaries, unions and intersections.
-// Each checks nested values with ValidateType and a fresh message list of
-// their own, then copies the nested messages into the caller's list behind a
-// prefix that says where they come from.
+// Each checks nested values with ValidateType and a message list of their
+// own, which stays empty (and costs nothing) while the nested checks pass,
+// then copies the nested messages into the caller's list behind a prefix
+// that says where they come from.
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
-#include "validator/struct_validator.h"
+#include "validator/validation_run.h"
 #include "validator/validator_messages.h"
 
 namespace NPOSValidatorImpl {
 
 using QEV_T_MT::CQEVStringAtom;
 
-template <class MakePrefix>
-StructValidator::ErrorCount StructValidator::CheckNested(
-    const char* typeName, const CPOSObject& value, const CPOSArray& messages,
-    int depth, MakePrefix makePrefix) const {
-  CPOSArray nested;
-  ErrorCount count =
-      ValidateType(CQEVStringAtom(typeName), value, nested, depth + 1);
-  if (count != 0) AppendNestedMessages(messages, nested, makePrefix());
+ValidationRun::ErrorCount ValidationRun::CheckNested(
+    const char* typeName, const CPOSObject& value, MessageList& messages,
+    int depth, const char* prefixFormat,
+    std::initializer_list<FormatArg> prefixArgs) {
+  MessageList nested;
+  ErrorCount count = ValidateType(typeName, value, nested, depth + 1);
+  // The prefix is made even when the failure left no message.
+  if (count != 0) messages.AddNested(nested, prefixFormat, prefixArgs);
   return count;
 }
 
-StructValidator::ErrorCount StructValidator::CheckArray(
-    const CPOSDict& definition, const CPOSObject& value,
-    const CPOSArray& messages, int depth) const {
+ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
+                                                    const CPOSObject& value,
+                                                    MessageList& messages,
+                                                    int depth) {
   CPOSArray array(value, /*quiet=*/true);
   if (array.IsEmpty()) {
-    messages.Append(CPOSString(texts::kArrayKind));
+    messages.Add(texts::kArrayKind);
     return 1;
   }
   const uint32_t length = array.Count();
   ErrorCount count = 0;
-  CPOSNumber minLen = definition.GetNumber(words_.minLen.Atom(), true);
-  if (!minLen.IsEmpty() && minLen.Get() > length) {
-    AppendMessage(messages, texts::kArrayTooShort,
-                  {TruncateToInt32(minLen.Get())});
+  if (info.minLen.present && info.minLen.value > length) {
+    messages.Add(texts::kArrayTooShort, {TruncateToInt32(info.minLen.value)});
     ++count;
   }
-  CPOSNumber maxLen = definition.GetNumber(words_.maxLen.Atom(), true);
-  if (!maxLen.IsEmpty() && maxLen.Get() < length) {
-    messages.Append(CPOSString(texts::kArrayTooLong));
+  if (info.maxLen.present && info.maxLen.value < length) {
+    messages.Add(texts::kArrayTooLong);
     ++count;
   }
-  auto elementPrefix = [](uint32_t i) {
-    return [i] {
-      return FormatIntoPOSString(texts::kElementPrefix,
-                                 {static_cast<int32_t>(i)});
-    };
-  };
-  CPOSString homogeneous = definition.GetString(words_.memberType.Atom(), true);
-  if (!homogeneous.IsEmpty()) {
+  if (info.memberTypeText != nullptr) {
+    const char* type = info.memberTypeText;
     for (uint32_t i = 0; i < length; ++i) {
-      count += CheckNested(homogeneous.Get(), array.GetAt(i, true), messages,
-                           depth, elementPrefix(i));
+      count += CheckNested(type, array.GetAt(i, true), messages, depth,
+                           texts::kElementPrefix, {static_cast<int32_t>(i)});
     }
     return count;
   }
-  CPOSArray types = definition.GetArray(words_.memberType.Atom(), true);
-  if (types.IsEmpty()) return count;
+  if (!info.memberTypes) return count;
+  const CPOSArray& types = *info.memberTypes;
   if (types.Count() != length) {
-    messages.Append(CPOSString(texts::kHeteroSize));
+    messages.Add(texts::kHeteroSize);
     return count + 1;
   }
   for (uint32_t i = 0; i < length; ++i) {
     CPOSString type(types.GetAt(i, true));
     count += CheckNested(type.Get(), array.GetAt(i, true), messages, depth,
-                         elementPrefix(i));
+                         texts::kElementPrefix, {static_cast<int32_t>(i)});
   }
   return count;
 }
 
-StructValidator::ErrorCount StructValidator::CheckDict(
-    const CPOSDict& definition, const CPOSObject& value,
-    const CPOSArray& messages, int depth) const {
+ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
+                                                   const CPOSObject& value,
+                                                   MessageList& messages,
+                                                   int depth) {
   CPOSDict dict(value, /*quiet=*/true);
   if (dict.IsEmpty()) {
-    messages.Append(CPOSString(texts::kDictKind));
+    messages.Add(texts::kDictKind);
     return 1;
   }
   ErrorCount count = 0;
-  CPOSDict required = definition.GetDict(words_.required.Atom(), true);
-  if (!required.IsEmpty()) {
-    for (CPOSDictIterator it(required); !it.IsDone(); it.Next()) {
-      const char* name = it.CurKey();
-      if (dict.Get(name, /*quiet=*/true).IsEmpty()) {
-        AppendMessage(messages, texts::kMissingRequired, {name});
+  if (info.required) {
+    for (const CQEVStringAtom& name : info.requiredKeys) {
+      if (dict.Get(name.Atom(), /*quiet=*/true).IsEmpty()) {
+        messages.Add(texts::kMissingRequired, {name.Text()});
         ++count;
       }
     }
     if (count > 0) return count;
   }
-  const DictKeywords keywords{
-      definition.GetString(words_.keyType.Atom(), true),
-      definition.GetString(words_.valueType.Atom(), true), required,
-      definition.GetDict(words_.optional.Atom(), true)};
   for (CPOSDictIterator it(dict); !it.IsDone(); it.Next()) {
     // The name is held as an atom of its own while the member is checked.
-    CQEVStringAtom name(it.CurKey());
-    count += CheckDictMember(keywords, name.Text(), dict.Get(name.Atom(), true),
-                             messages, depth);
+    const CQEVStringAtom name(it.CurKey());
+    count += CheckDictMember(info, name, dict.Get(name.Atom(), true), messages,
+                             depth);
   }
   return count;
 }
 
-StructValidator::ErrorCount StructValidator::CheckDictMember(
-    const DictKeywords& keywords, const char* name, const CPOSObject& member,
-    const CPOSArray& messages, int depth) const {
+ValidationRun::ErrorCount ValidationRun::CheckDictMember(
+    const TypeInfo& info, const CQEVStringAtom& name, const CPOSObject& member,
+    MessageList& messages, int depth) {
   ErrorCount count = 0;
   bool declared = false;
-  auto prefix = [name](const char* format, const char* type) {
-    return [=] { return FormatIntoPOSString(format, {name, type}); };
-  };
-  if (!keywords.keyType.IsEmpty()) {
+  const char* text = name.Text();
+  if (info.keyType) {
     declared = true;
-    const char* keyType = keywords.keyType.Get();
-    count += CheckNested(keyType, CPOSString(name), messages, depth,
-                         prefix(texts::kKeyPrefix, keyType));
+    const char* keyType = info.keyType->Get();
+    count += CheckNested(keyType, CPOSString(text), messages, depth,
+                         texts::kKeyPrefix, {text, keyType});
   }
-  if (!keywords.valueType.IsEmpty()) {
-    const char* valueType = keywords.valueType.Get();
+  if (info.valueType) {
+    const char* valueType = info.valueType->Get();
     count += CheckNested(valueType, member, messages, depth,
-                         prefix(texts::kValuePrefix, valueType));
+                         texts::kValuePrefix, {text, valueType});
   }
   struct Declaration {
-    const CPOSDict& members;
+    const std::optional<CPOSDict>& members;
     const char* prefixFormat;
   };
   const Declaration declarations[] = {
-      {keywords.required, texts::kRequiredPrefix},
-      {keywords.optional, texts::kOptionalPrefix},
+      {info.required, texts::kRequiredPrefix},
+      {info.optional, texts::kOptionalPrefix},
   };
   for (const Declaration& declaration : declarations) {
-    if (declaration.members.IsEmpty()) continue;
-    CPOSString type = declaration.members.GetString(name, true);
+    if (!declaration.members) continue;
+    CPOSString type = declaration.members->GetString(name.Atom(), true);
     if (type.IsEmpty()) continue;
     declared = true;
-    count += CheckNested(type.Get(), member, messages, depth,
-                         prefix(declaration.prefixFormat, type.Get()));
+    const char* typeText = type.Get();
+    count += CheckNested(typeText, member, messages, depth,
+                         declaration.prefixFormat, {text, typeText});
   }
   if (!declared) {
-    AppendMessage(messages, texts::kUnknownMember, {name});
+    messages.Add(texts::kUnknownMember, {text});
     ++count;
   }
   return count;
 }
 
-StructValidator::ErrorCount StructValidator::CheckUnion(
-    const CPOSDict& definition, const CPOSObject& value,
-    const CPOSArray& messages, int depth) const {
-  CPOSArray set = definition.GetArray(words_.set.Atom(), true);
-  const uint32_t alternatives = set.IsEmpty() ? 0 : set.Count();
-  CPOSArray attempts;
+ValidationRun::ErrorCount ValidationRun::CheckUnion(const TypeInfo& info,
+                                                    const CPOSObject& value,
+                                                    MessageList& messages,
+                                                    int depth) {
+  const uint32_t alternatives = info.set ? info.set->Count() : 0;
+  MessageList attempts;
   for (uint32_t j = 0; j < alternatives; ++j) {
-    CPOSString type(set.GetAt(j, true));
-    CPOSArray nested;
-    if (ValidateType(CQEVStringAtom(type.Get()), value, nested, depth + 1) ==
-        0) {
-      return 0;
-    }
-    AppendNestedMessages(
-        attempts, nested,
-        FormatIntoPOSString(texts::kUnionAttemptPrefix, {type.Get()}));
+    CPOSString type(info.set->GetAt(j, true));
+    const char* typeText = type.Get();
+    MessageList nested;
+    if (ValidateType(typeText, value, nested, depth + 1) == 0) return 0;
+    // Every failed alternative makes its prefix, with messages or without.
+    attempts.AddNested(nested, texts::kUnionAttemptPrefix, {typeText});
   }
-  AppendNestedMessages(messages, attempts, CPOSString(texts::kUnionPrefix));
+  messages.AddNested(attempts, texts::kUnionPrefix);
   return 1;
 }
 
-StructValidator::ErrorCount StructValidator::CheckIntersection(
-    const CPOSDict& definition, const CPOSObject& value,
-    const CPOSArray& messages, int depth) const {
-  CPOSArray set = definition.GetArray(words_.set.Atom(), true);
-  const uint32_t alternatives = set.IsEmpty() ? 0 : set.Count();
+ValidationRun::ErrorCount ValidationRun::CheckIntersection(
+    const TypeInfo& info, const CPOSObject& value, MessageList& messages,
+    int depth) {
+  const uint32_t alternatives = info.set ? info.set->Count() : 0;
   ErrorCount count = 0;
   for (uint32_t j = 0; j < alternatives; ++j) {
-    CPOSString type(set.GetAt(j, true));
-    count += CheckNested(type.Get(), value, messages, depth, [&] {
-      return FormatIntoPOSString(texts::kIntersectionPrefix, {type.Get()});
-    });
+    CPOSString type(info.set->GetAt(j, true));
+    const char* typeText = type.Get();
+    count += CheckNested(typeText, value, messages, depth,
+                         texts::kIntersectionPrefix, {typeText});
   }
   return count;
 }

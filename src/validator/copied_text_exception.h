@@ -13,8 +13,9 @@ class CopiedTextException : public QEV_T_MT::ZORException {
  public:
   explicit CopiedTextException(const char* text) noexcept
       : ZORException(text_) {
-    std::strncpy(text_, text, sizeof text_ - 1);
-    text_[sizeof text_ - 1] = '\0';
+    const size_t length = strnlen(text, sizeof text_ - 1);
+    std::memcpy(text_, text, length);
+    text_[length] = '\0';
   }
   CopiedTextException(const CopiedTextException& other) noexcept
       : CopiedTextException(other.text_) {}

@@ -1,32 +1,65 @@
 #include "validator/message_list.h"
 
+#include <cstring>
+
 #include "runtime/errors.h"
-#include "runtime/memory_block.h"
 #include "validator/validator_messages.h"
 
 namespace NPOSValidatorImpl {
 
-CPOSString FormatIntoPOSString(const char* format,
-                               std::initializer_list<FormatArg> args) {
-  QEV_T_MT::CQEVMemoryBlock block(kMessageBufferSize);
-  char* text = static_cast<char*>(block.Get());
-  if (!FormatBounded(text, block.Size(), format, args)) {
-    throw QEV_T_MT::ZORException(texts::kOverwroteBuffer);
+namespace {
+
+[[noreturn]] void ThrowOverwrote() {
+  throw QEV_T_MT::ZORException(texts::kOverwroteBuffer);
+}
+
+}  // namespace
+
+void MessageList::Add(const char* text, size_t length) {
+  starts_.push_back(texts_.size());
+  texts_.append(text, length);
+  texts_.push_back('\0');
+}
+
+void MessageList::Add(const char* text) {
+  size_t length = std::strlen(text);
+  if (length > kMessageBufferSize - 1) length = kMessageBufferSize - 1;
+  Add(text, length);
+}
+
+void MessageList::Add(const char* format,
+                      std::initializer_list<FormatArg> args) {
+  // Formats in place, in room for the longest message, then gives back what
+  // the text did not use.
+  const size_t start = texts_.size();
+  texts_.resize(start + kMessageBufferSize);
+  if (!FormatBounded(&texts_[start], kMessageBufferSize, format, args)) {
+    texts_.resize(start);
+    ThrowOverwrote();
   }
-  return CPOSString(text);
+  texts_.resize(start + std::strlen(&texts_[start]) + 1);
+  starts_.push_back(start);
 }
 
-void AppendMessage(const CPOSArray& messages, const char* format,
-                   std::initializer_list<FormatArg> args) {
-  messages.Append(FormatIntoPOSString(format, args));
-}
-
-void AppendNestedMessages(const CPOSArray& messages, const CPOSArray& nested,
-                          const CPOSString& prefix) {
-  for (uint32_t i = 0; i < nested.Count(); ++i) {
-    CPOSString message(nested.GetAt(i, /*quiet=*/true));
-    AppendMessage(messages, texts::kNestedMessage,
-                  {prefix.Get(), message.Get()});
+// The prefix is formatted in this frame, not in the recursive frames of the
+// checks that call it.
+void MessageList::AddNested(const MessageList& nested, const char* format,
+                            std::initializer_list<FormatArg> args) {
+  char prefix[kMessageBufferSize];
+  if (!FormatBounded(prefix, sizeof prefix, format, args)) ThrowOverwrote();
+  const size_t prefixLength = std::strlen(prefix);
+  const size_t count = nested.Count();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t start = nested.starts_[i];
+    const size_t end =
+        i + 1 < count ? nested.starts_[i + 1] : nested.texts_.size();
+    const size_t length = end - start - 1;
+    // "prefix message" and its terminating zero.
+    if (prefixLength + 1 + length + 1 > kMessageBufferSize) ThrowOverwrote();
+    starts_.push_back(texts_.size());
+    texts_.append(prefix, prefixLength);
+    texts_.push_back(' ');
+    texts_.append(nested.texts_, start, length + 1);
   }
 }
 

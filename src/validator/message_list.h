@@ -1,12 +1,16 @@
-// Building the texts of a validation's message list: bounded formatting into
-// new string objects, and the copying of nested messages behind a prefix.
+// The message list of a validation and of each nested check: texts kept in
+// the module until the validation ends, then handed to the error procedure.
+// Nested checks start with an empty list, which allocates nothing until a
+// message is added, so a nested check that passes costs no list.
 #ifndef QEV_VALIDATOR_MESSAGE_LIST_H_
 #define QEV_VALIDATOR_MESSAGE_LIST_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
-#include "pos/cpos_array.h"
-#include "pos/cpos_string.h"
 #include "validator/bounded_format.h"
 
 namespace NPOSValidatorImpl {
@@ -14,22 +18,40 @@ namespace NPOSValidatorImpl {
 // Longest text of a message, its terminating zero included.
 constexpr uint32_t kMessageBufferSize = 1024;
 
-// A new string object holding `format` formatted with `args` (see
-// FormatBounded). The text is made in a block of host memory of
-// kMessageBufferSize bytes; one that does not fit with its terminating zero
-// raises "FormatIntoPOSString overwrote buffer".
-CPOSString FormatIntoPOSString(const char* format,
-                               std::initializer_list<FormatArg> args = {});
+// Messages in the order they were added. Not thread-safe; a list belongs to
+// the check that made it.
+class MessageList {
+ public:
+  MessageList() = default;
+  MessageList(const MessageList&) = delete;
+  MessageList& operator=(const MessageList&) = delete;
 
-// Appends FormatIntoPOSString(format, args) to `messages`.
-void AppendMessage(const CPOSArray& messages, const char* format,
-                   std::initializer_list<FormatArg> args = {});
+  size_t Count() const { return starts_.size(); }
+  bool IsEmpty() const { return starts_.empty(); }
+  // The i-th text, zero-terminated; valid until the next message is added.
+  const char* Text(size_t i) const { return texts_.data() + starts_[i]; }
 
-// Appends to `messages`, for each element of `nested` in order, the text of
-// `prefix`, a space and the element's text. Every element must be a string
-// ("downcast from CPOSObject to CPOSString failed" otherwise).
-void AppendNestedMessages(const CPOSArray& messages, const CPOSArray& nested,
-                          const CPOSString& prefix);
+  // Adds the zero-terminated `text` (cut at kMessageBufferSize - 1
+  // characters, as a message buffer would).
+  void Add(const char* text);
+  // Adds `format` formatted with `args`; raises "FormatIntoPOSString
+  // overwrote buffer" when the text does not fit a message buffer.
+  void Add(const char* format, std::initializer_list<FormatArg> args);
+  // Formats the prefix `format` with `args`, then adds, for each message of
+  // `nested` in order, the prefix, a space and the message. Raises
+  // "FormatIntoPOSString overwrote buffer" when the prefix does not fit a
+  // message buffer (also when `nested` is empty), or at the first message
+  // that does not; those before it stay added.
+  void AddNested(const MessageList& nested, const char* format,
+                 std::initializer_list<FormatArg> args = {});
+
+ private:
+  void Add(const char* text, size_t length);
+
+  // The texts one after another, each with its terminating zero.
+  std::string texts_;
+  std::vector<size_t> starts_;
+};
 
 }  // namespace NPOSValidatorImpl
 

@@ -1,8 +1,11 @@
-// Resolving type names, the built-in types, the scalar categories and the
-// callbacks. The compound categories are in compound_checks.cpp.
+// The validator's entry points, resolving type names, the built-in types, the
+// scalar categories and the callbacks. The compound categories are in
+// compound_checks.cpp.
 #include "validator/struct_validator.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "pos/nesting_limit.h"
 #include "runtime/errors.h"
@@ -10,11 +13,39 @@
 #include "validator/copied_text_exception.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
+#include "validator/validation_run.h"
 #include "validator/validator_messages.h"
 
 namespace NPOSValidatorImpl {
 
 using QEV_T_MT::CQEVStringAtom;
+
+namespace {
+
+// `handle` when it holds an object, else nothing.
+template <class Handle>
+std::optional<Handle> Present(Handle handle) {
+  if (handle.IsEmpty()) return std::nullopt;
+  return std::optional<Handle>(std::move(handle));
+}
+
+Bound ReadBound(const CPOSDict& definition, const CQEVStringAtom& keyword) {
+  CPOSNumber number = definition.GetNumber(keyword.Atom(), /*quiet=*/true);
+  if (number.IsEmpty()) return Bound{};
+  return Bound{true, number.Get()};
+}
+
+// Raises the failure of a definition without a category; the text is
+// formatted here, out of the recursive frames of the checks.
+[[noreturn]] __attribute__((noinline)) void ThrowNoCategory(const char* name) {
+  char text[kMessageBufferSize];
+  if (!FormatBounded(text, sizeof text, texts::kNoCategory, {name})) {
+    throw QEV_T_MT::ZORException(texts::kOverwroteBuffer);
+  }
+  throw CopiedTextException(text);
+}
+
+}  // namespace
 
 StructValidator::StructValidator(const CPOSObject& schema)
     : schema_(schema, /*quiet=*/true) {}
@@ -22,16 +53,23 @@ StructValidator::StructValidator(const CPOSObject& schema)
 bool StructValidator::Validate(const CPOSObject& value,
                                const CQEVStringAtom& typeName,
                                POSValidatorErrorProc errorProc) {
-  CPOSArray messages;
-  if (ValidateType(typeName, value, messages, 0) == 0) return true;
+  MessageList messages;
+  {
+    ValidationRun run(*this);
+    if (run.ValidateType(typeName.Text(), value, messages, 0) == 0) {
+      return true;
+    }
+  }
   if (errorProc == nullptr) {
-    messages.DebugDump();
+    // The dump shows the messages as a list of string objects.
+    CPOSArray list;
+    for (size_t i = 0; i < messages.Count(); ++i) {
+      list.Append(CPOSString(messages.Text(i)));
+    }
+    list.DebugDump();
     return false;
   }
-  for (uint32_t i = 0; i < messages.Count(); ++i) {
-    CPOSString message(messages.GetAt(i, /*quiet=*/true));
-    errorProc(message.Get());
-  }
+  for (size_t i = 0; i < messages.Count(); ++i) errorProc(messages.Text(i));
   return false;
 }
 
@@ -41,210 +79,351 @@ void StructValidator::RegisterCallback(const CQEVStringAtom& typeName,
   registry_.Register(typeName, CallbackEntry{callback, clientData});
 }
 
-StructValidator::ErrorCount StructValidator::ValidateType(
-    const CQEVStringAtom& typeName, const CPOSObject& value,
-    const CPOSArray& messages, int depth) const {
+ValidationRun::ValidationRun(const StructValidator& validator)
+    : validator_(validator), words_(validator.words()) {}
+
+ValidationRun::~ValidationRun() {
+  // Every check has ended, so no resolution is pinned.
+  for (auto& entry : types_) delete entry.second;
+}
+
+ValidationRun::ErrorCount ValidationRun::ValidateType(const char* typeName,
+                                                      const CPOSObject& value,
+                                                      MessageList& messages,
+                                                      int depth) {
   if (depth > NPOSObjectImpl::kMaxNestingDepth) {
     throw QEV_T_MT::ZORException(texts::kNestedTooDeeply);
   }
-  switch (CheckBuiltinType(typeName, value, messages)) {
-    case BuiltinResult::kPassed:
-      return 0;
-    case BuiltinResult::kFailed:
+  TypeInfo* info = Lookup(typeName);
+  const Pin pin(info);
+  switch (info->kind) {
+    case TypeKind::kAny:
+    case TypeKind::kBool:
+    case TypeKind::kInt:
+    case TypeKind::kReal:
+    case TypeKind::kString:
+    case TypeKind::kUnicodeString:
+    case TypeKind::kBinData:
+    case TypeKind::kRawPtr:
+    case TypeKind::kObjRef: {
+      const char* failure = KindFailure(info->kind, value);
+      if (failure == nullptr) return 0;
+      messages.Add(failure);
       return 1;
-    case BuiltinResult::kNotBuiltin:
+    }
+    case TypeKind::kUndefined:
+      messages.Add(texts::kNoDefinition, {info->name.Text()});
+      return 1;
+    default:
       break;
   }
-  ErrorCount count = CheckDefinition(typeName, value, messages, depth);
+  ErrorCount count = CheckDefinition(*info, value, messages, depth);
   if (count > 0) return count;
-  return RunCallback(typeName, value, messages);
+  return RunCallback(*info, value, messages);
 }
 
-StructValidator::BuiltinResult StructValidator::CheckBuiltinType(
-    const CQEVStringAtom& typeName, const CPOSObject& value,
-    const CPOSArray& messages) const {
-  const char* failure = nullptr;
-  if (typeName == words_.any) {
-    return BuiltinResult::kPassed;
-  } else if (typeName == words_.boolean) {
-    CPOSNumber number(value, /*quiet=*/true);
-    CPOSString string(value, /*quiet=*/true);
-    if (!number.IsEmpty()) {
-      double v = number.Get();
-      if (v != 0.0 && v != 1.0) failure = texts::kBoolNumber;
-    } else if (!string.IsEmpty()) {
-      // String objects hold interned texts: equal texts, equal addresses.
-      const char* text = string.Get();
-      if (text != words_.trueWord.Text() && text != words_.falseWord.Text()) {
-        failure = texts::kBoolString;
-      }
-    } else {
-      failure = texts::kBoolKind;
-    }
-  } else if (typeName == words_.integer) {
-    CPOSNumber number(value, /*quiet=*/true);
-    if (number.IsEmpty()) {
-      failure = texts::kIntKind;
-    } else if (!IsInt32Value(number.Get())) {
-      failure = texts::kIntNotWhole;
-    }
-  } else if (typeName == words_.real) {
-    if (CPOSNumber(value, true).IsEmpty()) failure = texts::kRealKind;
-  } else if (typeName == words_.string) {
-    if (CPOSString(value, true).IsEmpty()) failure = texts::kStringKind;
-  } else if (typeName == words_.unicodeString) {
-    if (CPOSUnicodeString(value, true).IsEmpty()) {
-      failure = texts::kUnicodeStringKind;
-    }
-  } else if (typeName == words_.binData) {
-    if (CPOSBinData(value, true).IsEmpty()) failure = texts::kBinDataKind;
-  } else if (typeName == words_.rawPtr) {
-    if (CPOSRawPointer(value, true).IsEmpty()) failure = texts::kRawPtrKind;
-  } else if (typeName == words_.qevObjRef || typeName == words_.vxBaseObjRef) {
-    if (CPOSQEVObjRef(value, true).IsEmpty()) failure = texts::kObjRefKind;
-  } else {
-    return BuiltinResult::kNotBuiltin;
-  }
-  if (failure == nullptr) return BuiltinResult::kPassed;
-  messages.Append(CPOSString(failure));
-  return BuiltinResult::kFailed;
+TypeInfo* ValidationRun::Lookup(const char* typeName) {
+  auto found = types_.find(typeName);
+  if (found != types_.end()) return found->second;
+  return Resolve(typeName);
 }
 
-StructValidator::ErrorCount StructValidator::CheckDefinition(
-    const CQEVStringAtom& typeName, const CPOSObject& value,
-    const CPOSArray& messages, int depth) const {
-  CPOSDict definition(CPOSObject(), /*quiet=*/true);
-  if (!schema_.IsEmpty()) {
-    definition = schema_.GetDict(typeName.Atom(), /*quiet=*/true);
+TypeInfo* ValidationRun::Resolve(const char* typeName) {
+  auto info = std::make_unique<TypeInfo>();
+  info->name = CQEVStringAtom(typeName);
+  const CQEVStringAtom& name = info->name;
+  // Resolutions are filed under the atom's own text, which they keep alive.
+  if (name.Text() != typeName) {
+    auto found = types_.find(name.Text());
+    if (found != types_.end()) return found->second;
   }
-  if (definition.IsEmpty()) {
-    AppendMessage(messages, texts::kNoDefinition, {typeName.Text()});
-    return 1;
+  struct Builtin {
+    const CQEVStringAtom& word;
+    TypeKind kind;
+  };
+  const Builtin builtins[] = {
+      {words_.any, TypeKind::kAny},
+      {words_.boolean, TypeKind::kBool},
+      {words_.integer, TypeKind::kInt},
+      {words_.real, TypeKind::kReal},
+      {words_.string, TypeKind::kString},
+      {words_.unicodeString, TypeKind::kUnicodeString},
+      {words_.binData, TypeKind::kBinData},
+      {words_.rawPtr, TypeKind::kRawPtr},
+      {words_.qevObjRef, TypeKind::kObjRef},
+      {words_.vxBaseObjRef, TypeKind::kObjRef},
+  };
+  bool builtin = false;
+  for (const Builtin& candidate : builtins) {
+    if (name == candidate.word) {
+      info->kind = candidate.kind;
+      builtin = true;
+      break;
+    }
   }
+  if (!builtin) {
+    const CPOSDict& schema = validator_.schema();
+    if (!schema.IsEmpty()) {
+      CPOSDict definition = schema.GetDict(name.Atom(), /*quiet=*/true);
+      if (!definition.IsEmpty()) ResolveDefinition(*info, definition);
+    }
+  }
+  TypeInfo* resolved = info.release();
+  try {
+    types_.emplace(resolved->name.Text(), resolved);
+  } catch (...) {
+    delete resolved;
+    throw;
+  }
+  return resolved;
+}
+
+void ValidationRun::ResolveDefinition(TypeInfo& info,
+                                      const CPOSDict& definition) {
   CPOSString categoryText =
       definition.GetString(words_.category.Atom(), /*quiet=*/true);
-  if (categoryText.IsEmpty()) {
-    CPOSString failure =
-        FormatIntoPOSString(texts::kNoCategory, {typeName.Text()});
-    throw CopiedTextException(failure.Get());
-  }
+  if (categoryText.IsEmpty()) ThrowNoCategory(info.name.Text());
   // String objects hold interned texts, so the category's text is the text
   // of a word exactly when it is that word.
   const char* category = categoryText.Get();
-  if (category == words_.integer.Text()) {
-    return CheckNumber(words_.integer, definition, value, messages);
-  }
-  if (category == words_.real.Text()) {
-    return CheckNumber(words_.real, definition, value, messages);
-  }
-  if (category == words_.string.Text()) {
-    return CheckString(definition, value, messages);
-  }
-  if (category == words_.unicodeString.Text()) {
-    return CheckUnicodeString(definition, value, messages);
-  }
-  if (category == words_.binData.Text()) {
-    return CheckBinData(definition, value, messages);
-  }
-  for (const CQEVStringAtom* pointerKind :
-       {&words_.rawPtr, &words_.qevObjRef, &words_.vxBaseObjRef}) {
-    if (category == pointerKind->Text()) {
-      return CheckBuiltinType(*pointerKind, value, messages) ==
-                     BuiltinResult::kPassed
-                 ? 0
-                 : 1;
+  if (category == words_.integer.Text() || category == words_.real.Text()) {
+    info.kind = TypeKind::kNumber;
+    info.base =
+        category == words_.integer.Text() ? TypeKind::kInt : TypeKind::kReal;
+    info.min = ReadBound(definition, words_.min);
+    info.max = ReadBound(definition, words_.max);
+    info.minExcl = ReadBound(definition, words_.minExcl);
+    info.maxExcl = ReadBound(definition, words_.maxExcl);
+  } else if (category == words_.string.Text() ||
+             category == words_.binData.Text()) {
+    info.kind = category == words_.string.Text() ? TypeKind::kStringDef
+                                                 : TypeKind::kBinDataDef;
+    info.minLen = ReadBound(definition, words_.minLen);
+    info.maxLen = ReadBound(definition, words_.maxLen);
+    if (info.kind == TypeKind::kStringDef) {
+      info.illegalChars =
+          Present(definition.GetString(words_.illegalChars.Atom(), true));
     }
+    info.oneOf = Present(definition.GetArray(words_.oneOf.Atom(), true));
+  } else if (category == words_.unicodeString.Text()) {
+    info.kind = TypeKind::kUnicodeStringDef;
+    info.minLen = ReadBound(definition, words_.minLen);
+    info.maxLen = ReadBound(definition, words_.maxLen);
+  } else if (category == words_.rawPtr.Text()) {
+    info.kind = TypeKind::kPointerDef;
+    info.base = TypeKind::kRawPtr;
+  } else if (category == words_.qevObjRef.Text() ||
+             category == words_.vxBaseObjRef.Text()) {
+    info.kind = TypeKind::kPointerDef;
+    info.base = TypeKind::kObjRef;
+  } else if (category == words_.array.Text()) {
+    info.kind = TypeKind::kArray;
+    info.minLen = ReadBound(definition, words_.minLen);
+    info.maxLen = ReadBound(definition, words_.maxLen);
+    info.memberType =
+        Present(definition.GetString(words_.memberType.Atom(), true));
+    if (info.memberType) {
+      info.memberTypeText = info.memberType->Get();
+    } else {
+      info.memberTypes =
+          Present(definition.GetArray(words_.memberType.Atom(), true));
+    }
+  } else if (category == words_.dict.Text()) {
+    info.kind = TypeKind::kDict;
+    info.required = Present(definition.GetDict(words_.required.Atom(), true));
+    if (info.required) {
+      for (CPOSDictIterator it(*info.required); !it.IsDone(); it.Next()) {
+        info.requiredKeys.emplace_back(it.CurKey());
+      }
+    }
+    info.keyType = Present(definition.GetString(words_.keyType.Atom(), true));
+    info.valueType =
+        Present(definition.GetString(words_.valueType.Atom(), true));
+    info.optional = Present(definition.GetDict(words_.optional.Atom(), true));
+  } else if (category == words_.unionWord.Text() ||
+             category == words_.intersection.Text()) {
+    info.kind = category == words_.unionWord.Text() ? TypeKind::kUnion
+                                                    : TypeKind::kIntersection;
+    info.set = Present(definition.GetArray(words_.set.Atom(), true));
+  } else {
+    throw QEV_T_MT::ZORException(texts::kUnknownCategory);
   }
-  if (category == words_.array.Text()) {
-    return CheckArray(definition, value, messages, depth);
+  if (const CallbackEntry* entry =
+          validator_.registry().Find(info.name.Text())) {
+    info.callback = *entry;
   }
-  if (category == words_.dict.Text()) {
-    return CheckDict(definition, value, messages, depth);
-  }
-  if (category == words_.unionWord.Text()) {
-    return CheckUnion(definition, value, messages, depth);
-  }
-  if (category == words_.intersection.Text()) {
-    return CheckIntersection(definition, value, messages, depth);
-  }
-  throw QEV_T_MT::ZORException(texts::kUnknownCategory);
 }
 
-StructValidator::ErrorCount StructValidator::RunCallback(
-    const CQEVStringAtom& typeName, const CPOSObject& value,
-    const CPOSArray& messages) const {
+const char* ValidationRun::KindFailure(TypeKind kind,
+                                       const CPOSObject& value) const {
+  switch (kind) {
+    case TypeKind::kAny:
+      return nullptr;
+    case TypeKind::kBool: {
+      CPOSNumber number(value, /*quiet=*/true);
+      if (!number.IsEmpty()) {
+        double v = number.Get();
+        return v != 0.0 && v != 1.0 ? texts::kBoolNumber : nullptr;
+      }
+      CPOSString string(value, /*quiet=*/true);
+      if (string.IsEmpty()) return texts::kBoolKind;
+      // String objects hold interned texts: equal texts, equal addresses.
+      const char* text = string.Get();
+      return text != words_.trueWord.Text() && text != words_.falseWord.Text()
+                 ? texts::kBoolString
+                 : nullptr;
+    }
+    case TypeKind::kInt: {
+      CPOSNumber number(value, /*quiet=*/true);
+      if (number.IsEmpty()) return texts::kIntKind;
+      return IsInt32Value(number.Get()) ? nullptr : texts::kIntNotWhole;
+    }
+    case TypeKind::kReal:
+      return CPOSNumber(value, true).IsEmpty() ? texts::kRealKind : nullptr;
+    case TypeKind::kString:
+      return CPOSString(value, true).IsEmpty() ? texts::kStringKind : nullptr;
+    case TypeKind::kUnicodeString:
+      return CPOSUnicodeString(value, true).IsEmpty()
+                 ? texts::kUnicodeStringKind
+                 : nullptr;
+    case TypeKind::kBinData:
+      return CPOSBinData(value, true).IsEmpty() ? texts::kBinDataKind : nullptr;
+    case TypeKind::kRawPtr:
+      return CPOSRawPointer(value, true).IsEmpty() ? texts::kRawPtrKind
+                                                   : nullptr;
+    case TypeKind::kObjRef:
+      return CPOSQEVObjRef(value, true).IsEmpty() ? texts::kObjRefKind
+                                                  : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckDefinition(
+    const TypeInfo& info, const CPOSObject& value, MessageList& messages,
+    int depth) {
+  switch (info.kind) {
+    case TypeKind::kNumber:
+      return CheckNumber(info, value, messages);
+    case TypeKind::kStringDef:
+      return CheckString(info, value, messages);
+    case TypeKind::kUnicodeStringDef:
+      return CheckUnicodeString(info, value, messages);
+    case TypeKind::kBinDataDef:
+      return CheckBinData(info, value, messages);
+    case TypeKind::kPointerDef: {
+      const char* failure = KindFailure(info.base, value);
+      if (failure == nullptr) return 0;
+      messages.Add(failure);
+      return 1;
+    }
+    case TypeKind::kArray:
+      return CheckArray(info, value, messages, depth);
+    case TypeKind::kDict:
+      return CheckDict(info, value, messages, depth);
+    case TypeKind::kUnion:
+      return CheckUnion(info, value, messages, depth);
+    case TypeKind::kIntersection:
+      return CheckIntersection(info, value, messages, depth);
+    default:
+      return 0;
+  }
+}
+
+ValidationRun::ErrorCount ValidationRun::RunCallback(const TypeInfo& info,
+                                                     const CPOSObject& value,
+                                                     MessageList& messages) {
+  // A resolution replaced while its check ran may hold a callback that a
+  // callback since replaced: then the registry is asked again.
+  CallbackEntry entry = info.callback;
+  if (info.replaced) {
+    const CallbackEntry* current = validator_.registry().Find(info.name.Text());
+    entry = current == nullptr ? CallbackEntry{} : *current;
+  }
+  if (entry.callback == nullptr) return 0;
   QEV_T_MT::CQEVSharedBufferRef buffer =
       QEV_T_MT::CQEVSharedBufferRef::New(kMessageBufferSize);
   char* bytes = buffer.Bytes();
-  const CallbackEntry* entry = registry_.Find(typeName.Text());
-  if (entry == nullptr || entry->callback == nullptr) return 0;
+  // The callback may change the schema or the registry: every name is
+  // resolved again after it. Resolutions in use stay until their checks end.
+  for (auto& resolved : types_) {
+    if (resolved.second->pins == 0) {
+      delete resolved.second;
+    } else {
+      resolved.second->replaced = true;
+    }
+  }
+  types_.clear();
   // A callback that writes nothing leaves an empty message, and one that
   // fills the whole buffer loses its last byte to the terminating zero.
   bytes[0] = '\0';
-  int32_t accepted = entry->callback(value.Container(), typeName.Atom(),
-                                     buffer.Get(), entry->clientData);
+  int32_t accepted = entry.callback(value.Container(), info.name.Atom(),
+                                    buffer.Get(), entry.clientData);
   if (accepted != 0) return 0;
   bytes[kMessageBufferSize - 1] = '\0';
-  messages.Append(CPOSString(bytes));
+  messages.Add(bytes);
   return 1;
 }
 
-StructValidator::ErrorCount StructValidator::CheckNumber(
-    const CQEVStringAtom& category, const CPOSDict& definition,
-    const CPOSObject& value, const CPOSArray& messages) const {
-  if (CheckBuiltinType(category, value, messages) != BuiltinResult::kPassed) {
+ValidationRun::ErrorCount ValidationRun::CheckNumber(
+    const TypeInfo& info, const CPOSObject& value,
+    MessageList& messages) const {
+  CPOSNumber number(value, /*quiet=*/true);
+  if (number.IsEmpty()) {
+    messages.Add(info.base == TypeKind::kInt ? texts::kIntKind
+                                             : texts::kRealKind);
     return 1;
   }
-  double v = CPOSNumber(value).Get();
+  const double v = number.Get();
+  if (info.base == TypeKind::kInt && !IsInt32Value(v)) {
+    messages.Add(texts::kIntNotWhole);
+    return 1;
+  }
   struct BoundTest {
-    const CQEVStringAtom& keyword;
+    const Bound& bound;
     bool (*fails)(double value, double bound);
     const char* message;
   };
   // Every comparison with a NaN is false, so a NaN never fails.
   const BoundTest tests[] = {
-      {words_.min, [](double x, double b) { return x < b; }, texts::kBelowMin},
-      {words_.max, [](double x, double b) { return x > b; }, texts::kAboveMax},
-      {words_.minExcl, [](double x, double b) { return x <= b; },
+      {info.min, [](double x, double b) { return x < b; }, texts::kBelowMin},
+      {info.max, [](double x, double b) { return x > b; }, texts::kAboveMax},
+      {info.minExcl, [](double x, double b) { return x <= b; },
        texts::kBelowMinExcl},
-      {words_.maxExcl, [](double x, double b) { return x >= b; },
+      {info.maxExcl, [](double x, double b) { return x >= b; },
        texts::kAboveMaxExcl},
   };
   ErrorCount count = 0;
   for (const BoundTest& test : tests) {
-    CPOSNumber bound = definition.GetNumber(test.keyword.Atom(), true);
-    if (bound.IsEmpty()) continue;
-    double b = bound.Get();
+    if (!test.bound.present) continue;
+    const double b = test.bound.value;
     if (test.fails(v, b)) {
-      AppendMessage(messages, test.message, {b});
+      messages.Add(test.message, {b});
       ++count;
     }
   }
   return count;
 }
 
-StructValidator::ErrorCount StructValidator::CheckLengthBounds(
-    const CPOSDict& definition, double length, const char* tooShort,
-    const char* tooLong, const CPOSArray& messages) const {
+ValidationRun::ErrorCount ValidationRun::CheckLengthBounds(
+    const TypeInfo& info, double length, const char* tooShort,
+    const char* tooLong, MessageList& messages) const {
   ErrorCount count = 0;
-  CPOSNumber minLen = definition.GetNumber(words_.minLen.Atom(), true);
-  if (!minLen.IsEmpty() && minLen.Get() > length) {
-    AppendMessage(messages, tooShort, {TruncateToInt32(minLen.Get())});
+  if (info.minLen.present && info.minLen.value > length) {
+    messages.Add(tooShort, {TruncateToInt32(info.minLen.value)});
     ++count;
   }
-  CPOSNumber maxLen = definition.GetNumber(words_.maxLen.Atom(), true);
-  if (!maxLen.IsEmpty() && maxLen.Get() < length) {
-    AppendMessage(messages, tooLong, {TruncateToInt32(maxLen.Get())});
+  if (info.maxLen.present && info.maxLen.value < length) {
+    messages.Add(tooLong, {TruncateToInt32(info.maxLen.value)});
     ++count;
   }
   return count;
 }
 
-bool StructValidator::IsOneOf(const CPOSDict& definition,
-                              const char* text) const {
-  CPOSArray list = definition.GetArray(words_.oneOf.Atom(), true);
-  if (list.IsEmpty()) return true;
-  uint32_t count = list.Count();
+bool ValidationRun::IsOneOf(const TypeInfo& info, const char* text) const {
+  if (!info.oneOf) return true;
+  const CPOSArray& list = *info.oneOf;
+  const uint32_t count = list.Count();
   for (uint32_t i = 0; i < count; ++i) {
     CPOSString element(list.GetAt(i, /*quiet=*/true));
     if (std::strcmp(element.Get(), text) == 0) return true;
@@ -252,54 +431,57 @@ bool StructValidator::IsOneOf(const CPOSDict& definition,
   return false;
 }
 
-StructValidator::ErrorCount StructValidator::CheckString(
-    const CPOSDict& definition, const CPOSObject& value,
-    const CPOSArray& messages) const {
-  if (CheckBuiltinType(words_.string, value, messages) !=
-      BuiltinResult::kPassed) {
+ValidationRun::ErrorCount ValidationRun::CheckString(
+    const TypeInfo& info, const CPOSObject& value,
+    MessageList& messages) const {
+  CPOSString string(value, /*quiet=*/true);
+  if (string.IsEmpty()) {
+    messages.Add(texts::kStringKind);
     return 1;
   }
-  const char* text = CPOSString(value).Get();
+  const char* text = string.Get();
   ErrorCount count = CheckLengthBounds(
-      definition, static_cast<double>(std::strlen(text)),
-      texts::kStringTooShort, texts::kStringTooLong, messages);
-  CPOSString illegal = definition.GetString(words_.illegalChars.Atom(), true);
-  if (!illegal.IsEmpty() && std::strpbrk(text, illegal.Get()) != nullptr) {
-    AppendMessage(messages, texts::kIllegalChars, {illegal.Get()});
-    ++count;
+      info, static_cast<double>(std::strlen(text)), texts::kStringTooShort,
+      texts::kStringTooLong, messages);
+  if (info.illegalChars) {
+    const char* illegal = info.illegalChars->Get();
+    if (std::strpbrk(text, illegal) != nullptr) {
+      messages.Add(texts::kIllegalChars, {illegal});
+      ++count;
+    }
   }
-  if (!IsOneOf(definition, text)) {
-    messages.Append(CPOSString(texts::kNotOneOf));
+  if (!IsOneOf(info, text)) {
+    messages.Add(texts::kNotOneOf);
     ++count;
   }
   return count;
 }
 
-StructValidator::ErrorCount StructValidator::CheckUnicodeString(
-    const CPOSDict& definition, const CPOSObject& value,
-    const CPOSArray& messages) const {
-  if (CheckBuiltinType(words_.unicodeString, value, messages) !=
-      BuiltinResult::kPassed) {
+ValidationRun::ErrorCount ValidationRun::CheckUnicodeString(
+    const TypeInfo& info, const CPOSObject& value,
+    MessageList& messages) const {
+  CPOSUnicodeString string(value, /*quiet=*/true);
+  if (string.IsEmpty()) {
+    messages.Add(texts::kUnicodeStringKind);
     return 1;
   }
-  double length = CPOSUnicodeString(value).Length();
-  return CheckLengthBounds(definition, length, texts::kUnicodeTooShort,
+  return CheckLengthBounds(info, string.Length(), texts::kUnicodeTooShort,
                            texts::kUnicodeTooLong, messages);
 }
 
-StructValidator::ErrorCount StructValidator::CheckBinData(
-    const CPOSDict& definition, const CPOSObject& value,
-    const CPOSArray& messages) const {
-  if (CheckBuiltinType(words_.binData, value, messages) !=
-      BuiltinResult::kPassed) {
+ValidationRun::ErrorCount ValidationRun::CheckBinData(
+    const TypeInfo& info, const CPOSObject& value,
+    MessageList& messages) const {
+  CPOSBinData data(value, /*quiet=*/true);
+  if (data.IsEmpty()) {
+    messages.Add(texts::kBinDataKind);
     return 1;
   }
-  CPOSBinData data(value);
   ErrorCount count =
-      CheckLengthBounds(definition, data.GetSize(), texts::kStringTooShort,
+      CheckLengthBounds(info, data.GetSize(), texts::kStringTooShort,
                         texts::kStringTooLong, messages);
-  if (!IsOneOf(definition, data.GetTypeName())) {
-    messages.Append(CPOSString(texts::kTypeNameNotOneOf));
+  if (!IsOneOf(info, data.GetTypeName())) {
+    messages.Add(texts::kTypeNameNotOneOf);
     ++count;
   }
   return count;

@@ -161,4 +161,111 @@ TEST_F(CallbacksTest, RegistrationNeedsAValidatorAndATypeName) {
             std::vector<std::string>{"Validator type name is null"});
 }
 
+// What a callback changes while a validation runs: the first time it runs
+// it puts `value` under `key` into `dict`, and it registers `callback` with
+// `clientData` under `typeName` on `validator`, when given.
+struct Change {
+  POSDictPutProc put = nullptr;
+  QEVContainer dict = nullptr;
+  const char* key = nullptr;
+  QEVContainer value = nullptr;
+  POSStructValidatorRegisterCallbackProc registerCallback = nullptr;
+  QEVContainer validator = nullptr;
+  const char* typeName = nullptr;
+  void* clientData = nullptr;
+  int calls = 0;
+};
+
+int32_t QEV_CALL ChangingCallback(QEVContainer /*value*/, QEVAtom /*typeName*/,
+                                  QEVSharedBuff /*buffer*/, void* clientData) {
+  Change& change = *static_cast<Change*>(clientData);
+  if (change.calls++ == 0) {
+    if (change.dict != nullptr) {
+      qevhost::Atom key(change.key);
+      change.put(change.dict, key.get(), change.value);
+    }
+    if (change.validator != nullptr) {
+      qevhost::Atom name(change.typeName);
+      change.registerCallback(change.validator, name.get(), ProbeCallback,
+                              change.clientData);
+    }
+  }
+  return 1;
+}
+
+// A callback may change the schema and the callbacks of the validation that
+// runs it: every check after it sees the change.
+TEST_F(CallbacksTest, ChecksAfterACallbackSeeWhatItChanged) {
+  auto put =
+      Published<POSDictPutProc>(POS_DICT_INTERFACE, "Put", "POSDictPutProc");
+  {
+    SCOPED_TRACE("a bound added to the definition being checked");
+    QEVContainer definition = Parse("< category int >");
+    QEVContainer schema = Parse("< L < category array membertype T > >");
+    Put(schema, "T", definition);
+    QEVContainer validator = NewValidator(schema);
+    Change change;
+    change.put = put;
+    change.dict = definition;
+    change.key = "max";
+    change.value = Parse("0");
+    RegisterCallback(validator, "T", ChangingCallback, &change);
+    EXPECT_MESSAGES(Validate(validator, Parse("[1 2 -1]"), "L"),
+                    "[1]: Number above maximum value 0.000000");
+    EXPECT_EQ(change.calls, 2);
+  }
+  {
+    SCOPED_TRACE("a definition replaced in the schema");
+    QEVContainer schema = Parse(
+        "< L < category array membertype [U T U] > T < category int > U < "
+        "category int > >");
+    QEVContainer validator = NewValidator(schema);
+    Change change;
+    change.put = put;
+    change.dict = schema;
+    change.key = "U";
+    change.value = Parse("< category string >");
+    RegisterCallback(validator, "T", ChangingCallback, &change);
+    EXPECT_MESSAGES(Validate(validator, Parse("[1 2 3]"), "L"),
+                    "[2]: Expected STRING was of invalid type");
+  }
+  {
+    SCOPED_TRACE("a callback registered for a name already checked");
+    QEVContainer validator = NewValidator(Parse(
+        "< L < category array membertype [U T U] > T < category int > U < "
+        "category int > >"));
+    Probe probe;
+    probe.answer = 0;
+    probe.message = "U rejected";
+    Change change;
+    change.registerCallback = structValidators_.RegisterCallbackProc;
+    change.validator = validator;
+    change.typeName = "U";
+    change.clientData = &probe;
+    RegisterCallback(validator, "T", ChangingCallback, &change);
+    EXPECT_MESSAGES(Validate(validator, Parse("[1 2 3]"), "L"),
+                    "[2]: U rejected");
+    EXPECT_EQ(probe.calls, 1);
+  }
+  {
+    SCOPED_TRACE("the callback of a dictionary replaced by a member's");
+    QEVContainer validator = NewValidator(
+        Parse("< D < category dict optional < a T > > T < category int > >"));
+    Probe first;
+    Probe second;
+    second.answer = 0;
+    second.message = "second";
+    RegisterCallback(validator, "D", ProbeCallback, &first);
+    Change change;
+    change.registerCallback = structValidators_.RegisterCallbackProc;
+    change.validator = validator;
+    change.typeName = "D";
+    change.clientData = &second;
+    RegisterCallback(validator, "T", ChangingCallback, &change);
+    EXPECT_MESSAGES(Validate(validator, Parse("< a 1 >"), "D"), "second");
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(second.calls, 1);
+  }
+}
+
 }  // namespace

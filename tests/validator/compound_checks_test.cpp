@@ -177,4 +177,103 @@ TEST_F(CompoundChecksTest, TypeListsMustHoldStrings) {
   }
 }
 
+// Nested checks keep a list of their own only once one fails: failures
+// between passing siblings keep their places, and a failure that leaves no
+// message (a union without alternatives) still counts.
+TEST_F(CompoundChecksTest, NestedFailuresKeepTheirPlaceAmongPassingSiblings) {
+  ExpectValidations({
+      {"< T < category array membertype int > >",
+       "[1 x 2 3 y 4]",
+       {"[1]: Expected INT was of invalid type",
+        "[4]: Expected INT was of invalid type"}},
+      {"< T < category dict optional < a int b int c int d int > > >",
+       "< a 1 b x c 2 d y >",
+       {"b (optional, type != int): Expected INT was of invalid type",
+        "d (optional, type != int): Expected INT was of invalid type"}},
+      {"< T < category intersection set [real int real U] > U < category "
+       "real max 1 > >",
+       "2.5",
+       {"Failed intersection type int: INT was not a whole number",
+        "Failed intersection type U: Number above maximum value 1.000000"}},
+      // The second attempt fails after the first passed for an earlier
+      // element.
+      {"< T < category array membertype U > U < category union set [int "
+       "string] > >",
+       "[1 (a) 2.5 3]",
+       {"[2]: Not a valid union type: Trying int: INT was not a whole number",
+        "[2]: Not a valid union type: Trying string: Expected STRING was of "
+        "invalid type"}},
+      // Deep unions whose failed attempts are empty lists.
+      {"< T < category union set [E int] > E < category union > >",
+       "(s)",
+       {"Not a valid union type: Trying int: Expected INT was of invalid "
+        "type"}},
+      {"< T < category union set [V E W] > V < category union set [E] > W < "
+       "category array membertype E > E < category union > >",
+       "(s)",
+       {"Not a valid union type: Trying W: Array object expected"}},
+      {"< T < category dict valuetype E optional < a int > > E < category "
+       "union set [] > >",
+       "< a 1 b 2 >",
+       {"Unknown member b"}},
+  });
+  // Failures without a message: invalid, and the error procedure is not
+  // called for them.
+  struct Case {
+    const char* value;
+    std::vector<std::string> messages;
+  };
+  const Case kCases[] = {
+      {"[1 2]", {}},
+      {"[]",
+       {"Not a valid union type: Trying W: Array length below mininum value "
+        "1"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    Outcome outcome = Check(
+        "< T < category union set [V E W] > V < category union set [E] "
+        "> W < category array membertype E minlen 1 > E < category "
+        "union > >",
+        "T", c.value);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.messages, c.messages);
+    EXPECT_TRUE(outcome.reports.empty());
+  }
+}
+
+// The prefix of a failed nested check is made, and must fit a message, even
+// when the failure left no message to put it on.
+TEST_F(CompoundChecksTest, APrefixTooLongFailsEvenWithoutNestedMessages) {
+  const std::string longName(1010, 'k');
+  for (const char* schema :
+       {"< T < category dict valuetype E > E < category union > >",
+        "< T < category dict valuetype int > >"}) {
+    SCOPED_TRACE(schema);
+    QEVContainer validator = NewValidator(Parse(schema));
+    QEVContainer value = Parse("<>");
+    Put(value, longName, Parse("(x)"));
+    Outcome outcome = Validate(validator, value, "T");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_MESSAGES(outcome);
+    EXPECT_EQ(outcome.reports,
+              std::vector<std::string>{"FormatIntoPOSString overwrote buffer"});
+  }
+  // A union's attempt prefix too.
+  const std::string longType(1020, 't');
+  QEVContainer schema = Parse("< T < category union > >");
+  auto append = Published<POSArrayAppendProc>(POS_ARRAY_INTERFACE, "Append",
+                                              "POSArrayAppendProc");
+  QEVContainer set = Parse("[]");
+  append(set, NewString(longType));
+  QEVContainer definition = Parse("< category union >");
+  Put(definition, "set", set);
+  Put(schema, "T", definition);
+  Put(schema, longType, Parse("< category union >"));
+  Outcome outcome = Validate(NewValidator(schema), Parse("1"), "T");
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.reports,
+            std::vector<std::string>{"FormatIntoPOSString overwrote buffer"});
+}
+
 }  // namespace
