@@ -6,16 +6,31 @@ namespace {
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 constexpr char kLowerDigits[] = "0123456789abcdef";
 
+constexpr int DigitValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+constexpr HexDigitTable MakeDigitTable() {
+  HexDigitTable table{};
+  for (int c = 0; c < 256; ++c) {
+    table.values[c] = static_cast<int8_t>(DigitValue(c));
+  }
+  return table;
+}
+
 }  // namespace
 
-void FormatUnicodeUnit(uint16_t unit, char (&text)[4]) {
+void FormatUnicodeUnitAt(uint16_t unit, char* text) {
   text[0] = kUpperDigits[(unit >> 12) & 0xF];
   text[1] = kUpperDigits[(unit >> 8) & 0xF];
   text[2] = kLowerDigits[(unit >> 4) & 0xF];
   text[3] = kLowerDigits[unit & 0xF];
 }
 
-void FormatHexByte(uint8_t byte, char (&text)[2]) {
+void FormatHexByteAt(uint8_t byte, char* text) {
   text[0] = kUpperDigits[byte >> 4];
   text[1] = kUpperDigits[byte & 0xF];
 }
@@ -29,11 +44,6 @@ size_t FormatRawPointer(uintptr_t value, char (&text)[kPointerTextCapacity]) {
   return digits;
 }
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+constexpr HexDigitTable kHexDigits = MakeDigitTable();
 
 }  // namespace NPOSStreamerImpl

@@ -31,6 +31,15 @@ class HostBuffer {
     items_[size_++] = item;
   }
 
+  // The free items at the end, and in `*room` how many there are (none
+  // when the buffer is full: then Append grows it); Commit adds the first
+  // `count` of them.
+  T* Room(uint32_t* room) {
+    *room = capacity_ - size_;
+    return items_ + size_;
+  }
+  void Commit(uint32_t count) { size_ += count; }
+
   const T* data() const { return items_; }
   uint32_t size() const { return size_; }
 

@@ -1,7 +1,7 @@
 #include "streamer/number_text.h"
 
 #include <charconv>
-#include <cstring>
+#include <cstdint>
 #include <system_error>
 
 #include "streamer/text_chars.h"
@@ -11,27 +11,47 @@ namespace {
 
 constexpr int kSignificantDigits = 32;
 
-bool IsPlainDecimal(const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (std::strchr("+-0123456789.,", text[i]) == nullptr) return false;
-  }
-  return true;
+// Classes of the bytes of number texts.
+enum : uint8_t {
+  kDigit = 1,      // 0 to 9
+  kSign = 2,       // + and -
+  kPoint = 4,      // .
+  kComma = 8,      // , (a decimal point in some conventions)
+  kExponent = 16,  // E and e
+};
+
+struct NumberCharTable {
+  uint8_t classes[256];
+};
+
+constexpr NumberCharTable MakeNumberCharTable() {
+  NumberCharTable table{};
+  for (int c = '0'; c <= '9'; ++c) table.classes[c] = kDigit;
+  table.classes['+'] = table.classes['-'] = kSign;
+  table.classes['.'] = kPoint;
+  table.classes[','] = kComma;
+  table.classes['E'] = table.classes['e'] = kExponent;
+  return table;
 }
 
-bool HasDecimalPoint(const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] == '.' || text[i] == ',') return true;
-  }
-  return false;
+constexpr NumberCharTable kNumberChars = MakeNumberCharTable();
+
+uint8_t ClassOf(char c) {
+  return kNumberChars.classes[static_cast<unsigned char>(c)];
 }
 
-// Drops the trailing zeros of a fraction, then a point left at the end.
+// Drops the trailing zeros of a fraction, then a point left at the end, when
+// the text consists of "+-0123456789.," only and has a point.
 size_t TrimFraction(const char* text, size_t length) {
-  if (!IsPlainDecimal(text, length) || !HasDecimalPoint(text, length)) {
-    return length;
+  uint8_t all = 0;
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t kind = ClassOf(text[i]);
+    if ((kind & (kDigit | kSign | kPoint | kComma)) == 0) return length;
+    all |= kind;
   }
+  if ((all & (kPoint | kComma)) == 0) return length;
   while (length > 1 && text[length - 1] == '0') --length;
-  if (length > 1 && (text[length - 1] == '.' || text[length - 1] == ',')) {
+  if (length > 1 && (ClassOf(text[length - 1]) & (kPoint | kComma)) != 0) {
     --length;
   }
   return length;
@@ -45,7 +65,7 @@ size_t SkipDigits(const char* text, size_t length, size_t* pos) {
 }
 
 bool IsNumberCharacter(char c) {
-  return c != '\0' && std::strchr("+-0123456789.Ee", c) != nullptr;
+  return (ClassOf(c) & (kDigit | kSign | kPoint | kExponent)) != 0;
 }
 
 // The length of the longest prefix of the form: optional sign, digits with an
@@ -100,7 +120,11 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
   std::to_chars_result result =
       std::to_chars(text, text + kNumberTextCapacity, value,
                     std::chars_format::general, kSignificantDigits);
-  return TrimFraction(text, static_cast<size_t>(result.ptr - text));
+  size_t length = static_cast<size_t>(result.ptr - text);
+  // Only a text that ends in a zero or a point can be trimmed.
+  char last = text[length - 1];
+  return last == '0' || last == '.' || last == ',' ? TrimFraction(text, length)
+                                                   : length;
 }
 
 bool ParseNumber(const char* text, size_t length, double* value) {

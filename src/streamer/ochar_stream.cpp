@@ -1,14 +1,9 @@
 #include "streamer/ochar_stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace NPOSStreamerImpl {
-namespace {
-
-bool NeedsOctalEscape(unsigned char byte) {
-  if (byte == '\t' || byte == '\n' || byte == '\r') return false;
-  return byte < 0x20 || byte > 0x7E;
-}
-
-}  // namespace
 
 OCharStream::OCharStream(const QEV_T_MT::CQEVPositionableStream& stream)
     : CharStream(stream) {}
@@ -23,23 +18,78 @@ OCharStream::~OCharStream() {
 
 void OCharStream::putChar(char c) {
   unsigned char byte = static_cast<unsigned char>(c);
-  char letter;
-  if (NeedsOctalEscape(byte)) {
-    putRawChar('\\');
-    putRawChar(static_cast<char>('0' + (byte >> 6)));
-    putRawChar(static_cast<char>('0' + ((byte >> 3) & 7)));
-    putRawChar(static_cast<char>('0' + (byte & 7)));
-  } else if (context_->FindLetterFor(c, &letter)) {
-    putRawChar('\\');
-    putRawChar(letter);
-  } else {
+  uint8_t how = context_->write_as[byte];
+  if (how == kWriteAsIs) {
     putRawChar(c);
+  } else {
+    PutEscapeOf(byte, how);
   }
 }
 
-void OCharStream::putRawChar(char c) {
-  if (count_ == capacity_) Flush();
-  buffer_[count_++] = static_cast<uint8_t>(c);
+void OCharStream::PutEscapeOf(unsigned char byte, uint8_t how) {
+  putRawChar('\\');
+  if (how == kWriteOctal) {
+    putRawChar(static_cast<char>('0' + (byte >> 6)));
+    putRawChar(static_cast<char>('0' + ((byte >> 3) & 7)));
+    putRawChar(static_cast<char>('0' + (byte & 7)));
+  } else {
+    putRawChar(static_cast<char>(how));
+  }
+}
+
+void OCharStream::PutRaw(const char* bytes, size_t length) {
+  while (length > 0) {
+    if (count_ == capacity_) Flush();
+    size_t room = capacity_ - count_;
+    size_t run = length < room ? length : room;
+    std::memcpy(buffer_ + count_, bytes, run);
+    count_ += static_cast<uint32_t>(run);
+    bytes += run;
+    length -= run;
+  }
+}
+
+void OCharStream::PutEscaped(const char* bytes, size_t length) {
+  const uint8_t* const table = context_->write_as;
+  const unsigned char* next = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* const end = next + length;
+  while (next != end) {
+    uint8_t how = table[*next];
+    if (how != kWriteAsIs) {
+      PutEscapeOf(*next++, how);
+      continue;
+    }
+    // A run of bytes written as they are, up to the end of the buffer.
+    if (count_ == capacity_) Flush();
+    uint8_t* out = buffer_ + count_;
+    uint8_t* const out_end =
+        out + std::min<size_t>(capacity_ - count_, end - next);
+    do {
+      *out++ = *next++;
+    } while (out != out_end && table[*next] == kWriteAsIs);
+    count_ = static_cast<uint32_t>(out - buffer_);
+  }
+}
+
+void OCharStream::PutEscapedText(const char* text) {
+  const uint8_t* const table = context_->write_as;
+  const unsigned char* next = reinterpret_cast<const unsigned char*>(text);
+  for (;;) {
+    // The terminator is a control byte, so it is never written as it is.
+    uint8_t how = table[*next];
+    if (how != kWriteAsIs) {
+      if (*next == '\0') return;
+      PutEscapeOf(*next++, how);
+      continue;
+    }
+    if (count_ == capacity_) Flush();
+    uint8_t* out = buffer_ + count_;
+    uint8_t* const out_end = buffer_ + capacity_;
+    do {
+      *out++ = *next++;
+    } while (out != out_end && table[*next] == kWriteAsIs);
+    count_ = static_cast<uint32_t>(out - buffer_);
+  }
 }
 
 // A failed write is not retried: the pending bytes are dropped first.

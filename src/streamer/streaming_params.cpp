@@ -1,5 +1,7 @@
 #include "streamer/streaming_params.h"
 
+#include "streamer/text_chars.h"
+
 namespace NPOSStreamerImpl {
 namespace {
 
@@ -13,10 +15,39 @@ constexpr EscapePair kRawPointerEscapes[] = {{'\\', '\\'}, {' ', ' '}};
 constexpr EscapePair kArrayEscapes[] = {{'\\', '\\'}, {']', ']'}};
 constexpr EscapePair kDictEscapes[] = {{'\\', '\\'}, {'>', '>'}};
 
+// Bytes outside the printable range other than tab, line feed and carriage
+// return are written as octal escapes whatever the context.
+constexpr bool NeedsOctalEscape(unsigned char byte) {
+  if (byte == '\t' || byte == '\n' || byte == '\r') return false;
+  return byte < 0x20 || byte > 0x7E;
+}
+
 template <size_t N>
 constexpr StreamingParams MakeParams(char opening, char closing,
                                      const EscapePair (&escapes)[N]) {
-  return StreamingParams{opening, closing, escapes, N, true};
+  StreamingParams params{opening, closing, escapes, N, true, {}, {}, {}};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    params.write_as[byte] = NeedsOctalEscape(static_cast<unsigned char>(byte))
+                                ? kWriteOctal
+                                : kWriteAsIs;
+    // A byte that reads as a space (itself or collapsed whitespace) is
+    // kReadSpace, unless the space closes the context.
+    const char taken = params.collapse_whitespace && IsWhitespace(c) ? ' ' : c;
+    params.read_as[byte] = c == '\\'          ? kReadEscape
+                           : taken == closing ? kReadClosing
+                           : taken == ' '     ? kReadSpace
+                                              : kReadAsIs;
+  }
+  for (size_t i = 0; i < N; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(escapes[i].byte);
+    if (params.write_as[byte] == kWriteAsIs) {
+      params.write_as[byte] = static_cast<uint8_t>(escapes[i].letter);
+    }
+    const unsigned char letter = static_cast<unsigned char>(escapes[i].letter);
+    if (params.unescaped[letter] == 0) params.unescaped[letter] = byte + 1;
+  }
+  return params;
 }
 
 }  // namespace
@@ -41,15 +72,16 @@ bool StreamingParams::FindByteFor(char letter, char* byte) const {
   return false;
 }
 
-const StreamingParams kTopLevelParams = MakeParams(0, 0, kTopLevelEscapes);
-const StreamingParams kNumberParams = MakeParams('#', ' ', kNumberEscapes);
-const StreamingParams kStringParams = MakeParams('"', '"', kStringEscapes);
-const StreamingParams kUnicodeStringParams =
+constexpr StreamingParams kTopLevelParams = MakeParams(0, 0, kTopLevelEscapes);
+constexpr StreamingParams kNumberParams = MakeParams('#', ' ', kNumberEscapes);
+constexpr StreamingParams kStringParams = MakeParams('"', '"', kStringEscapes);
+constexpr StreamingParams kUnicodeStringParams =
     MakeParams('`', '`', kUnicodeStringEscapes);
-const StreamingParams kBinDataParams = MakeParams('{', '}', kBinDataEscapes);
-const StreamingParams kRawPointerParams =
+constexpr StreamingParams kBinDataParams =
+    MakeParams('{', '}', kBinDataEscapes);
+constexpr StreamingParams kRawPointerParams =
     MakeParams('$', ' ', kRawPointerEscapes);
-const StreamingParams kArrayParams = MakeParams('[', ']', kArrayEscapes);
-const StreamingParams kDictParams = MakeParams('<', '>', kDictEscapes);
+constexpr StreamingParams kArrayParams = MakeParams('[', ']', kArrayEscapes);
+constexpr StreamingParams kDictParams = MakeParams('<', '>', kDictEscapes);
 
 }  // namespace NPOSStreamerImpl

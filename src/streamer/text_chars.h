@@ -7,12 +7,12 @@
 namespace NPOSStreamerImpl {
 
 // Space, tab, line feed and carriage return.
-inline bool IsWhitespace(char c) {
+constexpr bool IsWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 // '0' to '9'.
-inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace NPOSStreamerImpl
 

@@ -26,7 +26,7 @@ constexpr uint32_t kInitialBinDataCapacity = 4096;
 
 // Reads one byte of binary data: two hexadecimal digits, with whitespace
 // allowed anywhere around and between them.
-uint8_t ReadHexByte(ICharStream& in) {
+uint8_t ReadHexByteSlowly(ICharStream& in) {
   int value = 0;
   for (int digits = 0; digits < 2;) {
     char c;
@@ -44,6 +44,27 @@ uint8_t ReadHexByte(ICharStream& in) {
   return static_cast<uint8_t>(value);
 }
 
+// ReadHexByteSlowly, taking two digits or whitespace straight from the
+// buffer when they are there.
+uint8_t ReadHexByte(ICharStream& in) {
+  const uint8_t* const read_as = in.context().read_as;
+  for (;;) {
+    uint32_t available;
+    const uint8_t* bytes = in.Peek(&available);
+    if (read_as[bytes[0]] == kReadSpace) {
+      in.Skip(1);
+      continue;
+    }
+    if (available < 2) break;
+    int high = HexDigitValue(static_cast<char>(bytes[0]));
+    int low = HexDigitValue(static_cast<char>(bytes[1]));
+    if (high < 0 || low < 0) break;
+    in.Skip(2);
+    return static_cast<uint8_t>(high * 16 + low);
+  }
+  return ReadHexByteSlowly(in);
+}
+
 // The byte count of binary data: a whole number that fits a 32-bit size.
 uint32_t ToByteCount(double count) {
   if (!(count >= 0 && count <= UINT32_MAX) || std::trunc(count) != count) {
@@ -56,9 +77,8 @@ uint32_t ToByteCount(double count) {
 
 void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   char text[kMaxNumberText + 1];
-  size_t length = 0;
-  char c;
-  while (length < sizeof(text) && in.getChar(&c)) text[length++] = c;
+  bool closed;
+  size_t length = in.GetChars(text, sizeof(text), &closed);
   double value;
   if (length > kMaxNumberText || !ParseNumber(text, length, &value)) {
     throw QEV_T_MT::POSException("malformed number");
@@ -68,8 +88,20 @@ void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
 
 void ReadString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   HostBuffer<char> text(kInitialTextCapacity);
-  char c;
-  while (in.getChar(&c)) text.Append(c);
+  for (;;) {
+    uint32_t room;
+    char* free = text.Room(&room);
+    if (room == 0) {
+      // Grows the buffer only for a character that is there.
+      char c;
+      if (!in.getChar(&c)) break;
+      text.Append(c);
+      continue;
+    }
+    bool closed;
+    text.Commit(static_cast<uint32_t>(in.GetChars(free, room, &closed)));
+    if (closed) break;
+  }
   text.Append('\0');
   *result = CPOSString(text.data());
 }
@@ -77,6 +109,23 @@ void ReadString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
 void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   HostBuffer<uint16_t> units(kInitialTextCapacity);
   for (;;) {
+    // Four digits straight from the buffer when they are there.
+    uint32_t available;
+    const uint8_t* bytes = in.Peek(&available);
+    if (available >= 4) {
+      int unit = 0;
+      int i = 0;
+      for (; i < 4; ++i) {
+        int value = HexDigitValue(static_cast<char>(bytes[i]));
+        if (value < 0) break;
+        unit = unit * 16 + value;
+      }
+      if (i == 4) {
+        in.Skip(4);
+        units.Append(static_cast<uint16_t>(unit));
+        continue;
+      }
+    }
     char group[4];
     size_t length = 0;
     while (length < sizeof(group) && in.getChar(&group[length])) ++length;

@@ -15,14 +15,16 @@ namespace {
 
 constexpr uint32_t kBinDataBytesPerLine = 40;
 
-void PutText(OCharStream& out, const char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) out.putChar(text[i]);
-}
-
-// A line feed and one tab for each level of the streamer's depth.
+// A line feed and one tab for each level of the streamer's depth, as
+// content bytes of the current context.
 void PutNewLine(const TypeAStreamer& streamer, OCharStream& out) {
+  static constexpr char kTabs[] =
+      "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  constexpr int kTabRun = static_cast<int>(sizeof(kTabs) - 1);
   out.putChar('\n');
-  for (int i = 0; i < streamer.depth(); ++i) out.putChar('\t');
+  for (int left = streamer.depth(); left > 0; left -= kTabRun) {
+    out.PutEscaped(kTabs, static_cast<size_t>(left < kTabRun ? left : kTabRun));
+  }
 }
 
 }  // namespace
@@ -34,22 +36,25 @@ void WriteNumber(TypeAStreamer&, OCharStream& out, const CPOSObject& object) {
     throw QEV_T_MT::POSException("cannot stream an infinite or NaN number");
   }
   char text[kNumberTextCapacity];
-  PutText(out, text, FormatNumber(value, text));
+  out.PutEscaped(text, FormatNumber(value, text));
 }
 
 void WriteString(TypeAStreamer&, OCharStream& out, const CPOSObject& object) {
-  for (const char* c = CPOSString(object).Get(); *c != '\0'; ++c) {
-    out.putChar(*c);
-  }
+  out.PutEscapedText(CPOSString(object).Get());
 }
 
 void WriteUnicodeString(TypeAStreamer&, OCharStream& out,
                         const CPOSObject& object) {
-  for (const uint16_t* unit = CPOSUnicodeString(object).Get(); *unit != 0;
-       ++unit) {
-    char text[4];
-    FormatUnicodeUnit(*unit, text);
-    PutText(out, text, sizeof(text));
+  // The digits of up to 64 units at a time.
+  constexpr size_t kUnitsPerRun = 64;
+  char text[4 * kUnitsPerRun];
+  const uint16_t* unit = CPOSUnicodeString(object).Get();
+  while (*unit != 0) {
+    size_t length = 0;
+    for (; length < sizeof(text) && *unit != 0; length += 4, ++unit) {
+      FormatUnicodeUnitAt(*unit, text + length);
+    }
+    out.PutEscaped(text, length);
   }
 }
 
@@ -64,11 +69,17 @@ void WriteBinData(TypeAStreamer& streamer, OCharStream& out,
   out.putChar(' ');
   {
     DepthScope indent(streamer, DepthScope::kIndent);
-    for (uint32_t i = 0; i < size; ++i) {
-      if (i % kBinDataBytesPerLine == 0) PutNewLine(streamer, out);
-      char text[2];
-      FormatHexByte(bytes[i], text);
-      PutText(out, text, sizeof(text));
+    for (uint32_t line = 0; line < size; line += kBinDataBytesPerLine) {
+      PutNewLine(streamer, out);
+      uint32_t end = size - line < kBinDataBytesPerLine
+                         ? size
+                         : line + kBinDataBytesPerLine;
+      char text[2 * kBinDataBytesPerLine];
+      size_t length = 0;
+      for (uint32_t i = line; i < end; ++i, length += 2) {
+        FormatHexByteAt(bytes[i], text + length);
+      }
+      out.PutEscaped(text, length);
     }
   }
   PutNewLine(streamer, out);
@@ -79,7 +90,7 @@ void WriteRawPointer(TypeAStreamer&, OCharStream& out,
   char text[kPointerTextCapacity];
   uintptr_t value =
       reinterpret_cast<uintptr_t>(CPOSRawPointer(object).GetRawPointer());
-  PutText(out, text, FormatRawPointer(value, text));
+  out.PutEscaped(text, FormatRawPointer(value, text));
 }
 
 void WriteArray(TypeAStreamer& streamer, OCharStream& out,

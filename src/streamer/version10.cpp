@@ -68,12 +68,10 @@ void Version10::WriteObject(OCharStream& out, const CPOSObject& object) {
 
 void Version10::ReadObject(CPOSObject* result, ICharStream& in) {
   char c;
-  do {
-    if (!in.getChar(&c)) {
-      *result = CPOSObject();
-      return;
-    }
-  } while (c == ' ');
+  if (!in.GetNonSpace(&c)) {
+    *result = CPOSObject();
+    return;
+  }
   Reader reader = nullptr;
   const StreamingParams* params = GetReadParams(c, &reader);
   if (params == nullptr || reader == nullptr) {

@@ -1,9 +1,11 @@
 // The char streams seen from the stream's side: a client stream records the
 // calls that the writer and the reader make, and fails on request.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "qev/container.h"
 #include "qev/stream.h"
 #include "streamer/streamer_fixture.h"
 
@@ -136,6 +138,161 @@ TEST_F(CharStreamTest, StreamFailuresWhileReadingAreReported) {
     recording.fail_seek = c.fail_seek;
     EXPECT_TRUE(Deserialize(StreamOver(&recording)).IsEmpty());
     EXPECT_EQ(TakeLastReport(), "disk full") << c.fail_read;
+  }
+}
+
+// The escape rule of string content as the format defines it, spelled out
+// independently of the writer's tables.
+std::string EscapedStringContent(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"') {
+      escaped += {'\\', c};
+    } else if (c == '\t' || c == '\n' || c == '\r') {
+      escaped += {'\\', c == '\t' ? 't' : c == '\n' ? 'n' : 'r'};
+    } else if (byte < 0x20 || byte > 0x7E) {
+      char octal[5];
+      std::snprintf(octal, sizeof(octal), "\\%03o", byte);
+      escaped += octal;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// The sizes of the writes of a body of `size` bytes after the header.
+std::vector<uint32_t> BodyWrites(size_t size) {
+  std::vector<uint32_t> writes = {27, 1};
+  for (; size > 512; size -= 512) writes.push_back(512);
+  writes.push_back(static_cast<uint32_t>(size));
+  return writes;
+}
+
+// The sizes of the reads of a header and a body of `size` bytes followed by
+// more bytes: one byte at a time for the header, then 512-byte blocks up to
+// the one that holds the body's last byte.
+std::vector<uint32_t> BodyReads(size_t size) {
+  std::vector<uint32_t> reads(28, 1);
+  reads.insert(reads.end(), (size + 511) / 512, 512);
+  return reads;
+}
+
+// Strings whose bodies end, or have an escape, on either side of the ends
+// of the 512-byte blocks: every body byte is written and read through the
+// same blocks as one at a time.
+TEST_F(CharStreamTest, StringsAndEscapesAcrossBlockBoundaries) {
+  std::vector<std::string> texts;
+  // Bodies of 510 to 514 bytes and of 1023 to 1025 bytes, plain.
+  for (size_t size : {510, 511, 512, 513, 514, 1023, 1024, 1025}) {
+    texts.push_back(std::string(size - 2, 'x'));
+  }
+  // A two-byte, and a four-byte, escape starting at every offset from 508
+  // to 513, followed by more text or by the closing quote.
+  for (const char* special : {"\t", "\"", "\\", "\x01", "\xe9"}) {
+    for (size_t offset = 508; offset <= 513; ++offset) {
+      std::string before(offset - 1, 'a');  // after the opening quote
+      texts.push_back(before + special + std::string(600, 'b'));
+      texts.push_back(before + special);
+    }
+  }
+  // Whitespace and quotes in runs that straddle a boundary.
+  texts.push_back(std::string(505, 'c') + std::string(20, '\n') + "\"\"\\");
+  for (const std::string& text : texts) {
+    const std::string body = "\"" + EscapedStringContent(text) + "\"";
+    RecordingStream recording;
+    ASSERT_TRUE(Serialize(StreamOver(&recording), Str(text.c_str())));
+    EXPECT_EQ(recording.data, kHeader + body) << text.size();
+    EXPECT_EQ(recording.writes, BodyWrites(body.size())) << body.size();
+
+    RecordingStream input;
+    input.data = kHeader + body + std::string(600, ' ') + "next";
+    CPOSObject object = Deserialize(StreamOver(&input));
+    ASSERT_FALSE(object.IsEmpty()) << TakeLastReport();
+    EXPECT_EQ(CPOSString(object).Get(), text) << body.size();
+    EXPECT_EQ(input.reads, BodyReads(body.size())) << body.size();
+    EXPECT_EQ(input.position, sizeof(kHeader) - 1 + body.size());
+  }
+}
+
+// A full buffer goes to the stream only when the next byte comes: when
+// writing fails right after filling it, the failure reported is the
+// writer's, and the stream's failure on the last write is ignored.
+TEST_F(CharStreamTest, AFullBufferIsWrittenWhenTheNextByteComes) {
+  auto new_full_container = broker().Find<QEVNewFullContainerProc>(
+      QEV_CONTAINER_INTERFACE, "NewFullContainer", "QEVNewFullContainerV5Proc");
+  qevhost::Atom impl_name("ForeignImpl");
+  qevhost::Atom interface_name("POSObjectInterface");
+  static int instance;
+  QEVContainer foreign = nullptr;
+  ASSERT_EQ(new_full_container(&foreign, &instance, impl_name.get(), nullptr,
+                               interface_name.get(), 0, 0, 0),
+            nullptr);
+  const CPOSObject unwritable(foreign);
+  // "[\n\t" and a string of 505 bytes and "\n\t" fill one block exactly.
+  for (size_t pad : {504, 505, 506}) {
+    const std::string text(pad, 's');
+    CPOSObject array = Arr({Str(text.c_str()), unwritable});
+    RecordingStream recording;
+    recording.fail_write = 3;
+    EXPECT_FALSE(Serialize(StreamOver(&recording), array));
+    EXPECT_EQ(TakeLastReport(),
+              pad == 506 ? "disk full" : "Cannot determine writing params")
+        << pad;
+    EXPECT_EQ(recording.writes.size(), 3u) << pad;
+  }
+}
+
+// Numbers, Unicode units and binary-data digits whose texts straddle the end
+// of a block, written and read back.
+TEST_F(CharStreamTest, TokensAcrossBlockBoundaries) {
+  for (size_t pad = 500; pad <= 515; ++pad) {
+    const std::string padding(pad, 'p');
+    std::vector<uint16_t> units(200);
+    for (size_t i = 0; i < units.size(); ++i) {
+      units[i] = static_cast<uint16_t>(0x1234 + 0x0101 * i);
+    }
+    units.push_back(0);
+    const std::string bytes(300, '\xa5');
+    const CPOSObject objects[] = {
+        Arr({Str(padding.c_str()), Num(0.1), Num(-1234.5678e-300)}),
+        Arr({Str(padding.c_str()), CPOSUnicodeString(units.data())}),
+        Arr({Str(padding.c_str()), Bin("t", bytes)}),
+    };
+    for (const CPOSObject& object : objects) {
+      RecordingStream recording;
+      ASSERT_TRUE(Serialize(StreamOver(&recording), object));
+      const size_t body = recording.data.size() - (sizeof(kHeader) - 1);
+      EXPECT_EQ(recording.writes, BodyWrites(body)) << pad;
+
+      RecordingStream input;
+      input.data = recording.data + "next";
+      CPOSObject copy = Deserialize(StreamOver(&input));
+      ASSERT_FALSE(copy.IsEmpty()) << TakeLastReport() << pad;
+      EXPECT_TRUE(copy.IsEqual(object.Container())) << pad;
+      EXPECT_EQ(input.reads, BodyReads(body)) << pad;
+      EXPECT_EQ(input.position, recording.data.size()) << pad;
+    }
+  }
+}
+
+// Layout read across block boundaries: whitespace runs, digits of a byte
+// split by a line break, and a number ended by a line feed.
+TEST_F(CharStreamTest, LayoutAcrossBlockBoundaries) {
+  for (size_t pad = 505; pad <= 514; ++pad) {
+    const std::string body = "[" + std::string(pad, ' ') +
+                             "{\"t\" #2  0\n1 \t0" + "2}" +
+                             std::string(pad, '\n') + "#12\n" + "`0041`" +
+                             std::string(pad - 500, '\t') + "]";
+    RecordingStream input;
+    input.data = kHeader + body;
+    CPOSObject object = Deserialize(StreamOver(&input));
+    ASSERT_FALSE(object.IsEmpty()) << TakeLastReport() << pad;
+    EXPECT_TRUE(object.IsEqual(
+        Arr({Bin("t", "\x01\x02"), Num(12), Uni({0x41})}).Container()))
+        << pad;
+    EXPECT_EQ(input.position, input.data.size()) << pad;
   }
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace NPOSStreamerImpl {
 namespace {
@@ -36,6 +41,94 @@ TEST(NumberTextTest, FormatsWithThirtyTwoSignificantDigits) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(Format(c.value), c.text) << c.text;
+  }
+}
+
+// The text that the C library gives for "%.32g" in the "C" locale, whose
+// output has no trailing zeros to trim.
+std::string Reference(double value) {
+  char text[80];
+  int length = std::snprintf(text, sizeof(text), "%.32g", value);
+  return std::string(text, static_cast<size_t>(length));
+}
+
+// Values at the edges of the digit and exponent ranges, and the neighbours
+// of the places where the format changes from fixed to exponent form.
+TEST(NumberTextTest, EdgesFormatAsTheCLibraryDoes) {
+  ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  std::vector<double> values = {
+      0.0,
+      -0.0,
+      1e-308,
+      -1e-308,
+      5e-324,
+      DBL_MIN,
+      DBL_MAX,
+      -DBL_MAX,
+      DBL_EPSILON,
+      1.7976931348623157e308,
+      2.2250738585072009e-308,
+      0.1 + 0.2,
+      1.0 / 3,
+      2.0 / 3,
+      123456789012345678.0,
+      12345678901234567890123456789012.0,
+      9007199254740993.0,
+      9007199254740992.0,
+      4503599627370495.5,
+      0.5,
+      0.25,
+      1e15,
+      1e16,
+      1e17,
+      1e22,
+      1e23,
+      0.30000000000000004,
+      1.0000000000000002,
+      0.9999999999999999,
+      1e-4,
+      1e-5,
+      1e31,
+      1e32,
+      99999999999999991611392.0,
+  };
+  // Powers of ten and their neighbours across the whole exponent range.
+  for (int exponent = -325; exponent <= 309; ++exponent) {
+    double power = std::pow(10.0, exponent);
+    values.push_back(power);
+    values.push_back(std::nextafter(power, 0.0));
+    values.push_back(std::nextafter(power, INFINITY));
+    values.push_back(-power * 3.5);
+  }
+  // Whole numbers around the limits of exact integers.
+  for (double base : {1.0, 1e15, 9007199254740992.0, 1e31, 1e32}) {
+    for (int step = -3; step <= 3; ++step) {
+      values.push_back(base + step);
+      values.push_back(-(base + step));
+    }
+  }
+  for (double value : values) {
+    if (!std::isfinite(value)) continue;
+    EXPECT_EQ(Format(value), Reference(value)) << Reference(value);
+  }
+}
+
+TEST(NumberTextTest, RandomBitPatternsFormatAsTheCLibraryDoes) {
+  uint64_t bits = 0x243F6A8885A308D3u;
+  for (int i = 0; i < 200000; ++i) {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    double value;
+    std::memcpy(&value, &bits, sizeof(value));
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(Format(value), Reference(value)) << Reference(value);
+    // Values of everyday magnitudes, with and without a fraction.
+    double everyday = static_cast<double>(bits % 2000000001) / 1000 - 1000000;
+    ASSERT_EQ(Format(everyday), Reference(everyday)) << Reference(everyday);
+    double whole = static_cast<double>(static_cast<int64_t>(bits >> 11)) *
+                   (bits % 2 ? 1 : -1);
+    ASSERT_EQ(Format(whole), Reference(whole)) << Reference(whole);
   }
 }
 
@@ -78,6 +171,50 @@ TEST(NumberTextTest, ReadsOnlyWholeDecimalTexts) {
   const char* kRejected[] = {"",      "1,5",        "1 2",          "0x1",
                              "1e999", "-0.001e312", "1e99999999999"};
   for (const char* text : kRejected) {
+    double value;
+    EXPECT_FALSE(ParseNumber(text, std::strlen(text), &value)) << text;
+  }
+}
+
+// Texts at the edges of the range and of the digits a double holds read as
+// the C library's strtod reads them.
+TEST(NumberTextTest, EdgesReadAsTheCLibraryDoes) {
+  const char* kTexts[] = {
+      "0.1",
+      "0.10000000000000000555111512312578",
+      "0.1000000000000000055511151231257827021181583404541015625",
+      "4.9406564584124654417656879286822e-324",
+      "5e-324",
+      "3e-324",
+      "2.4703282292062328e-324",
+      "2.2250738585072014e-308",
+      "2.2250738585072011e-308",
+      "1e-308",
+      "-1e-308",
+      "1.7976931348623157e308",
+      "1.7976931348623158e+308",
+      "-1.7976931348623157E308",
+      "179769313486231570000000000000000000e273",
+      "9007199254740993",
+      "9007199254740992.5",
+      "123456789012345678901234567",
+      "0.30000000000000004",
+      "0.3000000000000000444089209850062616",
+      "-0",
+      "-0.0e-5",
+      "+00000000000000000000000000000000000000000001e-10",
+      "1.00000000000000011102230246251565404236316680908203125",
+      "1.00000000000000011102230246251565404236316680908203124",
+  };
+  for (const char* text : kTexts) {
+    double value = 0;
+    ASSERT_TRUE(ParseNumber(text, std::strlen(text), &value)) << text;
+    double reference = std::strtod(text, nullptr);
+    EXPECT_EQ(std::memcmp(&value, &reference, sizeof(value)), 0) << text;
+  }
+  // Beyond the largest double: no text reads as an infinity.
+  for (const char* text :
+       {"1.7976931348623159e308", "-1.8e308", "1e309", "2e308"}) {
     double value;
     EXPECT_FALSE(ParseNumber(text, std::strlen(text), &value)) << text;
   }
