@@ -119,6 +119,8 @@ bool Profile(const ShapeInput& input, std::vector<Entry>& ours,
   for (Entry& entry : ours) {
     if (Normalized(entry.operation) != Normalized(options.op)) continue;
     std::printf("%s %s:", ShapeName(input.shape), entry.operation.c_str());
+    // Measuring the heap walks malloc's free lists: not wanted in a profile.
+    entry.run.measure_held = false;
     Measurement m;
     for (int i = 0; i < options.repeat; ++i) {
       Measurement one;

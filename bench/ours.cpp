@@ -48,10 +48,16 @@ OurBench::~OurBench() {
 }
 
 std::vector<Entry> OurBench::Operations() {
-  std::vector<Entry> entries = {Build(),       CreateFromText(), Serialize(),
-                                Deserialize(), Validate(),       Clone(),
-                                IsEqual(),     Release(),        HostFloor()};
+  // The floors run first, while the host's records still lie in the order
+  // it made them: later operations leave its free records scattered.
+  std::vector<Entry> entries = {HostFloor()};
   if (input_.document.numbers > 0) entries.push_back(ToCharsFloor());
+  for (Entry (OurBench::*make)() :
+       {&OurBench::Build, &OurBench::CreateFromText, &OurBench::Serialize,
+        &OurBench::Deserialize, &OurBench::Validate, &OurBench::Clone,
+        &OurBench::IsEqual, &OurBench::Release}) {
+    entries.push_back((this->*make)());
+  }
   return entries;
 }
 

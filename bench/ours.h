@@ -23,7 +23,7 @@ class OurBench {
   OurBench(const OurBench&) = delete;
   OurBench& operator=(const OurBench&) = delete;
 
-  // Our operations in table order, then the floors. They refer to this
+  // The floors, then our operations in table order. They refer to this
   // object.
   std::vector<Entry> Operations();
 

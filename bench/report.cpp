@@ -69,7 +69,7 @@ void PrintRow(const ShapeTable& table, const Row& row, const std::string& under,
     }
     if (found && ours_seconds > 0) {
       const double r = seconds / ours_seconds;
-      ratio = Format(r >= 0.1 ? "%.2f" : "%.2g", r);
+      ratio = Format(r >= 0.095 ? "%.2f" : r >= 0.0095 ? "%.3f" : "%.2g", r);
     }
   }
   std::string who = row.who;
