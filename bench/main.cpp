@@ -137,9 +137,9 @@ bool Profile(const ShapeInput& input, std::vector<Entry>& ours,
   return false;
 }
 
-bool RunShape(const ModuleClient& client, Shape shape, const Options& options) {
-  const ShapeInput input =
-      PrepareShape(shape, static_cast<size_t>(options.size_mb * 1e6));
+bool RunShape(const ModuleClient& client, const ShapeInput& input,
+              const Options& options) {
+  const Shape shape = input.shape;
   OurBench our_bench(client, input);
   std::vector<Entry> entries = our_bench.Operations();
   if (!options.op.empty()) return Profile(input, entries, options);
@@ -171,12 +171,11 @@ bool RunShape(const ModuleClient& client, Shape shape, const Options& options) {
   return true;
 }
 
-int Main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, &options)) {
-    Usage(stderr);
-    return 2;
-  }
+// Runs one shape on a broker and a module of its own, so that no shape
+// starts from the records that an earlier one left behind in the host.
+bool RunShapeOnNewHost(Shape shape, const Options& options) {
+  const ShapeInput input =
+      PrepareShape(shape, static_cast<size_t>(options.size_mb * 1e6));
   bool ok = true;
   qevhost::LiveCounts live;
   std::vector<std::string> reports;
@@ -188,19 +187,9 @@ int Main(int argc, char** argv) {
       std::string error;
       if (!client.Start(options.module, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
+        return false;
       }
-      if (options.op.empty()) {
-        std::printf("qev-bench: %.3g MB documents, best of %d, %s host\n",
-                    options.size_mb, options.repeat,
-                    options.checked ? "checked" : "fast");
-      }
-      for (Shape shape : options.shapes) {
-        if (!RunShape(client, shape, options)) {
-          ok = false;
-          break;
-        }
-      }
+      ok = RunShape(client, input, options);
       ok = client.Stop() && ok;
     }
     reports = broker.reports();
@@ -215,7 +204,24 @@ int Main(int argc, char** argv) {
                  live.ToString().c_str());
     ok = false;
   }
-  return ok ? 0 : 1;
+  return ok;
+}
+
+int Main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    Usage(stderr);
+    return 2;
+  }
+  if (options.op.empty()) {
+    std::printf("qev-bench: %.3g MB documents, best of %d, %s host\n",
+                options.size_mb, options.repeat,
+                options.checked ? "checked" : "fast");
+  }
+  for (Shape shape : options.shapes) {
+    if (!RunShapeOnNewHost(shape, options)) return 1;
+  }
+  return 0;
 }
 
 }  // namespace
