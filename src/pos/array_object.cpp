@@ -16,17 +16,22 @@ namespace {
 
 using QEV_T_MT::HostMemory;
 
-// Destroys the handles of `storage` (giving back their references) and
-// frees it.
-void FreeSlots(CPOSObject* storage, uint32_t capacity) {
-  for (uint32_t i = 0; i < capacity; ++i) storage[i].~CPOSObject();
-  HostMemory().Free(storage);
+// Destroys the references of `storage` (giving back what they hold).
+void ReleaseSlots(ElementRef* storage, uint32_t capacity) {
+  for (uint32_t i = 0; i < capacity; ++i) storage[i].~ElementRef();
 }
 
 }  // namespace
 
 Array::~Array() {
-  if (slots_ != nullptr) FreeSlots(slots_, capacity_);
+  if (slots_ == inline_) {
+    // In index order, as the storage from the host is released; the members
+    // are then empty and release nothing.
+    for (ElementRef& slot : inline_) slot = ElementRef();
+  } else if (slots_ != nullptr) {
+    ReleaseSlots(slots_, capacity_);
+    HostMemory().Free(slots_);
+  }
 }
 
 BaseObject* Array::Clone() {
@@ -34,7 +39,9 @@ BaseObject* Array::Clone() {
   std::unique_ptr<Array, DeferredDelete> clone(new Array);
   clone->Reserve(count_);
   for (uint32_t i = 0; i < count_; ++i) {
-    if (!slots_[i].IsEmpty()) clone->slots_[i] = slots_[i].Clone();
+    if (!slots_[i].IsEmpty()) {
+      clone->slots_[i] = ElementRef(CPOSObject::CloneOf(slots_[i].Container()));
+    }
     clone->count_ = i + 1;
   }
   return clone.release();
@@ -46,30 +53,30 @@ bool Array::IsEqual(const CPOSObject& other) const {
   if (array.IsEmpty() || array.Count() != count_) return false;
   for (uint32_t i = 0; i < count_; ++i) {
     const CPOSObject theirs = array.GetAt(i, /*quiet=*/true);
-    const CPOSObject& mine = slots_[i];
-    if (mine.IsEmpty() || theirs.IsEmpty()) {
-      if (mine.IsEmpty() != theirs.IsEmpty()) return false;
+    const QEVContainer mine = slots_[i].Container();
+    if (mine == nullptr || theirs.IsEmpty()) {
+      if ((mine == nullptr) != theirs.IsEmpty()) return false;
       continue;
     }
-    if (!mine.IsEqual(theirs.Container())) return false;
+    if (!CPOSObject::IsEqual(mine, theirs.Container())) return false;
   }
   return true;
 }
 
 CPOSObject Array::GetAt(uint32_t index) const {
   if (index >= count_) return CPOSObject();
-  return slots_[index];
+  return slots_[index].Handle();
 }
 
 void Array::SetAt(uint32_t index, CPOSObject&& value) {
   Reserve(uint64_t{index} + 1);
-  slots_[index] = std::move(value);
+  slots_[index] = ElementRef(std::move(value));
   if (index >= count_) count_ = index + 1;
 }
 
 void Array::Append(CPOSObject&& value) {
   Reserve(uint64_t{count_} + 1);
-  slots_[count_] = std::move(value);
+  slots_[count_] = ElementRef(std::move(value));
   ++count_;
 }
 
@@ -77,7 +84,7 @@ void Array::Remove(uint32_t index) {
   if (index >= count_) return;
   // Released last, once the array is consistent again: its destruction may
   // run a client's release procedure.
-  const CPOSObject removed = std::move(slots_[index]);
+  const ElementRef removed = std::move(slots_[index]);
   for (uint32_t i = index + 1; i < count_; ++i) {
     slots_[i - 1] = std::move(slots_[i]);
   }
@@ -86,17 +93,25 @@ void Array::Remove(uint32_t index) {
 
 void Array::Reserve(uint64_t wanted) {
   if (wanted <= capacity_) return;
+  if (capacity_ == 0 && wanted <= kInlineSlots) {
+    slots_ = inline_;
+    capacity_ = kInlineSlots;
+    return;
+  }
   uint64_t capacity = capacity_ == 0 ? 4 : uint64_t{capacity_} * 2;
   while (capacity < wanted) capacity *= 2;
-  const uint64_t bytes = capacity * sizeof(CPOSObject);
+  const uint64_t bytes = capacity * sizeof(ElementRef);
   constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
   if (capacity > kMax32 || bytes > kMax32) throw std::bad_alloc();
-  auto* storage = static_cast<CPOSObject*>(QEV_T_MT::CheckAllocated(
+  auto* storage = static_cast<ElementRef*>(QEV_T_MT::CheckAllocated(
       HostMemory().Alloc(static_cast<uint32_t>(bytes))));
-  for (uint64_t i = 0; i < capacity; ++i) new (&storage[i]) CPOSObject();
-  // The handles move with their references.
+  for (uint64_t i = 0; i < capacity; ++i) new (&storage[i]) ElementRef();
+  // The references move with the containers: no broker call.
   for (uint32_t i = 0; i < count_; ++i) storage[i] = std::move(slots_[i]);
-  if (slots_ != nullptr) FreeSlots(slots_, capacity_);
+  if (slots_ != nullptr && slots_ != inline_) {
+    ReleaseSlots(slots_, capacity_);
+    HostMemory().Free(slots_);
+  }
   slots_ = storage;
   capacity_ = static_cast<uint32_t>(capacity);
 }

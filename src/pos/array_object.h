@@ -1,9 +1,11 @@
 // Array: an ordered, growable list of property objects.
 //
-// `slots_` holds `capacity_` element handles in host memory (null while the
-// capacity is 0); the first `count_` are the elements, each holding one
-// reference, or empty where SetAt skipped slots; the rest are empty. The
-// capacity grows 4, 8, 16, ... and is never given back before destruction.
+// `slots_` holds `capacity_` element references (null while the capacity is
+// 0); the first `count_` are the elements, each holding one reference, or
+// empty where SetAt skipped slots; the rest are empty. The capacity grows 4,
+// 8, 16, ... and is never given back before destruction. The first four
+// slots live inside the object, so that a small array is one block of host
+// memory; larger storage comes from the host memory service.
 #ifndef QEV_POS_ARRAY_OBJECT_H_
 #define QEV_POS_ARRAY_OBJECT_H_
 
@@ -11,23 +13,26 @@
 
 #include "pos/base_object.h"
 #include "pos/cpos_object.h"
+#include "pos/element_ref.h"
 
 namespace NPOSObjectImpl {
 
-class Array final : public BaseObject {
+class Array final : public DeferredObject {
  public:
   static constexpr ObjectKind kKind = ObjectKind::kArray;
   static constexpr const char* kNotThisKind = "instance was not an POSArray";
+  // The first capacity, held inside the object.
+  static constexpr uint32_t kInlineSlots = 4;
 
-  Array() : BaseObject(kKind) {}
-  ~Array() override;
+  Array() : DeferredObject(kKind) {}
+  ~Array();
 
   // A new array holding clones of the elements; empty slots stay empty.
   // Raises "CPOSObject::Clone failed" when an element cannot be cloned.
-  BaseObject* Clone() override;
+  BaseObject* Clone();
   // Same count and, index by index, equal elements; two empty slots are
   // equal, an empty slot and an element are not.
-  bool IsEqual(const CPOSObject& other) const override;
+  bool IsEqual(const CPOSObject& other) const;
 
   uint32_t count() const { return count_; }
   uint32_t capacity() const { return capacity_; }
@@ -53,9 +58,10 @@ class Array final : public BaseObject {
   // 32 bits.
   void Reserve(uint64_t wanted);
 
-  CPOSObject* slots_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
+  ElementRef* slots_ = nullptr;
+  ElementRef inline_[kInlineSlots];
 };
 
 }  // namespace NPOSObjectImpl

@@ -2,6 +2,11 @@
 // container. Objects live in host memory and are destroyed by the broker,
 // through their container's destroy procedure, when the container's last
 // reference goes.
+//
+// The seven classes carry no virtual table: each object starts with its kind
+// tag, and Clone, IsEqual and deletion dispatch on it to the class the
+// object was made as (no class derives from another kind's class). A number
+// is thus its tag and its double.
 #ifndef QEV_POS_BASE_OBJECT_H_
 #define QEV_POS_BASE_OBJECT_H_
 
@@ -28,31 +33,44 @@ class BaseObject : public QEV_T_MT::CQEVClientBase {
  public:
   BaseObject(const BaseObject&) = delete;
   BaseObject& operator=(const BaseObject&) = delete;
-  virtual ~BaseObject() = default;
+
+  // The kind of the class the object was made as; the exact kind test of
+  // the typed lookups.
+  ObjectKind kind() const { return kind_; }
 
   // An object holding the same value: the object itself for the immutable
   // scalars; a new object, owned by the caller, for arrays and dictionaries.
-  virtual BaseObject* Clone() = 0;
+  BaseObject* Clone();
   // True when `other` is of the same kind and holds an equal value; false
   // for an empty handle.
-  virtual bool IsEqual(const CPOSObject& other) const = 0;
+  bool IsEqual(const CPOSObject& other) const;
 
-  // The kind of the class the object was made as; the exact kind test of
-  // the typed lookups (no class derives from another kind's class).
-  ObjectKind kind() const { return tag_.kind; }
+  // Deletes `object` (not null) as the class it was made as, at once (see
+  // DeferredDestruction for the way the broker's destroy procedure takes).
+  static void Delete(BaseObject* object) noexcept;
 
  protected:
-  explicit BaseObject(ObjectKind kind) { tag_.kind = kind; }
+  explicit BaseObject(ObjectKind kind) : kind_(kind) {}
+  // Not virtual: objects are deleted through Delete.
+  ~BaseObject() = default;
+
+ private:
+  const ObjectKind kind_;
+};
+
+// The base of the kinds whose destruction releases other property objects
+// or calls a client's procedure: arrays, dictionaries and raw pointers.
+// While a destruction runs on a thread such objects wait for it in a queue,
+// linked through the field below (see deferred_destruction.h); the scalars
+// of the other kinds release only host resources and are deleted at once.
+class DeferredObject : public BaseObject {
+ protected:
+  using BaseObject::BaseObject;
+  ~DeferredObject() = default;
 
  private:
   friend class DeferredDestruction;
-  // The kind while the object can be reached; the link to the next object
-  // whose destruction waits for the running one once it is queued for
-  // destruction (its container is gone by then, so nothing asks its kind).
-  union Tag {
-    ObjectKind kind;
-    BaseObject* nextDeferred;
-  } tag_;
+  DeferredObject* nextDeferred_ = nullptr;
 };
 
 }  // namespace NPOSObjectImpl

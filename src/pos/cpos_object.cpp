@@ -38,16 +38,18 @@ CPOSObject::CPOSObject(QEVContainer container) {
   }
   container_ = container;
   try {
-    methods_ = QEV_T_MT::GetVTab(QEV_T_MT::PropertyObjectVTabs(), container,
-                                 FillMethods);
+    methods_ = MethodsOf(container);
   } catch (...) {
     Reset();
     throw;
   }
-  if (methods_ == nullptr) {
-    Reset();
-    QEV_T_MT::ThrowInvalidContainer();
-  }
+}
+
+const QEVProc* CPOSObject::MethodsOf(QEVContainer container) {
+  const QEVProc* methods = QEV_T_MT::GetVTab(QEV_T_MT::PropertyObjectVTabs(),
+                                             container, FillMethods);
+  if (methods == nullptr) QEV_T_MT::ThrowInvalidContainer();
+  return methods;
 }
 
 CPOSObject::CPOSObject(const CPOSObject& other) : methods_(other.methods_) {
@@ -99,11 +101,24 @@ QEVContainer CPOSObject::Detach() {
   return container;
 }
 
+QEVContainer CPOSObject::Transfer() {
+  return std::exchange(container_, nullptr);
+}
+
 CPOSObject CPOSObject::Clone() const {
   if (container_ == nullptr) {
     throw QEV_T_MT::POSException("CPOSObject::Clone failed");
   }
-  QEVContainer clone = POSObjectMethods(methods_).Clone(container_);
+  return CloneThrough(methods_, container_);
+}
+
+CPOSObject CPOSObject::CloneOf(QEVContainer container) {
+  return CloneThrough(MethodsOf(container), container);
+}
+
+CPOSObject CPOSObject::CloneThrough(const QEVProc* methods,
+                                    QEVContainer container) {
+  QEVContainer clone = POSObjectMethods(methods).Clone(container);
   if (clone == nullptr) {
     if (NPOSObjectImpl::NestingGuard::LimitReached()) {
       NPOSObjectImpl::NestingGuard::ThrowTooDeep();
@@ -115,7 +130,16 @@ CPOSObject CPOSObject::Clone() const {
 
 bool CPOSObject::IsEqual(QEVContainer other) const {
   if (container_ == nullptr) return false;
-  if (POSObjectMethods(methods_).IsEqual(container_, other) != 0) return true;
+  return IsEqualThrough(methods_, container_, other);
+}
+
+bool CPOSObject::IsEqual(QEVContainer container, QEVContainer other) {
+  return IsEqualThrough(MethodsOf(container), container, other);
+}
+
+bool CPOSObject::IsEqualThrough(const QEVProc* methods, QEVContainer container,
+                                QEVContainer other) {
+  if (POSObjectMethods(methods).IsEqual(container, other) != 0) return true;
   if (NPOSObjectImpl::NestingGuard::LimitReached()) {
     NPOSObjectImpl::NestingGuard::ThrowTooDeep();
   }

@@ -32,6 +32,9 @@ class CPOSObject {
   // Hands the container out without a reference (the caller receives none):
   // lowers the count without destroying and leaves the handle empty.
   QEVContainer Detach();
+  // Hands the container out with the handle's reference, which the caller
+  // owns from now on, and leaves the handle empty. No broker call.
+  QEVContainer Transfer();
 
   // A clone through the object's own Clone procedure: scalars come back as
   // the same container, arrays and dictionaries as deep copies. Raises
@@ -45,6 +48,14 @@ class CPOSObject {
   // Hands the container to POSObjectStatics' DebugDump; does nothing without
   // that interface.
   void DebugDump() const;
+
+  // Clone and IsEqual of a property object that a holder keeps as a bare
+  // container (a non-null array slot or dictionary value, holding its own
+  // reference): the same as those of a handle on `container`, with its
+  // method table found now. Raise "invalid container" when the container
+  // has no POSObjectInterface methods.
+  static CPOSObject CloneOf(QEVContainer container);
+  static bool IsEqual(QEVContainer container, QEVContainer other);
 
   // Parses `text` through POSObjectStatics' CreateFromText. When the text is
   // malformed the result is empty if `quiet`, else "CreateFromText failed"
@@ -63,6 +74,12 @@ class CPOSObject {
   void Narrow(bool isKind, bool quiet, const char* message);
 
  private:
+  static const QEVProc* MethodsOf(QEVContainer container);
+  static CPOSObject CloneThrough(const QEVProc* methods,
+                                 QEVContainer container);
+  static bool IsEqualThrough(const QEVProc* methods, QEVContainer container,
+                             QEVContainer other);
+
   QEVContainer container_ = nullptr;
   // POSObjectInterface procedures in table order; meaningless when empty.
   const QEVProc* methods_ = nullptr;

@@ -38,7 +38,7 @@ BaseObject* Dict::Clone() {
   std::unique_ptr<Dict, DeferredDelete> clone(new Dict);
   for (ConstDictIterator entry(tree_); !entry.IsDone(); entry.Next()) {
     DictNode* node = entry.Current();
-    clone->Put(node->key, node->value.Clone());
+    clone->Put(node->key, CPOSObject::CloneOf(node->value.Container()));
   }
   return clone.release();
 }
@@ -51,7 +51,9 @@ bool Dict::IsEqual(const CPOSObject& other) const {
     const DictNode* node = entry.Current();
     const CPOSObject theirs = dict.Get(node->key.Atom(), /*quiet=*/true);
     if (theirs.IsEmpty()) return false;
-    if (!node->value.IsEqual(theirs.Container())) return false;
+    if (!CPOSObject::IsEqual(node->value.Container(), theirs.Container())) {
+      return false;
+    }
   }
   for (CPOSDictIterator key(dict); !key.IsDone(); key.Next()) {
     if (tree_.Find(key.CurKey()) == nullptr) return false;
@@ -61,7 +63,7 @@ bool Dict::IsEqual(const CPOSObject& other) const {
 
 CPOSObject Dict::Get(const char* key, bool quiet) const {
   const DictNode* node = tree_.Find(key);
-  if (node != nullptr) return node->value;
+  if (node != nullptr) return node->value.Handle();
   if (!quiet) throw QEV_T_MT::POSException("Dict::Get lookup failed");
   return CPOSObject();
 }
@@ -70,7 +72,7 @@ void Dict::Put(const QEV_T_MT::CQEVStringAtom& key, CPOSObject&& value) {
   DictTree::Slot slot;
   DictNode* node = tree_.FindSplitting(KeyText(key), &slot);
   if (node != nullptr) {
-    node->value = std::move(value);
+    node->value = ElementRef(std::move(value));
     return;
   }
   tree_.Link(new DictNode(key, std::move(value)), slot);

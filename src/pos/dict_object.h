@@ -11,19 +11,19 @@
 
 namespace NPOSObjectImpl {
 
-class Dict final : public BaseObject {
+class Dict final : public DeferredObject {
  public:
   static constexpr ObjectKind kKind = ObjectKind::kDict;
   static constexpr const char* kNotThisKind = "instance was not an POSDict";
 
-  Dict() : BaseObject(kKind) {}
-  ~Dict() override;
+  Dict() : DeferredObject(kKind) {}
+  ~Dict();
 
   // A new dictionary with the same keys and clones of the values. Raises
   // "CPOSObject::Clone failed" when a value cannot be cloned.
-  BaseObject* Clone() override;
+  BaseObject* Clone();
   // The same keys with pairwise equal values.
-  bool IsEqual(const CPOSObject& other) const override;
+  bool IsEqual(const CPOSObject& other) const;
 
   const DictTree& tree() const { return tree_; }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pos/cpos_object.h"
+#include "pos/element_ref.h"
 #include "pos/red_black_tree.h"
 #include "runtime/string_atom.h"
 
@@ -21,7 +22,7 @@ struct DictNode : RedBlackLinks<DictNode> {
   const char* KeyText() const { return key.Text(); }
 
   QEV_T_MT::CQEVStringAtom key;
-  CPOSObject value;
+  ElementRef value;
 };
 
 using DictTree = RedBlackTree<DictNode>;

@@ -16,7 +16,6 @@ namespace NPOSObjectImpl {
 namespace {
 
 using QEV_T_MT::CheckAllocated;
-using QEV_T_MT::HostMemory;
 using QEV_T_MT::POSException;
 
 const char* NonNull(const char* text) {
@@ -53,28 +52,39 @@ bool String::IsEqual(const CPOSObject& other) const {
   return !string.IsEmpty() && string.Get() == text_.Text();
 }
 
-UnicodeString::UnicodeString(const uint16_t* units) : BaseObject(kKind) {
+UnicodeString* UnicodeString::Make(const uint16_t* units) {
   const uint32_t count = CountUnits(units);
-  const uint64_t bytes = (uint64_t{count} + 1) * sizeof(uint16_t);
-  if (bytes > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  units_ = static_cast<uint16_t*>(
-      CheckAllocated(HostMemory().Alloc(static_cast<uint32_t>(bytes))));
-  std::memcpy(units_, units, static_cast<size_t>(bytes));
-  unitCount_ = static_cast<int32_t>(count + 1);
+  return new (UnitCount{count + 1}) UnicodeString(units, count);
 }
 
-UnicodeString::~UnicodeString() { HostMemory().Free(units_); }
+void* UnicodeString::operator new(size_t size, UnitCount units) {
+  const uint64_t bytes = uint64_t{size} + uint64_t{units.count} * 2;
+  // CQEVClientBase refuses what does not fit the host's 32-bit sizes.
+  if (bytes > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  return BaseObject::operator new(static_cast<size_t>(bytes));
+}
+
+void UnicodeString::operator delete(void* block, UnitCount) noexcept {
+  BaseObject::operator delete(block);
+}
+
+UnicodeString::UnicodeString(const uint16_t* units, uint32_t count)
+    : BaseObject(kKind), unitCount_(static_cast<int32_t>(count + 1)) {
+  uint16_t* copy = reinterpret_cast<uint16_t*>(this + 1);
+  std::memcpy(copy, units, count * sizeof(uint16_t));
+  copy[count] = 0;
+}
 
 bool UnicodeString::IsEqual(const CPOSObject& other) const {
   const CPOSUnicodeString string(other, /*quiet=*/true);
   if (string.IsEmpty()) return false;
   const uint32_t count = static_cast<uint32_t>(unitCount_) - 1;
   return string.Length() == count &&
-         std::memcmp(string.Get(), units_, count * sizeof(uint16_t)) == 0;
+         std::memcmp(string.Get(), units(), count * sizeof(uint16_t)) == 0;
 }
 
 BinData::BinData(const char* typeName, const void* bytes, uint32_t size)
-    : BaseObject(kKind), typeName_(NonNull(typeName)), size_(size) {
+    : BaseObject(kKind), size_(size), typeName_(NonNull(typeName)) {
   if (bytes == nullptr && size != 0) throw POSException(kNullArgument);
   const auto sharedBuff = QEV_T_MT::RequireSharedBuff();
   buffer_ = CheckAllocated(sharedBuff.NewBuffer(size, 0, 0, 0));

@@ -1,5 +1,5 @@
 // The five scalar kinds of property object. A scalar never changes after it
-// is created, so Clone answers the object itself and every clone shares it.
+// is created, so cloning answers the object itself and every clone shares it.
 // Each constructor either completes or gives back what it took and raises
 // std::bad_alloc ("bad allocation").
 #ifndef QEV_POS_SCALAR_OBJECTS_H_
@@ -23,9 +23,8 @@ class Number final : public BaseObject {
 
   explicit Number(double value) : BaseObject(kKind), value_(value) {}
 
-  BaseObject* Clone() override { return this; }
   // IEEE comparison: a NaN equals nothing, 0 equals -0.
-  bool IsEqual(const CPOSObject& other) const override;
+  bool IsEqual(const CPOSObject& other) const;
 
   double value() const { return value_; }
 
@@ -41,9 +40,8 @@ class String final : public BaseObject {
   // Holds an atom of `text` (not null).
   explicit String(const char* text);
 
-  BaseObject* Clone() override { return this; }
   // Equal texts are one atom, so the text pointers decide.
-  bool IsEqual(const CPOSObject& other) const override;
+  bool IsEqual(const CPOSObject& other) const;
 
   const char* text() const { return text_.Text(); }
 
@@ -57,19 +55,32 @@ class UnicodeString final : public BaseObject {
   static constexpr const char* kNotThisKind =
       "instance was not an POSUnicodeString";
 
-  // Copies the units of `units` (not null) up to its first zero unit, and a
-  // zero unit, into host memory.
-  explicit UnicodeString(const uint16_t* units);
-  ~UnicodeString() override;
+  // A new object holding a copy of the units of `units` (not null) up to
+  // its first zero unit, and a zero unit, right after the object in the same
+  // host-memory block. Raises kNullArgument for null, std::bad_alloc when
+  // the block cannot be had or its size would not fit in 32 bits.
+  static UnicodeString* Make(const uint16_t* units);
 
-  BaseObject* Clone() override { return this; }
   // Equal unit counts and units.
-  bool IsEqual(const CPOSObject& other) const override;
+  bool IsEqual(const CPOSObject& other) const;
 
-  const uint16_t* units() const { return units_; }
+  const uint16_t* units() const {
+    return reinterpret_cast<const uint16_t*>(this + 1);
+  }
+
+  // The block of an object followed by `count` units; the matching delete
+  // frees it when the constructor raises.
+  struct UnitCount {
+    uint32_t count;
+  };
+  static void* operator new(size_t size, UnitCount units);
+  static void operator delete(void* block, UnitCount units) noexcept;
+  using BaseObject::operator delete;
 
  private:
-  uint16_t* units_;
+  // Copies `count` units and a zero unit after the object.
+  UnicodeString(const uint16_t* units, uint32_t count);
+
   int32_t unitCount_;  // the terminating zero unit included
 };
 
@@ -81,41 +92,39 @@ class BinData final : public BaseObject {
   // Copies the `size` bytes at `bytes` into a new shared buffer of exactly
   // that size.
   BinData(const char* typeName, const void* bytes, uint32_t size);
-  ~BinData() override;
+  ~BinData();
 
-  BaseObject* Clone() override { return this; }
   // Same type name, same size, same bytes.
-  bool IsEqual(const CPOSObject& other) const override;
+  bool IsEqual(const CPOSObject& other) const;
 
   const char* typeName() const { return typeName_.Text(); }
   const void* data() const { return data_; }
   uint32_t size() const { return size_; }
 
  private:
+  uint32_t size_;  // first, next to the kind tag
   QEV_T_MT::CQEVStringAtom typeName_;
   QEVSharedBuff buffer_;
   void* data_;
-  uint32_t size_;
 };
 
-class RawPointer final : public BaseObject {
+class RawPointer final : public DeferredObject {
  public:
   static constexpr ObjectKind kKind = ObjectKind::kRawPointer;
   static constexpr const char* kNotThisKind =
       "instance was not an POSRawPointer";
 
   RawPointer(void* pointer, QEVReleaseProc release)
-      : BaseObject(kKind), pointer_(pointer), release_(release) {}
+      : DeferredObject(kKind), pointer_(pointer), release_(release) {}
   // Calls the release procedure once with the pointer, when it is armed.
-  ~RawPointer() override;
+  ~RawPointer();
 
   // Arms the release procedure. Until then the caller still owns the
   // pointer: an object that never reached a container releases nothing.
   void ArmRelease() { armed_ = true; }
 
-  BaseObject* Clone() override { return this; }
   // Any two raw pointers are equal.
-  bool IsEqual(const CPOSObject& other) const override;
+  bool IsEqual(const CPOSObject& other) const;
 
   void* pointer() const { return pointer_; }
   QEVReleaseProc release() const { return release_; }

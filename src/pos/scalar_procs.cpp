@@ -63,7 +63,7 @@ namespace unicode_string {
 
 QEVContainer QEV_CALL NewPOSUnicodeString(const uint16_t* units) {
   return ReportingBoundary<QEVContainer>(
-      nullptr, [&] { return NewObjectContainer(new UnicodeString(units)); });
+      nullptr, [&] { return NewObjectContainer(UnicodeString::Make(units)); });
 }
 
 int32_t QEV_CALL IsPOSUnicodeString(QEVContainer object) {

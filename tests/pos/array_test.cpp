@@ -180,3 +180,46 @@ TEST_F(ArrayTest, EmptySlotsEqualOnlyEmptySlots) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first four slots live inside the array, the rest in storage of their
+// own: every size around that edge keeps its elements through growth,
+// removal, cloning and release.
+TEST_F(ArrayTest, ElementsSurviveTheMoveOutOfTheObject) {
+  for (uint32_t size : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u}) {
+    SCOPED_TRACE(size);
+    std::string expected = "[";
+    {
+      const CPOSArray array;
+      for (uint32_t i = 0; i < size; ++i) {
+        array.Append(CPOSNumber(i));
+        expected += (i == 0 ? "" : " ") + std::to_string(i);
+      }
+      expected += "]";
+      EXPECT_EQ(Describe(array), expected);
+      const CPOSObject clone = array.Clone();
+      EXPECT_NE(clone.Container(), array.Container());
+      EXPECT_EQ(Describe(clone), expected);
+      EXPECT_TRUE(array.IsEqual(clone.Container()));
+      // One more element moves a full object's slots out into storage.
+      array.Append(CPOSString("x"));
+      EXPECT_EQ(array.Count(), size + 1);
+      EXPECT_FALSE(array.IsEqual(clone.Container()));
+      Remove(array, size);
+      EXPECT_TRUE(array.IsEqual(clone.Container()));
+      if (size > 0) {
+        Remove(array, 0);
+        EXPECT_EQ(array.Count(), size - 1);
+        EXPECT_EQ(Describe(array.GetAt(0, /*quiet=*/true)),
+                  size > 1 ? "1" : "_");
+      }
+      // The clone shares the numbers, also the one removed.
+      EXPECT_EQ(broker().live().containers, 2 + static_cast<int64_t>(size));
+    }
+    EXPECT_EQ(broker().live().containers, 0);
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+}  // namespace

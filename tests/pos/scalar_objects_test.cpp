@@ -1,4 +1,5 @@
 // Numbers, byte strings, Unicode strings, binary data and raw pointers.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -60,6 +61,33 @@ TEST_F(ScalarObjectsTest, UnicodeStringsCopyUpToTheFirstZeroUnit) {
   EXPECT_FALSE(s.IsEqual(CPOSString("AB").Container()));
 }
 
+// The units live right after the object in its block: every length keeps
+// its units, its terminating zero and nothing of its neighbours.
+TEST_F(ScalarObjectsTest, UnicodeStringsOfEveryLengthKeepTheirUnits) {
+  std::vector<CPOSUnicodeString> made;
+  std::vector<std::vector<uint16_t>> texts;
+  for (uint32_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 15u, 16u, 17u,
+                          255u, 256u, 257u, 511u, 512u, 513u, 4096u}) {
+    std::vector<uint16_t> units(length + 1, 0);
+    for (uint32_t i = 0; i < length; ++i) {
+      units[i] = static_cast<uint16_t>(0xFFFF - i * 7 - length);
+    }
+    made.emplace_back(units.data());
+    texts.push_back(units);
+  }
+  for (size_t i = 0; i < made.size(); ++i) {
+    const std::vector<uint16_t>& units = texts[i];
+    SCOPED_TRACE(units.size() - 1);
+    ASSERT_EQ(made[i].Length(), units.size() - 1);
+    EXPECT_TRUE(std::equal(units.begin(), units.end(), made[i].Get()));
+    EXPECT_TRUE(made[i].IsEqual(CPOSUnicodeString(units.data()).Container()));
+    if (i > 0) {
+      EXPECT_FALSE(made[i].IsEqual(made[i - 1].Container()));
+    }
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 TEST_F(ScalarObjectsTest, BinaryDataEqualsByTypeNameSizeAndBytes) {
   struct Case {
     const char* typeA;
@@ -118,6 +146,42 @@ TEST_F(ScalarObjectsTest, RawPointersReleaseOnceAndAreAllEqual) {
     EXPECT_EQ(g_releases, 0);
   }
   EXPECT_EQ(g_releases, 1);
+}
+
+std::vector<int> g_releaseOrder;
+void QEV_CALL RecordRelease(void* pointer) {
+  g_releaseOrder.push_back(*static_cast<int*>(pointer));
+}
+
+// Releasing a structure releases the raw pointers inside it one after
+// another, the innermost structures' last: the order in which the nested
+// destructions wait for the running one.
+TEST_F(ScalarObjectsTest, RawPointersInStructuresReleaseInQueueOrder) {
+  const auto newPointer = Published<POSRawPointerNewPOSRawPointerProc>(
+      POS_RAW_POINTER_INTERFACE, "NewPOSRawPointer",
+      "POSRawPointerNewPOSRawPointerProc");
+  static int ids[] = {1, 2, 3, 4, 5};
+  const auto pointer = [&](int i) {
+    return CPOSObject(newPointer(&ids[i - 1], RecordRelease));
+  };
+  g_releaseOrder.clear();
+  {
+    const CPOSArray outer;
+    outer.Append(pointer(1));
+    outer.Append(CPOSString("leaf"));
+    const CPOSArray inner;
+    inner.Append(pointer(2));
+    inner.Append(CPOSNumber(1.0));
+    inner.Append(pointer(3));
+    outer.Append(inner);
+    const CPOSDict dict;
+    dict.Put("a", pointer(4));
+    dict.Put("b", CPOSNumber(2.0));
+    outer.Append(dict);
+    outer.Append(pointer(5));
+  }
+  EXPECT_EQ(g_releaseOrder, (std::vector<int>{5, 4, 3, 2, 1}));
+  EXPECT_EQ(broker().live().containers, 0);
 }
 
 TEST_F(ScalarObjectsTest, NullTextsAreRefused) {
