@@ -30,6 +30,12 @@ CPOSArray::CPOSArray(CPOSObject&& object, bool quiet)
          quiet, "downcast from CPOSObject to CPOSArray failed");
 }
 
+bool CPOSArray::IsKindOf(const CPOSObject& object) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSArrayProcs(procs).IsPOSArray(object.Container()) != 0;
+}
+
 CPOSArray::CPOSArray() : CPOSObject(NewArray()) {}
 
 uint32_t CPOSArray::Count() const {

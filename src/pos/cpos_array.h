@@ -14,6 +14,9 @@ class CPOSArray : public CPOSObject {
   explicit CPOSArray(const CPOSObject& object, bool quiet = false);
   // The same, taking over the reference of `object`, which is left empty.
   explicit CPOSArray(CPOSObject&& object, bool quiet = false);
+  // Whether `object` holds an array: the kind test of the narrowing
+  // constructors, without taking a reference.
+  static bool IsKindOf(const CPOSObject& object);
   // A new empty array.
   CPOSArray();
 

@@ -34,6 +34,12 @@ CPOSBinData::CPOSBinData(CPOSObject&& object, bool quiet)
       quiet, "downcast from CPOSObject to CPOSBinData failed");
 }
 
+bool CPOSBinData::IsKindOf(const CPOSObject& object) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSBinDataProcs(procs).IsPOSBinData(object.Container()) != 0;
+}
+
 CPOSBinData::CPOSBinData(const char* typeName, const void* bytes, uint32_t size)
     : CPOSObject(NewBinData(typeName, bytes, size)) {}
 

@@ -14,6 +14,9 @@ class CPOSBinData : public CPOSObject {
   explicit CPOSBinData(const CPOSObject& object, bool quiet = false);
   // The same, taking over the reference of `object`, which is left empty.
   explicit CPOSBinData(CPOSObject&& object, bool quiet = false);
+  // Whether `object` holds binary data: the kind test of the narrowing
+  // constructors, without taking a reference.
+  static bool IsKindOf(const CPOSObject& object);
   // A new object holding a copy of the `size` bytes at `bytes`.
   CPOSBinData(const char* typeName, const void* bytes, uint32_t size);
 

@@ -31,6 +31,12 @@ CPOSDict::CPOSDict(CPOSObject&& object, bool quiet)
          quiet, "downcast from CPOSObject to CPOSDict failed");
 }
 
+bool CPOSDict::IsKindOf(const CPOSObject& object) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSDictProcs(procs).IsPOSDict(object.Container()) != 0;
+}
+
 CPOSDict::CPOSDict() : CPOSObject(NewDict()) {}
 
 CPOSObject CPOSDict::Get(QEVAtom key, bool quiet) const {

@@ -15,6 +15,9 @@ class CPOSDict : public CPOSObject {
   explicit CPOSDict(const CPOSObject& object, bool quiet = false);
   // The same, taking over the reference of `object`, which is left empty.
   explicit CPOSDict(CPOSObject&& object, bool quiet = false);
+  // Whether `object` holds a dictionary: the kind test of the narrowing
+  // constructors, without taking a reference.
+  static bool IsKindOf(const CPOSObject& object);
   // A new empty dictionary.
   CPOSDict();
 

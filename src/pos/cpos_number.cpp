@@ -31,6 +31,12 @@ CPOSNumber::CPOSNumber(CPOSObject&& object, bool quiet)
       quiet, "downcast from CPOSObject to CPOSNumber failed");
 }
 
+bool CPOSNumber::IsKindOf(const CPOSObject& object) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSNumberProcs(procs).IsPOSNumber(object.Container()) != 0;
+}
+
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}
 
 double CPOSNumber::Get() const { return g_table.Current().Get(Container()); }

@@ -11,6 +11,9 @@ class CPOSNumber : public CPOSObject {
   explicit CPOSNumber(const CPOSObject& object, bool quiet = false);
   // The same, taking over the reference of `object`, which is left empty.
   explicit CPOSNumber(CPOSObject&& object, bool quiet = false);
+  // Whether `object` holds a number: the kind test of the narrowing
+  // constructors, without taking a reference.
+  static bool IsKindOf(const CPOSObject& object);
   // A new number object holding `value`.
   explicit CPOSNumber(double value);
 

@@ -32,6 +32,12 @@ CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet,
          quiet, message);
 }
 
+bool CPOSRawPointer::IsKindOf(const CPOSObject& object) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSRawPointerProcs(procs).IsPOSRawPointer(object.Container()) != 0;
+}
+
 void* CPOSRawPointer::GetRawPointer() const {
   return g_table.Current().GetRawPointer(Container());
 }

@@ -12,6 +12,9 @@ class CPOSRawPointer : public CPOSObject {
   explicit CPOSRawPointer(const CPOSObject& object, bool quiet = false);
   // The same, taking over the reference of `object`, which is left empty.
   explicit CPOSRawPointer(CPOSObject&& object, bool quiet = false);
+  // Whether `object` holds a raw pointer: the kind test of the narrowing
+  // constructors, without taking a reference.
+  static bool IsKindOf(const CPOSObject& object);
 
   void* GetRawPointer() const;
 

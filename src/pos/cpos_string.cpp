@@ -31,6 +31,12 @@ CPOSString::CPOSString(CPOSObject&& object, bool quiet)
       quiet, "downcast from CPOSObject to CPOSString failed");
 }
 
+bool CPOSString::IsKindOf(const CPOSObject& object) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSStringProcs(procs).IsPOSString(object.Container()) != 0;
+}
+
 CPOSString::CPOSString(const char* text) : CPOSObject(NewString(text)) {}
 
 const char* CPOSString::Get() const {

@@ -11,6 +11,9 @@ class CPOSString : public CPOSObject {
   explicit CPOSString(const CPOSObject& object, bool quiet = false);
   // The same, taking over the reference of `object`, which is left empty.
   explicit CPOSString(CPOSObject&& object, bool quiet = false);
+  // Whether `object` holds a byte string: the kind test of the narrowing
+  // constructors, without taking a reference.
+  static bool IsKindOf(const CPOSObject& object);
   // A new byte-string object holding a copy of the zero-terminated `text`.
   explicit CPOSString(const char* text);
 

@@ -34,6 +34,12 @@ CPOSUnicodeString::CPOSUnicodeString(CPOSObject&& object, bool quiet)
          quiet, "downcast from CPOSObject to CPOSUnicodeString failed");
 }
 
+bool CPOSUnicodeString::IsKindOf(const CPOSObject& object) {
+  const QEVProc* procs = g_table.Refresh();
+  return procs != nullptr && POSUnicodeStringProcs(procs).IsPOSUnicodeString(
+                                 object.Container()) != 0;
+}
+
 CPOSUnicodeString::CPOSUnicodeString(const uint16_t* units)
     : CPOSObject(NewUnicodeString(units)) {}
 

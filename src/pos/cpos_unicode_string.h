@@ -13,6 +13,9 @@ class CPOSUnicodeString : public CPOSObject {
   explicit CPOSUnicodeString(const CPOSObject& object, bool quiet = false);
   // The same, taking over the reference of `object`, which is left empty.
   explicit CPOSUnicodeString(CPOSObject&& object, bool quiet = false);
+  // Whether `object` holds a Unicode string: the kind test of the narrowing
+  // constructors, without taking a reference.
+  static bool IsKindOf(const CPOSObject& object);
   // A new object holding the units of `units` up to its first zero unit.
   explicit CPOSUnicodeString(const uint16_t* units);
 

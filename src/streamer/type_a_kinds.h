@@ -8,19 +8,22 @@ namespace NPOSStreamerImpl {
 namespace NTypeAImpl {
 
 void WriteNumber(TypeAStreamer& streamer, OCharStream& out,
-                 const CPOSObject& object);
+                 CPOSObject&& object);
 void WriteString(TypeAStreamer& streamer, OCharStream& out,
-                 const CPOSObject& object);
+                 CPOSObject&& object);
 void WriteUnicodeString(TypeAStreamer& streamer, OCharStream& out,
-                        const CPOSObject& object);
+                        CPOSObject&& object);
 void WriteBinData(TypeAStreamer& streamer, OCharStream& out,
-                  const CPOSObject& object);
+                  CPOSObject&& object);
 void WriteRawPointer(TypeAStreamer& streamer, OCharStream& out,
-                     const CPOSObject& object);
-void WriteArray(TypeAStreamer& streamer, OCharStream& out,
-                const CPOSObject& object);
-void WriteDict(TypeAStreamer& streamer, OCharStream& out,
-               const CPOSObject& object);
+                     CPOSObject&& object);
+void WriteArray(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object);
+void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object);
+
+// Write a string object holding `text`, and a number object holding the
+// finite `value`, delimiters included, without making the objects.
+void WriteStringObject(OCharStream& out, const char* text);
+void WriteNumberObject(OCharStream& out, double value);
 
 void ReadNumber(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result);
 void ReadString(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result);

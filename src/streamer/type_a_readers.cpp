@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "pos/cpos_handles.h"
 #include "runtime/errors.h"
@@ -73,9 +75,9 @@ uint32_t ToByteCount(double count) {
   return static_cast<uint32_t>(count);
 }
 
-}  // namespace
-
-void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
+// The value of a number text read after its opening delimiter, in the
+// number context, up to and including its closing delimiter.
+double ReadNumberValue(ICharStream& in) {
   char text[kMaxNumberText + 1];
   bool closed;
   size_t length = in.GetChars(text, sizeof(text), &closed);
@@ -83,29 +85,70 @@ void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   if (length > kMaxNumberText || !ParseNumber(text, length, &value)) {
     throw QEV_T_MT::POSException("malformed number");
   }
-  *result = CPOSNumber(value);
+  return value;
+}
+
+// The content of a string read after its opening quote, in the string
+// context, up to and including its closing quote, and zero-terminated. A
+// short text stays on the stack; a longer one moves to host memory.
+class StringText {
+ public:
+  explicit StringText(ICharStream& in) {
+    bool closed;
+    size_t length = in.GetChars(short_, kShortCapacity, &closed);
+    if (closed) {
+      short_[length] = '\0';
+      return;
+    }
+    long_.emplace(2 * kShortCapacity);
+    for (size_t i = 0; i < length; ++i) long_->Append(short_[i]);
+    for (;;) {
+      uint32_t room;
+      char* free = long_->Room(&room);
+      if (room == 0) {
+        // Grows the buffer only for a character that is there.
+        char c;
+        if (!in.getChar(&c)) break;
+        long_->Append(c);
+        continue;
+      }
+      long_->Commit(static_cast<uint32_t>(in.GetChars(free, room, &closed)));
+      if (closed) break;
+    }
+    long_->Append('\0');
+  }
+  StringText(const StringText&) = delete;
+  StringText& operator=(const StringText&) = delete;
+
+  // The text up to its first zero byte: an escaped zero byte ends it.
+  const char* Get() const { return long_ ? long_->data() : short_; }
+
+ private:
+  static constexpr size_t kShortCapacity = 256;
+
+  char short_[kShortCapacity + 1];
+  std::optional<HostBuffer<char>> long_;
+};
+
+// What comes next where ReadObject would read an object: the end of the
+// enclosing context, a string, or another object opened by `*opening`. The
+// opening character is consumed.
+enum class Next { kEnd, kString, kOther };
+Next ReadOpening(ICharStream& in, char* opening) {
+  if (!in.GetNonSpace(opening)) return Next::kEnd;
+  return *opening == kStringParams.opening ? Next::kString : Next::kOther;
+}
+
+}  // namespace
+
+void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
+  *result = CPOSNumber(ReadNumberValue(in));
 }
 
 void ReadString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
-  HostBuffer<char> text(kInitialTextCapacity);
-  for (;;) {
-    uint32_t room;
-    char* free = text.Room(&room);
-    if (room == 0) {
-      // Grows the buffer only for a character that is there.
-      char c;
-      if (!in.getChar(&c)) break;
-      text.Append(c);
-      continue;
-    }
-    bool closed;
-    text.Commit(static_cast<uint32_t>(in.GetChars(free, room, &closed)));
-    if (closed) break;
-  }
-  text.Append('\0');
-  *result = CPOSString(text.data());
+  StringText text(in);
+  *result = CPOSString(text.Get());
 }
-
 void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   HostBuffer<uint16_t> units(kInitialTextCapacity);
   for (;;) {
@@ -147,11 +190,33 @@ void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
 
 void ReadBinData(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kBinDataRead);
-  CPOSObject object;
-  streamer.ReadObject(&object, in);
-  CPOSString type_name(object);
-  streamer.ReadObject(&object, in);
-  uint32_t count = ToByteCount(CPOSNumber(object).Get());
+  // The type name and the count are read as any objects would be; when they
+  // are the string and the number they should be, without making objects.
+  char opening;
+  std::optional<StringText> name_text;
+  std::optional<CPOSString> name_object;
+  Next next = ReadOpening(in, &opening);
+  if (next == Next::kString) {
+    ContextScope context(in, kStringParams);
+    name_text.emplace(in);
+  } else {
+    CPOSObject object;
+    if (next == Next::kOther) streamer.ReadOpenedObject(opening, &object, in);
+    name_object.emplace(std::move(object));  // raises the downcast failure
+  }
+  const char* type_name = name_text ? name_text->Get() : name_object->Get();
+  double count_value;
+  if (!in.GetNonSpace(&opening)) {
+    count_value = CPOSNumber(CPOSObject()).Get();  // raises the downcast
+  } else if (opening == kNumberParams.opening) {
+    ContextScope context(in, kNumberParams);
+    count_value = ReadNumberValue(in);
+  } else {
+    CPOSObject object;
+    streamer.ReadOpenedObject(opening, &object, in);
+    count_value = CPOSNumber(std::move(object)).Get();
+  }
+  uint32_t count = ToByteCount(count_value);
   HostBuffer<uint8_t> bytes(std::min(count, kInitialBinDataCapacity));
   for (uint32_t i = 0; i < count; ++i) bytes.Append(ReadHexByte(in));
   char c;
@@ -160,7 +225,7 @@ void ReadBinData(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
       throw QEV_T_MT::POSException("Unexpected chars after binary data");
     }
   }
-  *result = CPOSBinData(type_name.Get(), bytes.data(), count);
+  *result = CPOSBinData(type_name, bytes.data(), count);
 }
 
 void ReadRawPointer(TypeAStreamer&, ICharStream&, CPOSObject*) {
@@ -183,25 +248,36 @@ void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
       throw QEV_T_MT::POSException("CPOSArray::Append failed");
     }
   }
-  *result = array;
+  *result = std::move(array);
 }
 
+// A key is read as ReadObject would read it; a string key is taken as its
+// text, without making a string object.
 void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kContainer);
   CPOSDict dict;
   for (;;) {
-    CPOSObject key;
-    streamer.ReadObject(&key, in);
-    if (key.IsEmpty()) break;
-    CPOSString key_text(key);
+    char opening;
+    std::optional<StringText> key_text;
+    std::optional<CPOSString> key_object;
+    Next next = ReadOpening(in, &opening);
+    if (next == Next::kEnd) break;
+    if (next == Next::kString) {
+      ContextScope context(in, kStringParams);
+      key_text.emplace(in);
+    } else {
+      CPOSObject key;
+      streamer.ReadOpenedObject(opening, &key, in);
+      key_object.emplace(std::move(key));  // raises the downcast failure
+    }
     CPOSObject value;
     streamer.ReadObject(&value, in);
     if (value.IsEmpty()) {
       throw QEV_T_MT::POSException("missing dictionary value");
     }
-    dict.Put(key_text.Get(), value);
+    dict.Put(key_text ? key_text->Get() : key_object->Get(), value);
   }
-  *result = dict;
+  *result = std::move(dict);
 }
 
 }  // namespace NTypeAImpl

@@ -16,19 +16,25 @@ namespace NTypeAImpl {
 
 class TypeAStreamer : public StreamerBase {
  public:
-  // Writes the content of one object of its kind (without delimiters).
+  // Writes the content of one object of its kind (without delimiters); the
+  // handle is the writer's to narrow and give back.
   using Writer = void (*)(TypeAStreamer& streamer, OCharStream& out,
-                          const CPOSObject& object);
+                          CPOSObject&& object);
   // Reads the content of one object of its kind after its opening delimiter,
   // up to and including its closing delimiter.
   using Reader = void (*)(TypeAStreamer& streamer, ICharStream& in,
                           CPOSObject* result);
 
-  // Writes one complete object: delimiters and content.
-  virtual void WriteObject(OCharStream& out, const CPOSObject& object) = 0;
+  // Writes one complete object: delimiters and content. The handle is taken
+  // over and left empty.
+  virtual void WriteObject(OCharStream& out, CPOSObject&& object) = 0;
   // Reads one complete object into `result`, or leaves it empty when the
   // enclosing container (or the body) ends instead.
   virtual void ReadObject(CPOSObject* result, ICharStream& in) = 0;
+  // Reads the rest of one complete object whose opening character `opening`
+  // was consumed already, as ReadObject would.
+  virtual void ReadOpenedObject(char opening, CPOSObject* result,
+                                ICharStream& in) = 0;
   // The params and reader of the kind that `opening` opens, or null.
   virtual const StreamingParams* GetReadParams(char opening,
                                                Reader* reader) = 0;

@@ -1,7 +1,13 @@
 // Writers of the TypeA format: the content of each kind between its
 // delimiters. Containers put each member on a new line indented by tabs.
+//
+// Formatted texts (numbers, hexadecimal digits, pointers) and layout (line
+// feeds, tabs) are appended raw: their bytes are printable or layout and in
+// no escape table of the contexts they are written in, so escaping them
+// would leave them as they are.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "pos/cpos_handles.h"
 #include "runtime/errors.h"
@@ -15,57 +21,81 @@ namespace {
 
 constexpr uint32_t kBinDataBytesPerLine = 40;
 
-// A line feed and one tab for each level of the streamer's depth, as
-// content bytes of the current context.
+// A line feed and one tab for each level of the streamer's depth, in the
+// context of an array, a dictionary or binary data.
 void PutNewLine(const TypeAStreamer& streamer, OCharStream& out) {
   static constexpr char kTabs[] =
       "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
   constexpr int kTabRun = static_cast<int>(sizeof(kTabs) - 1);
-  out.putChar('\n');
+  out.putRawChar('\n');
   for (int left = streamer.depth(); left > 0; left -= kTabRun) {
-    out.PutEscaped(kTabs, static_cast<size_t>(left < kTabRun ? left : kTabRun));
+    out.PutRaw(kTabs, static_cast<size_t>(left < kTabRun ? left : kTabRun));
   }
 }
 
-}  // namespace
-
-void WriteNumber(TypeAStreamer&, OCharStream& out, const CPOSObject& object) {
-  double value = CPOSNumber(object).Get();
+// The number text of `value` (its content, in the number context).
+void PutNumberText(OCharStream& out, double value) {
   // No text of the format reads back as an infinity or NaN.
   if (!std::isfinite(value)) {
     throw QEV_T_MT::POSException("cannot stream an infinite or NaN number");
   }
   char text[kNumberTextCapacity];
-  out.PutEscaped(text, FormatNumber(value, text));
+  out.PutRaw(text, FormatNumber(value, text));
 }
 
-void WriteString(TypeAStreamer&, OCharStream& out, const CPOSObject& object) {
-  out.PutEscapedText(CPOSString(object).Get());
+}  // namespace
+
+void WriteStringObject(OCharStream& out, const char* text) {
+  out.putChar(kStringParams.opening);
+  {
+    ContextScope context(out, kStringParams);
+    out.PutEscapedText(text);
+  }
+  out.putRawChar(kStringParams.closing);
 }
 
-void WriteUnicodeString(TypeAStreamer&, OCharStream& out,
-                        const CPOSObject& object) {
+void WriteNumberObject(OCharStream& out, double value) {
+  out.putChar(kNumberParams.opening);
+  {
+    ContextScope context(out, kNumberParams);
+    PutNumberText(out, value);
+  }
+  out.putRawChar(kNumberParams.closing);
+}
+
+void WriteNumber(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
+  PutNumberText(out, CPOSNumber(std::move(object)).Get());
+}
+
+void WriteString(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
+  out.PutEscapedText(CPOSString(std::move(object)).Get());
+}
+
+void WriteUnicodeString(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
+  const CPOSUnicodeString text(std::move(object));
   // The digits of up to 64 units at a time.
   constexpr size_t kUnitsPerRun = 64;
-  char text[4 * kUnitsPerRun];
-  const uint16_t* unit = CPOSUnicodeString(object).Get();
+  char digits[4 * kUnitsPerRun];
+  const uint16_t* unit = text.Get();
   while (*unit != 0) {
     size_t length = 0;
-    for (; length < sizeof(text) && *unit != 0; length += 4, ++unit) {
-      FormatUnicodeUnitAt(*unit, text + length);
+    for (; length < sizeof(digits) && *unit != 0; length += 4, ++unit) {
+      FormatUnicodeUnitAt(*unit, digits + length);
     }
-    out.PutEscaped(text, length);
+    out.PutRaw(digits, length);
   }
 }
 
+// The type name and the byte count are written as a string and a number
+// object would be.
 void WriteBinData(TypeAStreamer& streamer, OCharStream& out,
-                  const CPOSObject& object) {
-  CPOSBinData data(object);
+                  CPOSObject&& object) {
+  const CPOSBinData data(std::move(object));
   uint32_t size = data.GetSize();
   const uint8_t* bytes = static_cast<const uint8_t*>(data.GetBinData());
-  streamer.WriteObject(out, CPOSString(data.GetTypeName()));
+  WriteStringObject(out, data.GetTypeName());
   out.putChar(' ');
-  streamer.WriteObject(out, CPOSNumber(static_cast<double>(size)));
+  WriteNumberObject(out, static_cast<double>(size));
   out.putChar(' ');
   {
     DepthScope indent(streamer, DepthScope::kIndent);
@@ -74,28 +104,27 @@ void WriteBinData(TypeAStreamer& streamer, OCharStream& out,
       uint32_t end = size - line < kBinDataBytesPerLine
                          ? size
                          : line + kBinDataBytesPerLine;
-      char text[2 * kBinDataBytesPerLine];
+      char digits[2 * kBinDataBytesPerLine];
       size_t length = 0;
       for (uint32_t i = line; i < end; ++i, length += 2) {
-        FormatHexByteAt(bytes[i], text + length);
+        FormatHexByteAt(bytes[i], digits + length);
       }
-      out.PutEscaped(text, length);
+      out.PutRaw(digits, length);
     }
   }
   PutNewLine(streamer, out);
 }
 
-void WriteRawPointer(TypeAStreamer&, OCharStream& out,
-                     const CPOSObject& object) {
+void WriteRawPointer(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
   char text[kPointerTextCapacity];
-  uintptr_t value =
-      reinterpret_cast<uintptr_t>(CPOSRawPointer(object).GetRawPointer());
-  out.PutEscaped(text, FormatRawPointer(value, text));
+  uintptr_t value = reinterpret_cast<uintptr_t>(
+      CPOSRawPointer(std::move(object)).GetRawPointer());
+  out.PutRaw(text, FormatRawPointer(value, text));
 }
 
 void WriteArray(TypeAStreamer& streamer, OCharStream& out,
-                const CPOSObject& object) {
-  CPOSArray array(object);
+                CPOSObject&& object) {
+  const CPOSArray array(std::move(object));
   {
     DepthScope nesting(streamer, DepthScope::kContainer);
     uint32_t count = array.Count();
@@ -107,16 +136,16 @@ void WriteArray(TypeAStreamer& streamer, OCharStream& out,
   PutNewLine(streamer, out);
 }
 
-void WriteDict(TypeAStreamer& streamer, OCharStream& out,
-               const CPOSObject& object) {
-  CPOSDict dict(object);
+// A key is written as a string object of its text would be.
+void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
+  const CPOSDict dict(std::move(object));
   {
     DepthScope nesting(streamer, DepthScope::kContainer);
     CPOSDictIterator entry(dict);
     for (entry.Begin(); !entry.IsDone(); entry.Next()) {
       const char* key = entry.CurKey();
       PutNewLine(streamer, out);
-      streamer.WriteObject(out, CPOSString(key));
+      WriteStringObject(out, key);
       out.putChar(' ');
       streamer.WriteObject(out, dict.Get(key));
     }

@@ -1,5 +1,7 @@
 #include "streamer/version10.h"
 
+#include <utility>
+
 #include "pos/cpos_handles.h"
 #include "runtime/errors.h"
 #include "streamer/type_a_kinds.h"
@@ -7,12 +9,6 @@
 namespace NPOSStreamerImpl {
 namespace NTypeAImpl {
 namespace {
-
-template <class Handle>
-bool IsOfKind(const CPOSObject& object) {
-  constexpr bool kQuiet = true;
-  return !Handle(object, kQuiet).IsEmpty();
-}
 
 struct KindRow {
   const StreamingParams* params;
@@ -23,15 +19,15 @@ struct KindRow {
 
 // In the order in which kinds are tested when writing and reading.
 const KindRow kKinds[] = {
-    {&kNumberParams, IsOfKind<CPOSNumber>, WriteNumber, ReadNumber},
-    {&kStringParams, IsOfKind<CPOSString>, WriteString, ReadString},
-    {&kUnicodeStringParams, IsOfKind<CPOSUnicodeString>, WriteUnicodeString,
+    {&kNumberParams, CPOSNumber::IsKindOf, WriteNumber, ReadNumber},
+    {&kStringParams, CPOSString::IsKindOf, WriteString, ReadString},
+    {&kUnicodeStringParams, CPOSUnicodeString::IsKindOf, WriteUnicodeString,
      ReadUnicodeString},
-    {&kBinDataParams, IsOfKind<CPOSBinData>, WriteBinData, ReadBinData},
-    {&kRawPointerParams, IsOfKind<CPOSRawPointer>, WriteRawPointer,
+    {&kBinDataParams, CPOSBinData::IsKindOf, WriteBinData, ReadBinData},
+    {&kRawPointerParams, CPOSRawPointer::IsKindOf, WriteRawPointer,
      ReadRawPointer},
-    {&kArrayParams, IsOfKind<CPOSArray>, WriteArray, ReadArray},
-    {&kDictParams, IsOfKind<CPOSDict>, WriteDict, ReadDict},
+    {&kArrayParams, CPOSArray::IsKindOf, WriteArray, ReadArray},
+    {&kDictParams, CPOSDict::IsKindOf, WriteDict, ReadDict},
 };
 
 }  // namespace
@@ -40,7 +36,7 @@ void Version10::Serialize(const QEV_T_MT::CQEVPositionableStream& stream,
                           const CPOSObject& object) {
   depth_ = 0;
   OCharStream out(stream);
-  WriteObject(out, object);
+  WriteObject(out, CPOSObject(object));
   out.Flush();
 }
 
@@ -52,7 +48,7 @@ void Version10::Deserialize(CPOSObject* result,
   in.Close();
 }
 
-void Version10::WriteObject(OCharStream& out, const CPOSObject& object) {
+void Version10::WriteObject(OCharStream& out, CPOSObject&& object) {
   Writer writer = nullptr;
   const StreamingParams* params = GetWriteParams(object, &writer);
   if (params == nullptr || writer == nullptr) {
@@ -61,7 +57,7 @@ void Version10::WriteObject(OCharStream& out, const CPOSObject& object) {
   out.putChar(params->opening);
   {
     ContextScope context(out, *params);
-    writer(*this, out, object);
+    writer(*this, out, std::move(object));
   }
   out.putRawChar(params->closing);
 }
@@ -72,8 +68,13 @@ void Version10::ReadObject(CPOSObject* result, ICharStream& in) {
     *result = CPOSObject();
     return;
   }
+  ReadOpenedObject(c, result, in);
+}
+
+void Version10::ReadOpenedObject(char opening, CPOSObject* result,
+                                 ICharStream& in) {
   Reader reader = nullptr;
-  const StreamingParams* params = GetReadParams(c, &reader);
+  const StreamingParams* params = GetReadParams(opening, &reader);
   if (params == nullptr || reader == nullptr) {
     throw QEV_T_MT::POSException("Cannot determine streaming params");
   }

@@ -17,8 +17,10 @@ class Version10 : public TypeAStreamer {
   void Deserialize(CPOSObject* result,
                    const QEV_T_MT::CQEVPositionableStream& stream) override;
 
-  void WriteObject(OCharStream& out, const CPOSObject& object) override;
+  void WriteObject(OCharStream& out, CPOSObject&& object) override;
   void ReadObject(CPOSObject* result, ICharStream& in) override;
+  void ReadOpenedObject(char opening, CPOSObject* result,
+                        ICharStream& in) override;
   const StreamingParams* GetReadParams(char opening, Reader* reader) override;
   const StreamingParams* GetWriteParams(const CPOSObject& object,
                                         Writer* writer) override;

@@ -90,6 +90,48 @@ TEST_F(TypeAReaderTest, AcceptsFreeLayoutAndChecksContent) {
   }
 }
 
+// Texts of strings, dictionary keys and binary-data type names on either
+// side of the length up to which the reader keeps a text on the stack (256
+// bytes), with escapes and collapsed whitespace at that length.
+TEST_F(TypeAReaderTest, TextsOfEveryLengthAroundTheShortTextLimit) {
+  for (size_t length = 250; length <= 262; ++length) {
+    const std::string plain(length, 'x');
+    // The same length once read, with a two-byte and a four-byte escape,
+    // and a tab, ending at the length.
+    const std::string escaped =
+        std::string(length - 3, 'y') + "\\\"" + "\\001" + "\t";
+    const std::string read_escaped = std::string(length - 3, 'y') + "\"\x01 ";
+    const struct {
+      std::string body;
+      std::string text;
+    } kTexts[] = {{plain, plain}, {escaped, read_escaped}};
+    for (const auto& t : kTexts) {
+      CPOSObject string = Read(kHeader + ("\"" + t.body + "\""));
+      ASSERT_FALSE(string.IsEmpty()) << TakeLastReport() << length;
+      EXPECT_EQ(CPOSString(string).Get(), t.text) << length;
+
+      CPOSObject dict = Read(kHeader + ("<\"" + t.body + "\" #1 \"" + t.body +
+                                        "!\" \"" + t.body + "\">"));
+      ASSERT_FALSE(dict.IsEmpty()) << TakeLastReport() << length;
+      EXPECT_TRUE(
+          dict.IsEqual(Dict({{t.text.c_str(), Num(1)},
+                             {(t.text + "!").c_str(), Str(t.text.c_str())}})
+                           .Container()))
+          << length;
+
+      CPOSObject data = Read(kHeader + ("{\"" + t.body + "\" #1 AB}"));
+      ASSERT_FALSE(data.IsEmpty()) << TakeLastReport() << length;
+      EXPECT_TRUE(data.IsEqual(Bin(t.text.c_str(), "\xab").Container()))
+          << length;
+    }
+  }
+  // A text cut short by the end of the stream fails wherever it ends.
+  for (size_t length : {255, 256, 257, 600}) {
+    EXPECT_TRUE(Read(kHeader + ("<\"" + std::string(length, 'k'))).IsEmpty());
+    EXPECT_EQ(TakeLastReport(), "unexpected EOF") << length;
+  }
+}
+
 TEST_F(TypeAReaderTest, HeaderNamesTheVersion) {
   const struct {
     std::string bytes;
