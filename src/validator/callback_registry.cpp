@@ -34,4 +34,6 @@ const CallbackEntry* CallbackRegistry::Find(const char* text) const {
   return node == nullptr ? nullptr : &node->entry;
 }
 
+bool CallbackRegistry::IsEmpty() const { return tree_.First() == nullptr; }
+
 }  // namespace NPOSValidatorImpl

@@ -30,6 +30,8 @@ class CallbackRegistry {
 
   // The entry filed under `text`, or null.
   const CallbackEntry* Find(const char* text) const;
+  // True when nothing was ever filed.
+  bool IsEmpty() const;
 
  private:
   struct Node;

@@ -3,6 +3,9 @@
 // own, which stays empty (and costs nothing) while the nested checks pass,
 // then copies the nested messages into the caller's list behind a prefix
 // that says where they come from.
+#include "pos/array_object.h"
+#include "pos/dict_iterator.h"
+#include "pos/dict_object.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
 #include "validator/validation_run.h"
@@ -10,29 +13,50 @@
 
 namespace NPOSValidatorImpl {
 
+using NPOSObjectImpl::Array;
+using NPOSObjectImpl::Dict;
+using NPOSObjectImpl::ObjectKind;
 using QEV_T_MT::CQEVStringAtom;
 
+namespace {
+
+// The object of `value` as class T, or null when it is of another kind. A
+// value from elsewhere is asked through its handle first, as a client
+// would; it never is one of this module's objects.
+template <class T, class Handle>
+const T* ObjectAs(const CheckedValue& value) {
+  if (value.object != nullptr) {
+    return value.object->kind() == T::kKind
+               ? static_cast<const T*>(value.object)
+               : nullptr;
+  }
+  if (value.container != nullptr) Handle(value.held, /*quiet=*/true);
+  return nullptr;
+}
+
+}  // namespace
+
 ValidationRun::ErrorCount ValidationRun::CheckNested(
-    const char* typeName, const CPOSObject& value, MessageList& messages,
-    int depth, const char* prefixFormat,
+    const char* typeName, const TypeRef* ref, const CheckedValue& value,
+    MessageList& messages, int depth, const char* prefixFormat,
     std::initializer_list<FormatArg> prefixArgs) {
   MessageList nested;
-  ErrorCount count = ValidateType(typeName, value, nested, depth + 1);
+  ErrorCount count = ValidateType(typeName, value, nested, depth + 1, ref);
   // The prefix is made even when the failure left no message.
   if (count != 0) messages.AddNested(nested, prefixFormat, prefixArgs);
   return count;
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
-                                                    const CPOSObject& value,
+                                                    const CheckedValue& value,
                                                     MessageList& messages,
                                                     int depth) {
-  CPOSArray array(value, /*quiet=*/true);
-  if (array.IsEmpty()) {
+  const Array* array = ObjectAs<Array, CPOSArray>(value);
+  if (array == nullptr) {
     messages.Add(texts::kArrayKind);
     return 1;
   }
-  const uint32_t length = array.Count();
+  const uint32_t length = array->count();
   ErrorCount count = 0;
   if (info.minLen.present && info.minLen.value > length) {
     messages.Add(texts::kArrayTooShort, {TruncateToInt32(info.minLen.value)});
@@ -42,88 +66,126 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
     messages.Add(texts::kArrayTooLong);
     ++count;
   }
-  if (info.memberTypeText != nullptr) {
-    const char* type = info.memberTypeText;
+  // Elements are read one at a time: out of range (a callback removed
+  // elements) or an empty slot, an element is a value of no kind.
+  if (info.member.text != nullptr) {
     for (uint32_t i = 0; i < length; ++i) {
-      count += CheckNested(type, array.GetAt(i, true), messages, depth,
-                           texts::kElementPrefix, {static_cast<int32_t>(i)});
+      const CheckedValue element = MakeValue(array->ElementAt(i), hold_);
+      count +=
+          CheckNested(info.member.text, &info.member, element, messages, depth,
+                      texts::kElementPrefix, {static_cast<int32_t>(i)});
     }
     return count;
   }
   if (!info.memberTypes) return count;
   const CPOSArray& types = *info.memberTypes;
-  if (types.Count() != length) {
+  const uint32_t typeCount =
+      hold_ ? types.Count() : static_cast<uint32_t>(info.memberTypeRefs.size());
+  if (typeCount != length) {
     messages.Add(texts::kHeteroSize);
     return count + 1;
   }
   for (uint32_t i = 0; i < length; ++i) {
-    CPOSString type(types.GetAt(i, true));
-    count += CheckNested(type.Get(), array.GetAt(i, true), messages, depth,
+    const TypeRef* ref = hold_ ? nullptr : &info.memberTypeRefs[i];
+    // A type that is not a string fails as the client's narrowing does.
+    std::optional<CPOSString> type;
+    if (ref == nullptr || ref->text == nullptr) {
+      type.emplace(types.GetAt(i, true));
+      ref = nullptr;
+    }
+    const char* typeText = ref != nullptr ? ref->text : type->Get();
+    const CheckedValue element = MakeValue(array->ElementAt(i), hold_);
+    count += CheckNested(typeText, ref, element, messages, depth,
                          texts::kElementPrefix, {static_cast<int32_t>(i)});
   }
   return count;
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
-                                                   const CPOSObject& value,
+                                                   const CheckedValue& value,
                                                    MessageList& messages,
                                                    int depth) {
-  CPOSDict dict(value, /*quiet=*/true);
-  if (dict.IsEmpty()) {
+  const Dict* dict = ObjectAs<Dict, CPOSDict>(value);
+  if (dict == nullptr) {
     messages.Add(texts::kDictKind);
     return 1;
   }
   ErrorCount count = 0;
   if (info.required) {
     for (const CQEVStringAtom& name : info.requiredKeys) {
-      if (dict.Get(name.Atom(), /*quiet=*/true).IsEmpty()) {
+      if (dict->Find(name.Text()) == nullptr) {
         messages.Add(texts::kMissingRequired, {name.Text()});
         ++count;
       }
     }
     if (count > 0) return count;
   }
-  for (CPOSDictIterator it(dict); !it.IsDone(); it.Next()) {
-    // The name is held as an atom of its own while the member is checked.
-    const CQEVStringAtom name(it.CurKey());
-    count += CheckDictMember(info, name, dict.Get(name.Atom(), true), messages,
-                             depth);
+  // The walk of a dictionary iterator: entries put while it runs are met
+  // when their keys come later.
+  for (NPOSObjectImpl::ConstDictIterator it(dict->tree()); !it.IsDone();
+       it.Next()) {
+    const NPOSObjectImpl::DictNode& entry = *it.Current();
+    const CheckedValue member = MakeValue(entry.value.Container(), hold_);
+    if (hold_) {
+      // The name is held as an atom of its own while the member is checked.
+      const CQEVStringAtom name(entry.key);
+      count += CheckDictMember(info, name, member, messages, depth);
+    } else {
+      count += CheckDictMember(info, entry.key, member, messages, depth);
+    }
   }
   return count;
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckDictMember(
-    const TypeInfo& info, const CQEVStringAtom& name, const CPOSObject& member,
-    MessageList& messages, int depth) {
+    const TypeInfo& info, const CQEVStringAtom& name,
+    const CheckedValue& member, MessageList& messages, int depth) {
   ErrorCount count = 0;
   bool declared = false;
   const char* text = name.Text();
   if (info.keyType) {
     declared = true;
-    const char* keyType = info.keyType->Get();
-    count += CheckNested(keyType, CPOSString(text), messages, depth,
-                         texts::kKeyPrefix, {text, keyType});
+    const CPOSString key(text);
+    count +=
+        CheckNested(info.key.text, &info.key, MakeValue(key.Container(), false),
+                    messages, depth, texts::kKeyPrefix, {text, info.key.text});
   }
   if (info.valueType) {
-    const char* valueType = info.valueType->Get();
-    count += CheckNested(valueType, member, messages, depth,
-                         texts::kValuePrefix, {text, valueType});
+    count += CheckNested(info.value.text, &info.value, member, messages, depth,
+                         texts::kValuePrefix, {text, info.value.text});
+  }
+  // Without callbacks nothing changes the declarations during the
+  // validation, so they are read from the resolution; with callbacks each
+  // is looked up and held while its check runs.
+  const TypeInfo::Declared* resolved = nullptr;
+  if (!hold_) {
+    auto found = info.declared.find(text);
+    if (found != info.declared.end()) resolved = &found->second;
   }
   struct Declaration {
     const std::optional<CPOSDict>& members;
+    TypeRef TypeInfo::Declared::*ref;
     const char* prefixFormat;
   };
   const Declaration declarations[] = {
-      {info.required, texts::kRequiredPrefix},
-      {info.optional, texts::kOptionalPrefix},
+      {info.required, &TypeInfo::Declared::required, texts::kRequiredPrefix},
+      {info.optional, &TypeInfo::Declared::optional, texts::kOptionalPrefix},
   };
   for (const Declaration& declaration : declarations) {
     if (!declaration.members) continue;
-    CPOSString type = declaration.members->GetString(name.Atom(), true);
-    if (type.IsEmpty()) continue;
+    std::optional<CPOSString> type;
+    const TypeRef* ref = nullptr;
+    const char* typeText = nullptr;
+    if (hold_) {
+      type = declaration.members->GetString(name.Atom(), true);
+      if (!type->IsEmpty()) typeText = type->Get();
+    } else if (resolved != nullptr) {
+      ref = &(resolved->*declaration.ref);
+      typeText = ref->text;
+    }
+    if (typeText == nullptr) continue;
     declared = true;
-    const char* typeText = type.Get();
-    count += CheckNested(typeText, member, messages, depth,
+    count += CheckNested(typeText, ref, member, messages, depth,
                          declaration.prefixFormat, {text, typeText});
   }
   if (!declared) {
@@ -133,34 +195,64 @@ ValidationRun::ErrorCount ValidationRun::CheckDictMember(
   return count;
 }
 
+// The alternatives of a union or an intersection: the resolution's texts
+// without callbacks, else each element read and held while its check runs.
+class ValidationRun::Alternatives {
+ public:
+  Alternatives(const TypeInfo& info, bool hold)
+      : info_(info),
+        hold_(hold),
+        count_(!info.set ? 0
+               : hold    ? info.set->Count()
+                         : static_cast<uint32_t>(info.setRefs.size())) {}
+
+  uint32_t count() const { return count_; }
+
+  // The type of alternative `j`; raises as the client's narrowing does when
+  // it is not a string.
+  const char* Type(uint32_t j, const TypeRef** ref) {
+    *ref = hold_ ? nullptr : &info_.setRefs[j];
+    if (*ref != nullptr && (*ref)->text != nullptr) return (*ref)->text;
+    *ref = nullptr;
+    held_.emplace(info_.set->GetAt(j, true));
+    return held_->Get();
+  }
+
+ private:
+  const TypeInfo& info_;
+  const bool hold_;
+  const uint32_t count_;
+  std::optional<CPOSString> held_;
+};
+
 ValidationRun::ErrorCount ValidationRun::CheckUnion(const TypeInfo& info,
-                                                    const CPOSObject& value,
+                                                    const CheckedValue& value,
                                                     MessageList& messages,
                                                     int depth) {
-  const uint32_t alternatives = info.set ? info.set->Count() : 0;
+  Alternatives alternatives(info, hold_);
   MessageList attempts;
-  for (uint32_t j = 0; j < alternatives; ++j) {
-    CPOSString type(info.set->GetAt(j, true));
-    const char* typeText = type.Get();
+  for (uint32_t j = 0; j < alternatives.count(); ++j) {
+    const TypeRef* ref = nullptr;
+    const char* type = alternatives.Type(j, &ref);
     MessageList nested;
-    if (ValidateType(typeText, value, nested, depth + 1) == 0) return 0;
+    if (ValidateType(type, value, nested, depth + 1, ref) == 0) return 0;
     // Every failed alternative makes its prefix, with messages or without.
-    attempts.AddNested(nested, texts::kUnionAttemptPrefix, {typeText});
+    attempts.AddNested(nested, texts::kUnionAttemptPrefix, {type});
   }
   messages.AddNested(attempts, texts::kUnionPrefix);
   return 1;
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckIntersection(
-    const TypeInfo& info, const CPOSObject& value, MessageList& messages,
+    const TypeInfo& info, const CheckedValue& value, MessageList& messages,
     int depth) {
-  const uint32_t alternatives = info.set ? info.set->Count() : 0;
+  Alternatives alternatives(info, hold_);
   ErrorCount count = 0;
-  for (uint32_t j = 0; j < alternatives; ++j) {
-    CPOSString type(info.set->GetAt(j, true));
-    const char* typeText = type.Get();
-    count += CheckNested(typeText, value, messages, depth,
-                         texts::kIntersectionPrefix, {typeText});
+  for (uint32_t j = 0; j < alternatives.count(); ++j) {
+    const TypeRef* ref = nullptr;
+    const char* type = alternatives.Type(j, &ref);
+    count += CheckNested(type, ref, value, messages, depth,
+                         texts::kIntersectionPrefix, {type});
   }
   return count;
 }

@@ -7,9 +7,13 @@
 #include <memory>
 #include <utility>
 
+#include "pos/array_object.h"
 #include "pos/nesting_limit.h"
+#include "pos/scalar_objects.h"
 #include "runtime/errors.h"
+#include "runtime/name_atoms.h"
 #include "runtime/shared_buffer_ref.h"
+#include "runtime/vtab.h"
 #include "validator/copied_text_exception.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
@@ -18,6 +22,7 @@
 
 namespace NPOSValidatorImpl {
 
+using NPOSObjectImpl::ObjectKind;
 using QEV_T_MT::CQEVStringAtom;
 
 namespace {
@@ -45,6 +50,37 @@ Bound ReadBound(const CPOSDict& definition, const CQEVStringAtom& keyword) {
   throw CopiedTextException(text);
 }
 
+// The property object held in `container` when it is one of this module's,
+// else null (an empty slot included).
+const NPOSObjectImpl::BaseObject* ObjectOf(QEVContainer container) {
+  if (container == nullptr) return nullptr;
+  try {
+    return static_cast<const NPOSObjectImpl::BaseObject*>(
+        QEV_T_MT::FindImplementation(container,
+                                     QEV_T_MT::NameAtoms().posObjectImpl));
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The texts of the elements of `types` that are string objects, null for
+// the others, read without asking anything of the others: the checks ask
+// them as they meet them.
+std::vector<TypeRef> ReadTypeRefs(const CPOSArray& types) {
+  const auto* array =
+      static_cast<const NPOSObjectImpl::Array*>(ObjectOf(types.Container()));
+  if (array == nullptr || array->kind() != ObjectKind::kArray) return {};
+  std::vector<TypeRef> refs(array->count());
+  for (uint32_t i = 0; i < refs.size(); ++i) {
+    const NPOSObjectImpl::BaseObject* element = ObjectOf(array->ElementAt(i));
+    if (element != nullptr && element->kind() == ObjectKind::kString) {
+      refs[i].text =
+          static_cast<const NPOSObjectImpl::String*>(element)->text();
+    }
+  }
+  return refs;
+}
+
 }  // namespace
 
 StructValidator::StructValidator(const CPOSObject& schema)
@@ -56,7 +92,9 @@ bool StructValidator::Validate(const CPOSObject& value,
   MessageList messages;
   {
     ValidationRun run(*this);
-    if (run.ValidateType(typeName.Text(), value, messages, 0) == 0) {
+    const CheckedValue checked =
+        ValidationRun::MakeValue(value.Container(), /*hold=*/false);
+    if (run.ValidateType(typeName.Text(), checked, messages, 0) == 0) {
       return true;
     }
   }
@@ -80,7 +118,89 @@ void StructValidator::RegisterCallback(const CQEVStringAtom& typeName,
 }
 
 ValidationRun::ValidationRun(const StructValidator& validator)
-    : validator_(validator), words_(validator.words()) {}
+    : validator_(validator),
+      words_(validator.words()),
+      hold_(!validator.registry().IsEmpty()) {}
+
+CheckedValue ValidationRun::MakeValue(QEVContainer container, bool hold) {
+  CheckedValue value;
+  value.container = container;
+  if (container == nullptr) return value;
+  value.object = ObjectOf(container);
+  // Not one of this module's objects: tested through its handle.
+  if (hold || value.object == nullptr) value.held = CPOSObject(container);
+  return value;
+}
+
+bool ValidationRun::AsNumber(const CheckedValue& value, double* number) {
+  if (value.object != nullptr) {
+    if (value.object->kind() != ObjectKind::kNumber) return false;
+    *number = static_cast<const NPOSObjectImpl::Number*>(value.object)->value();
+    return true;
+  }
+  if (value.container == nullptr) return false;
+  CPOSNumber handle(value.held, /*quiet=*/true);
+  if (handle.IsEmpty()) return false;
+  *number = handle.Get();
+  return true;
+}
+
+const char* ValidationRun::AsString(const CheckedValue& value) {
+  if (value.object != nullptr) {
+    if (value.object->kind() != ObjectKind::kString) return nullptr;
+    return static_cast<const NPOSObjectImpl::String*>(value.object)->text();
+  }
+  if (value.container == nullptr) return nullptr;
+  CPOSString handle(value.held, /*quiet=*/true);
+  // The text is interned, and the value holds the string object.
+  return handle.IsEmpty() ? nullptr : handle.Get();
+}
+
+bool ValidationRun::AsUnicodeLength(const CheckedValue& value,
+                                    uint32_t* length) {
+  if (value.object == nullptr) {
+    if (value.container == nullptr) return false;
+    CPOSUnicodeString handle(value.held, /*quiet=*/true);
+    if (handle.IsEmpty()) return false;
+    *length = handle.Length();
+    return true;
+  }
+  if (value.object->kind() != ObjectKind::kUnicodeString) return false;
+  const uint16_t* units =
+      static_cast<const NPOSObjectImpl::UnicodeString*>(value.object)->units();
+  uint32_t count = 0;
+  if (units != nullptr) {
+    while (units[count] != 0) ++count;
+  }
+  *length = count;
+  return true;
+}
+
+bool ValidationRun::AsBinData(const CheckedValue& value, uint32_t* size,
+                              const char** typeName) {
+  if (value.object != nullptr) {
+    if (value.object->kind() != ObjectKind::kBinData) return false;
+    const auto* data =
+        static_cast<const NPOSObjectImpl::BinData*>(value.object);
+    *size = data->size();
+    *typeName = data->typeName();
+    return true;
+  }
+  if (value.container == nullptr) return false;
+  CPOSBinData handle(value.held, /*quiet=*/true);
+  if (handle.IsEmpty()) return false;
+  *size = handle.GetSize();
+  *typeName = handle.GetTypeName();
+  return true;
+}
+
+bool ValidationRun::IsRawPointer(const CheckedValue& value) {
+  if (value.object != nullptr) {
+    return value.object->kind() == ObjectKind::kRawPointer;
+  }
+  if (value.container == nullptr) return false;
+  return !CPOSRawPointer(value.held, /*quiet=*/true).IsEmpty();
+}
 
 ValidationRun::~ValidationRun() {
   // Every check has ended, so no resolution is pinned.
@@ -88,13 +208,19 @@ ValidationRun::~ValidationRun() {
 }
 
 ValidationRun::ErrorCount ValidationRun::ValidateType(const char* typeName,
-                                                      const CPOSObject& value,
+                                                      const CheckedValue& value,
                                                       MessageList& messages,
-                                                      int depth) {
+                                                      int depth,
+                                                      const TypeRef* ref) {
   if (depth > NPOSObjectImpl::kMaxNestingDepth) {
     throw QEV_T_MT::ZORException(texts::kNestedTooDeeply);
   }
-  TypeInfo* info = Lookup(typeName);
+  TypeInfo* info = ref != nullptr ? ref->info : nullptr;
+  if (info == nullptr) {
+    info = Lookup(typeName);
+    // Without callbacks a resolution is never replaced.
+    if (ref != nullptr && !hold_) ref->info = info;
+  }
   const Pin pin(info);
   switch (info->kind) {
     case TypeKind::kAny:
@@ -223,28 +349,48 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
     info.memberType =
         Present(definition.GetString(words_.memberType.Atom(), true));
     if (info.memberType) {
-      info.memberTypeText = info.memberType->Get();
+      info.member.text = info.memberType->Get();
     } else {
       info.memberTypes =
           Present(definition.GetArray(words_.memberType.Atom(), true));
+      if (info.memberTypes) {
+        info.memberTypeRefs = ReadTypeRefs(*info.memberTypes);
+      }
     }
   } else if (category == words_.dict.Text()) {
     info.kind = TypeKind::kDict;
     info.required = Present(definition.GetDict(words_.required.Atom(), true));
+    info.keyType = Present(definition.GetString(words_.keyType.Atom(), true));
+    if (info.keyType) info.key.text = info.keyType->Get();
+    info.valueType =
+        Present(definition.GetString(words_.valueType.Atom(), true));
+    if (info.valueType) info.value.text = info.valueType->Get();
+    info.optional = Present(definition.GetDict(words_.optional.Atom(), true));
+    // The declarations as the member checks read them: the type of a key is
+    // its entry when that is a string object.
     if (info.required) {
       for (CPOSDictIterator it(*info.required); !it.IsDone(); it.Next()) {
         info.requiredKeys.emplace_back(it.CurKey());
+        const CQEVStringAtom& key = info.requiredKeys.back();
+        CPOSString type = info.required->GetString(key.Atom(), true);
+        if (!type.IsEmpty())
+          info.declared[key.Text()].required.text = type.Get();
       }
     }
-    info.keyType = Present(definition.GetString(words_.keyType.Atom(), true));
-    info.valueType =
-        Present(definition.GetString(words_.valueType.Atom(), true));
-    info.optional = Present(definition.GetDict(words_.optional.Atom(), true));
+    if (info.optional) {
+      for (CPOSDictIterator it(*info.optional); !it.IsDone(); it.Next()) {
+        const CQEVStringAtom key(it.CurKey());
+        CPOSString type = info.optional->GetString(key.Atom(), true);
+        if (!type.IsEmpty())
+          info.declared[key.Text()].optional.text = type.Get();
+      }
+    }
   } else if (category == words_.unionWord.Text() ||
              category == words_.intersection.Text()) {
     info.kind = category == words_.unionWord.Text() ? TypeKind::kUnion
                                                     : TypeKind::kIntersection;
     info.set = Present(definition.GetArray(words_.set.Atom(), true));
+    if (info.set) info.setRefs = ReadTypeRefs(*info.set);
   } else {
     throw QEV_T_MT::ZORException(texts::kUnknownCategory);
   }
@@ -255,52 +401,55 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
 }
 
 const char* ValidationRun::KindFailure(TypeKind kind,
-                                       const CPOSObject& value) const {
+                                       const CheckedValue& value) const {
   switch (kind) {
     case TypeKind::kAny:
       return nullptr;
     case TypeKind::kBool: {
-      CPOSNumber number(value, /*quiet=*/true);
-      if (!number.IsEmpty()) {
-        double v = number.Get();
-        return v != 0.0 && v != 1.0 ? texts::kBoolNumber : nullptr;
+      double number = 0.0;
+      if (AsNumber(value, &number)) {
+        return number != 0.0 && number != 1.0 ? texts::kBoolNumber : nullptr;
       }
-      CPOSString string(value, /*quiet=*/true);
-      if (string.IsEmpty()) return texts::kBoolKind;
+      const char* text = AsString(value);
+      if (text == nullptr) return texts::kBoolKind;
       // String objects hold interned texts: equal texts, equal addresses.
-      const char* text = string.Get();
       return text != words_.trueWord.Text() && text != words_.falseWord.Text()
                  ? texts::kBoolString
                  : nullptr;
     }
     case TypeKind::kInt: {
-      CPOSNumber number(value, /*quiet=*/true);
-      if (number.IsEmpty()) return texts::kIntKind;
-      return IsInt32Value(number.Get()) ? nullptr : texts::kIntNotWhole;
+      double number = 0.0;
+      if (!AsNumber(value, &number)) return texts::kIntKind;
+      return IsInt32Value(number) ? nullptr : texts::kIntNotWhole;
     }
-    case TypeKind::kReal:
-      return CPOSNumber(value, true).IsEmpty() ? texts::kRealKind : nullptr;
+    case TypeKind::kReal: {
+      double number = 0.0;
+      return AsNumber(value, &number) ? nullptr : texts::kRealKind;
+    }
     case TypeKind::kString:
-      return CPOSString(value, true).IsEmpty() ? texts::kStringKind : nullptr;
-    case TypeKind::kUnicodeString:
-      return CPOSUnicodeString(value, true).IsEmpty()
-                 ? texts::kUnicodeStringKind
-                 : nullptr;
-    case TypeKind::kBinData:
-      return CPOSBinData(value, true).IsEmpty() ? texts::kBinDataKind : nullptr;
+      return AsString(value) == nullptr ? texts::kStringKind : nullptr;
+    case TypeKind::kUnicodeString: {
+      uint32_t length = 0;
+      return AsUnicodeLength(value, &length) ? nullptr
+                                             : texts::kUnicodeStringKind;
+    }
+    case TypeKind::kBinData: {
+      uint32_t size = 0;
+      const char* typeName = nullptr;
+      return AsBinData(value, &size, &typeName) ? nullptr : texts::kBinDataKind;
+    }
     case TypeKind::kRawPtr:
-      return CPOSRawPointer(value, true).IsEmpty() ? texts::kRawPtrKind
-                                                   : nullptr;
+      return IsRawPointer(value) ? nullptr : texts::kRawPtrKind;
     case TypeKind::kObjRef:
-      return CPOSQEVObjRef(value, true).IsEmpty() ? texts::kObjRefKind
-                                                  : nullptr;
+      // Object references are raw-pointer objects.
+      return IsRawPointer(value) ? nullptr : texts::kObjRefKind;
     default:
       return nullptr;
   }
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckDefinition(
-    const TypeInfo& info, const CPOSObject& value, MessageList& messages,
+    const TypeInfo& info, const CheckedValue& value, MessageList& messages,
     int depth) {
   switch (info.kind) {
     case TypeKind::kNumber:
@@ -331,7 +480,7 @@ ValidationRun::ErrorCount ValidationRun::CheckDefinition(
 }
 
 ValidationRun::ErrorCount ValidationRun::RunCallback(const TypeInfo& info,
-                                                     const CPOSObject& value,
+                                                     const CheckedValue& value,
                                                      MessageList& messages) {
   // A resolution replaced while its check ran may hold a callback that a
   // callback since replaced: then the registry is asked again.
@@ -357,7 +506,7 @@ ValidationRun::ErrorCount ValidationRun::RunCallback(const TypeInfo& info,
   // A callback that writes nothing leaves an empty message, and one that
   // fills the whole buffer loses its last byte to the terminating zero.
   bytes[0] = '\0';
-  int32_t accepted = entry.callback(value.Container(), info.name.Atom(),
+  int32_t accepted = entry.callback(value.container, info.name.Atom(),
                                     buffer.Get(), entry.clientData);
   if (accepted != 0) return 0;
   bytes[kMessageBufferSize - 1] = '\0';
@@ -366,15 +515,14 @@ ValidationRun::ErrorCount ValidationRun::RunCallback(const TypeInfo& info,
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckNumber(
-    const TypeInfo& info, const CPOSObject& value,
+    const TypeInfo& info, const CheckedValue& value,
     MessageList& messages) const {
-  CPOSNumber number(value, /*quiet=*/true);
-  if (number.IsEmpty()) {
+  double v = 0.0;
+  if (!AsNumber(value, &v)) {
     messages.Add(info.base == TypeKind::kInt ? texts::kIntKind
                                              : texts::kRealKind);
     return 1;
   }
-  const double v = number.Get();
   if (info.base == TypeKind::kInt && !IsInt32Value(v)) {
     messages.Add(texts::kIntNotWhole);
     return 1;
@@ -432,14 +580,13 @@ bool ValidationRun::IsOneOf(const TypeInfo& info, const char* text) const {
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckString(
-    const TypeInfo& info, const CPOSObject& value,
+    const TypeInfo& info, const CheckedValue& value,
     MessageList& messages) const {
-  CPOSString string(value, /*quiet=*/true);
-  if (string.IsEmpty()) {
+  const char* text = AsString(value);
+  if (text == nullptr) {
     messages.Add(texts::kStringKind);
     return 1;
   }
-  const char* text = string.Get();
   ErrorCount count = CheckLengthBounds(
       info, static_cast<double>(std::strlen(text)), texts::kStringTooShort,
       texts::kStringTooLong, messages);
@@ -458,29 +605,29 @@ ValidationRun::ErrorCount ValidationRun::CheckString(
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckUnicodeString(
-    const TypeInfo& info, const CPOSObject& value,
+    const TypeInfo& info, const CheckedValue& value,
     MessageList& messages) const {
-  CPOSUnicodeString string(value, /*quiet=*/true);
-  if (string.IsEmpty()) {
+  uint32_t length = 0;
+  if (!AsUnicodeLength(value, &length)) {
     messages.Add(texts::kUnicodeStringKind);
     return 1;
   }
-  return CheckLengthBounds(info, string.Length(), texts::kUnicodeTooShort,
+  return CheckLengthBounds(info, length, texts::kUnicodeTooShort,
                            texts::kUnicodeTooLong, messages);
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckBinData(
-    const TypeInfo& info, const CPOSObject& value,
+    const TypeInfo& info, const CheckedValue& value,
     MessageList& messages) const {
-  CPOSBinData data(value, /*quiet=*/true);
-  if (data.IsEmpty()) {
+  uint32_t size = 0;
+  const char* typeName = nullptr;
+  if (!AsBinData(value, &size, &typeName)) {
     messages.Add(texts::kBinDataKind);
     return 1;
   }
-  ErrorCount count =
-      CheckLengthBounds(info, data.GetSize(), texts::kStringTooShort,
-                        texts::kStringTooLong, messages);
-  if (!IsOneOf(info, data.GetTypeName())) {
+  ErrorCount count = CheckLengthBounds(info, size, texts::kStringTooShort,
+                                       texts::kStringTooLong, messages);
+  if (!IsOneOf(info, typeName)) {
     messages.Add(texts::kTypeNameNotOneOf);
     ++count;
   }

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pos/base_object.h"
 #include "pos/cpos_handles.h"
 #include "runtime/string_atom.h"
 #include "validator/bounded_format.h"
@@ -57,7 +58,19 @@ struct Bound {
   double value = 0.0;
 };
 
+struct TypeInfo;
+
+// A type name that a definition gives, as the interned text of a string
+// object the definition holds (null where the entry is not a string), and
+// its resolution once a check of a validation without callbacks made it.
+struct TypeRef {
+  const char* text = nullptr;
+  mutable TypeInfo* info = nullptr;
+};
+
 // A resolved type name: its atom, kind, and the keywords its category reads.
+// The TypeRefs are read with the definition; checks use them only when no
+// callback can run, and read the definition's objects again otherwise.
 struct TypeInfo {
   QEV_T_MT::CQEVStringAtom name;
   TypeKind kind = TypeKind::kUndefined;
@@ -75,22 +88,46 @@ struct TypeInfo {
   std::optional<CPOSArray> oneOf;
   // Arrays: the type of every element, or the types one per element.
   std::optional<CPOSString> memberType;
-  const char* memberTypeText = nullptr;
+  TypeRef member;
   std::optional<CPOSArray> memberTypes;
+  std::vector<TypeRef> memberTypeRefs;
   // Dictionaries.
   std::optional<CPOSString> keyType;
+  TypeRef key;
   std::optional<CPOSString> valueType;
+  TypeRef value;
   std::optional<CPOSDict> required;
   std::optional<CPOSDict> optional;
   // The keys of `required` in the order its iterator gives them.
   std::vector<QEV_T_MT::CQEVStringAtom> requiredKeys;
+  // The types `required` and `optional` give each key, by the address of the
+  // key's interned text; null where one gives none. Read while the
+  // resolution was not replaced, when nothing can have changed them.
+  struct Declared {
+    TypeRef required;
+    TypeRef optional;
+  };
+  std::unordered_map<const char*, Declared> declared;
   // Unions and intersections.
   std::optional<CPOSArray> set;
+  std::vector<TypeRef> setRefs;
 
   // Checks using this resolution now; a resolution replaced while in use
   // is deleted by the last of them.
   int pins = 0;
   bool replaced = false;
+};
+
+// A value being checked. The container is borrowed from whoever holds the
+// value (the caller, an array, a dictionary); `object` is its property
+// object when the container is one of this module's, else null. `held` is a
+// reference of the check's own: to a value from elsewhere, which is then
+// tested through its handle as a client would, and to every nested value
+// while callbacks may run and change what holds it.
+struct CheckedValue {
+  QEVContainer container = nullptr;
+  const NPOSObjectImpl::BaseObject* object = nullptr;
+  CPOSObject held;
 };
 
 class ValidationRun {
@@ -107,10 +144,20 @@ class ValidationRun {
   // Checks `value` against the type named by the interned text `typeName`,
   // adding its messages to `messages`. `depth` counts the nested checks
   // above this one; past the nesting limit the validation fails.
-  ErrorCount ValidateType(const char* typeName, const CPOSObject& value,
-                          MessageList& messages, int depth);
+  // `ref`, when given, names the type and keeps its resolution for the next
+  // check of the same name (without callbacks only).
+  ErrorCount ValidateType(const char* typeName, const CheckedValue& value,
+                          MessageList& messages, int depth,
+                          const TypeRef* ref = nullptr);
+
+  // The checked value of `container` (null: an empty slot), taking a
+  // reference of its own when `hold` or when the container is not one of
+  // this module's property objects (raising as adopting it raises).
+  static CheckedValue MakeValue(QEVContainer container, bool hold);
 
  private:
+  class Alternatives;
+
   // Holds a resolution in use for the scope of a check.
   class Pin {
    public:
@@ -131,21 +178,29 @@ class ValidationRun {
   TypeInfo* Resolve(const char* typeName);
   void ResolveDefinition(TypeInfo& info, const CPOSDict& definition);
 
+  // What the value holds, when it is of the kind: false (null) otherwise.
+  static bool AsNumber(const CheckedValue& value, double* number);
+  static const char* AsString(const CheckedValue& value);
+  static bool AsUnicodeLength(const CheckedValue& value, uint32_t* length);
+  static bool AsBinData(const CheckedValue& value, uint32_t* size,
+                        const char** typeName);
+  static bool IsRawPointer(const CheckedValue& value);
+
   // The built-in kind test of `kind`: the message of its failure, or null.
-  const char* KindFailure(TypeKind kind, const CPOSObject& value) const;
-  ErrorCount CheckDefinition(const TypeInfo& info, const CPOSObject& value,
+  const char* KindFailure(TypeKind kind, const CheckedValue& value) const;
+  ErrorCount CheckDefinition(const TypeInfo& info, const CheckedValue& value,
                              MessageList& messages, int depth);
-  ErrorCount RunCallback(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount RunCallback(const TypeInfo& info, const CheckedValue& value,
                          MessageList& messages);
 
   // Scalar categories: the value's kind first, then every keyword test.
-  ErrorCount CheckNumber(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckNumber(const TypeInfo& info, const CheckedValue& value,
                          MessageList& messages) const;
-  ErrorCount CheckString(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckString(const TypeInfo& info, const CheckedValue& value,
                          MessageList& messages) const;
-  ErrorCount CheckUnicodeString(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckUnicodeString(const TypeInfo& info, const CheckedValue& value,
                                 MessageList& messages) const;
-  ErrorCount CheckBinData(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckBinData(const TypeInfo& info, const CheckedValue& value,
                           MessageList& messages) const;
   // The length keywords shared by the string and binary-data checks.
   ErrorCount CheckLengthBounds(const TypeInfo& info, double length,
@@ -157,29 +212,31 @@ class ValidationRun {
 
   // Compound categories: they check nested values with lists of their own
   // and copy the nested messages over with a prefix.
-  ErrorCount CheckArray(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckArray(const TypeInfo& info, const CheckedValue& value,
                         MessageList& messages, int depth);
-  ErrorCount CheckDict(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckDict(const TypeInfo& info, const CheckedValue& value,
                        MessageList& messages, int depth);
   ErrorCount CheckDictMember(const TypeInfo& info,
                              const QEV_T_MT::CQEVStringAtom& name,
-                             const CPOSObject& member, MessageList& messages,
+                             const CheckedValue& member, MessageList& messages,
                              int depth);
-  ErrorCount CheckUnion(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckUnion(const TypeInfo& info, const CheckedValue& value,
                         MessageList& messages, int depth);
-  ErrorCount CheckIntersection(const TypeInfo& info, const CPOSObject& value,
+  ErrorCount CheckIntersection(const TypeInfo& info, const CheckedValue& value,
                                MessageList& messages, int depth);
 
   // Checks `value` against the type `typeName` with a nested list; when it
   // fails, copies the nested messages into `messages` behind the prefix
   // `prefixFormat` formatted with `prefixArgs`.
-  ErrorCount CheckNested(const char* typeName, const CPOSObject& value,
-                         MessageList& messages, int depth,
-                         const char* prefixFormat,
+  ErrorCount CheckNested(const char* typeName, const TypeRef* ref,
+                         const CheckedValue& value, MessageList& messages,
+                         int depth, const char* prefixFormat,
                          std::initializer_list<FormatArg> prefixArgs);
 
   const StructValidator& validator_;
   const ValidatorWords& words_;
+  // Whether callbacks may run: then nested values are held, not borrowed.
+  const bool hold_;
   // Resolutions by the address of their interned name.
   std::unordered_map<const char*, TypeInfo*> types_;
 };

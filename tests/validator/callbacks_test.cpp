@@ -268,4 +268,50 @@ TEST_F(CallbacksTest, ChecksAfterACallbackSeeWhatItChanged) {
   }
 }
 
+// A validator with callbacks reads the schema as it goes, one without reads
+// it once: both give the same messages.
+TEST_F(CallbacksTest, ARegisteredCallbackChangesNoMessage) {
+  const ValidationCase kCases[] = {
+      {"< T < category array membertype [int U string] > U < category union "
+       "set [int S] > S < category string minlen 2 > >",
+       "[1.5 (a) 3]",
+       {"[0]: INT was not a whole number",
+        "[1]: Not a valid union type: Trying int: Expected INT was of invalid "
+        "type",
+        "[1]: Not a valid union type: Trying S: String length below mininum "
+        "value 2",
+        "[2]: Expected STRING was of invalid type"}},
+      {"< T < category dict required < a int b U > optional < b S c T > "
+       "keytype S > U < category intersection set [string S] > S < category "
+       "string minlen 1 > >",
+       "< a 1 b () c < a x b y > d 2 >",
+       {"b (required, type != U): Failed intersection type S: String length "
+        "below mininum value 1",
+        "b (optional, type != S): String length below mininum value 1",
+        "c (optional, type != T): a (required, type != int): Expected INT was "
+        "of invalid type"}},
+      {"< T < category dict required < a int b int > > >",
+       "< b 1 c 2 >",
+       {"Missing required member a"}},
+      // A type that is not a string ends the validation when it is met.
+      {"< T < category array membertype [int 5] > >", "[1 2]", {}},
+  };
+  Probe probe;
+  for (const ValidationCase& c : kCases) {
+    SCOPED_TRACE(c.schema);
+    QEVContainer schema = Parse(c.schema);
+    QEVContainer value = Parse(c.value);
+    QEVContainer plain = NewValidator(schema);
+    QEVContainer withCallback = NewValidator(schema);
+    RegisterCallback(withCallback, "Unused", ProbeCallback, &probe);
+    Outcome expected = Validate(plain, value, "T");
+    EXPECT_EQ(expected.messages, c.messages);
+    Outcome outcome = Validate(withCallback, value, "T");
+    EXPECT_EQ(outcome.result, expected.result);
+    EXPECT_EQ(outcome.messages, expected.messages);
+    EXPECT_EQ(outcome.reports, expected.reports);
+  }
+  EXPECT_EQ(probe.calls, 0);
+}
+
 }  // namespace
