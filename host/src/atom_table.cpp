@@ -31,7 +31,7 @@ void DeleteText(char* text) { delete[] (text - sizeof(AtomRecord*)); }
 
 AtomTable::AtomTable(bool checked)
     : checked_(checked),
-      arena_(kArenaCapacity, checked),
+      arena_(kArenaCapacity, checked, 0),
       buckets_(kInitialBuckets) {}
 
 AtomTable::~AtomTable() {

@@ -48,6 +48,8 @@ class AtomTable {
     return client_held_.load(std::memory_order_relaxed);
   }
 
+  SlotSpace* space() { return arena_.space(); }
+
   // Calls f(atom) for every live atom; not while other threads change the
   // table.
   template <class F>

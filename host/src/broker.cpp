@@ -177,9 +177,23 @@ bool Withholding::StreamMethod(std::string_view method) const {
 Broker::State::State(BrokerMode mode)
     : checked(mode == BrokerMode::kChecked),
       atoms(checked),
-      error_arena(kCapacity(size_t{1} << 22, size_t{1} << 16), checked),
-      buffer_arena(kCapacity(size_t{1} << 22, size_t{1} << 16), checked),
-      container_arena(kCapacity(size_t{1} << 26, size_t{1} << 20), checked) {
+      error_arena(kCapacity(size_t{1} << 22, size_t{1} << 16), checked, 1),
+      buffer_arena(kCapacity(size_t{1} << 22, size_t{1} << 16), checked, 2),
+      container_arena(kCapacity(size_t{1} << 28, size_t{1} << 20), checked,
+                      3),
+      memory_pool(checked ? nullptr : std::make_unique<MemoryPool>()) {
+  if (!checked) {
+    // Threads fill their lists of free slots for this broker's spaces.
+    SlotSpace* spaces[SlotSpace::kMaxSpaces] = {};
+    spaces[0] = atoms.space();
+    spaces[1] = error_arena.space();
+    spaces[2] = buffer_arena.space();
+    spaces[3] = container_arena.space();
+    for (uint32_t size = 0; size <= MemoryPool::kLargest; ++size) {
+      spaces[MemoryPool::kFirstSpace + size] = memory_pool->space(size);
+    }
+    SlotSpace::InstallSpaces(spaces);
+  }
   RegisterHostInterfaces(&registry);
   core_errors[QEV_CORE_ERROR_ANY] =
       NewCoreError(this, kAnyFailureMessage, kAnyFailureComponent, 0);
@@ -199,6 +213,7 @@ Broker::State::State(BrokerMode mode)
 }
 
 Broker::State::~State() {
+  if (!checked) SlotSpace::InstallSpaces(nullptr);
   // Whatever clients left alive is abandoned: no client code is called, but
   // the host's own parts of it are freed.
   container_arena.ForEach([](ContainerRecord* container) {
@@ -263,6 +278,10 @@ LiveCounts Broker::State::WalkLive() const {
                          (atom->pinned.load(std::memory_order_relaxed) ? 1 : 0);
     if (atom->refs.load(std::memory_order_relaxed) > host) ++counts.atoms;
   });
+  // Blocks with a header are counted in both modes; the pools' are walked.
+  memory_pool->CountLive(&counts.memory_blocks, &counts.memory_bytes);
+  counts.memory_blocks += live.memory_blocks.load();
+  counts.memory_bytes += live.memory_bytes.load();
   return counts;
 }
 

@@ -10,9 +10,10 @@
 // quarantine before they are reused, and only for the same kind, so that a
 // stale handle keeps pointing at a dead record for as long as possible; it
 // hands records out under a short mutex. An arena of a fast broker has no
-// quarantine: a freed record goes on a lock-free stack and is the next to be
-// handed out, and new records are cut from the range without a lock, so that
-// making and freeing a record costs about one atomic operation each.
+// quarantine: its records are the slots of a SlotSpace (slot_space.h), taken
+// from and given back to the calling thread's own list, so that making and
+// freeing a record costs about as much as a thread-local list operation. A
+// free record's bytes 8 to 15 hold its link there.
 //
 // T is a plain record with a member `T* next_free`, constructed in place once
 // when first handed out and then reused without destruction.
@@ -28,6 +29,7 @@
 #include <new>
 
 #include "port.h"
+#include "slot_space.h"
 
 namespace qevhost {
 
@@ -41,12 +43,18 @@ class HandleArena {
   // first handed out.
   static constexpr size_t kCommitStep = size_t{1} << 20;
 
-  // `checked`: with the quarantine (see above). At most 2^32 - 1 records.
-  HandleArena(size_t capacity, bool checked)
-      : capacity_(std::min<size_t>(capacity, UINT32_MAX - 1)),
+  // `checked`: with the quarantine (see above). `space_id`: the number of
+  // a fast arena's space among its broker's (SlotSpace::Init).
+  HandleArena(size_t capacity, bool checked, int space_id)
+      : capacity_(std::min<size_t>(capacity, UINT32_MAX - SlotSpace::kBatch)),
         checked_(checked),
         base_(static_cast<char*>(port::ReserveRange(capacity_ * sizeof(T)))) {
+    static_assert(sizeof(T) >= 16, "a free record holds its link at 8");
     if (base_ == nullptr) throw std::bad_alloc();
+    if (!checked_) {
+      space_.Init(space_id, base_, sizeof(T), capacity_, 8, kCommitStep,
+                  [](void* slot) { new (slot) T(); });
+    }
   }
   ~HandleArena() { port::ReleaseRange(base_, capacity_ * sizeof(T)); }
   HandleArena(const HandleArena&) = delete;
@@ -57,26 +65,20 @@ class HandleArena {
 
   // Gives a dead record back; lock-free.
   void Free(T* record) {
-    if (checked_) {
-      T* head = returned_.load(std::memory_order_relaxed);
-      do {
-        record->next_free = head;
-      } while (!returned_.compare_exchange_weak(head, record,
-                                                std::memory_order_release,
-                                                std::memory_order_relaxed));
+    if (!checked_) {
+      space_.Give(record);
       return;
     }
-    uint64_t head = free_top_.load(std::memory_order_relaxed);
-    const uint64_t slot = IndexOf(record) + 1;
-    for (;;) {
-      __atomic_store_n(&record->next_free, SlotRecord(head), __ATOMIC_RELAXED);
-      if (free_top_.compare_exchange_weak(head, NextTop(head, slot),
-                                          std::memory_order_release,
-                                          std::memory_order_relaxed)) {
-        return;
-      }
-    }
+    T* head = returned_.load(std::memory_order_relaxed);
+    do {
+      record->next_free = head;
+    } while (!returned_.compare_exchange_weak(head, record,
+                                              std::memory_order_release,
+                                              std::memory_order_relaxed));
   }
+
+  // The space of a fast arena (for installing it), or null.
+  SlotSpace* space() { return checked_ ? nullptr : &space_; }
 
   // Whether `p` is the address of a record handed out by this arena (alive
   // or dead). Never dereferences `p`.
@@ -104,6 +106,7 @@ class HandleArena {
  private:
   // Records below the high-water mark whose memory is committed.
   size_t used() const {
+    if (!checked_) return space_.Used();
     const size_t high = high_water_.load(std::memory_order_acquire);
     const size_t committed =
         committed_.load(std::memory_order_acquire) / sizeof(T);
@@ -128,31 +131,10 @@ class HandleArena {
     return quarantine_.empty() ? nullptr : PopQuarantined();
   }
 
-  T* AllocateFast() {
-    uint64_t head = free_top_.load(std::memory_order_acquire);
-    while (T* record = SlotRecord(head)) {
-      // The record may be handed out and refilled by another thread between
-      // these two reads; the tag in the top then differs and the exchange
-      // fails. Its memory stays mapped, so the read itself is harmless.
-      T* next = __atomic_load_n(&record->next_free, __ATOMIC_RELAXED);
-      const uint64_t slot = next != nullptr ? IndexOf(next) + 1 : 0;
-      if (free_top_.compare_exchange_weak(head, NextTop(head, slot),
-                                          std::memory_order_acquire,
-                                          std::memory_order_acquire)) {
-        return record;
-      }
-    }
-    const size_t index = high_water_.fetch_add(1, std::memory_order_acq_rel);
-    if (index >= capacity_) return nullptr;
-    const size_t end = (index + 1) * sizeof(T);
-    if (end > committed_.load(std::memory_order_acquire)) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!CommitThrough(end)) return nullptr;
-    }
-    return new (base_ + index * sizeof(T)) T();
-  }
+  T* AllocateFast() { return static_cast<T*>(space_.Take()); }
 
-  // Commits the range up to `end` bytes from the base; under mutex_.
+  // Commits the range up to `end` bytes from the base; under mutex_ (checked
+  // arenas).
   bool CommitThrough(size_t end) {
     const size_t committed = committed_.load(std::memory_order_relaxed);
     if (end <= committed) return true;
@@ -171,23 +153,6 @@ class HandleArena {
     return record;
   }
 
-  // The free stack's top is (tag << 32) | slot, where slot is the record's
-  // index + 1 (0 when the stack is empty); the tag changes at every push and
-  // pop, so that a pop that read a stale `next_free` cannot succeed.
-  static uint64_t NextTop(uint64_t top, uint64_t slot) {
-    return ((top >> 32) + 1) << 32 | slot;
-  }
-  T* SlotRecord(uint64_t top) const {
-    const uint64_t slot = top & 0xFFFFFFFFu;
-    return slot != 0 ? reinterpret_cast<T*>(base_ + (slot - 1) * sizeof(T))
-                     : nullptr;
-  }
-  uint64_t IndexOf(const T* record) const {
-    return static_cast<uint64_t>(reinterpret_cast<const char*>(record) -
-                                 base_) /
-           sizeof(T);
-  }
-
   const size_t capacity_;
   const bool checked_;
   char* const base_;
@@ -197,8 +162,8 @@ class HandleArena {
   // Checked: records given back since the last Allocate, and the quarantine.
   std::atomic<T*> returned_{nullptr};
   std::deque<T*> quarantine_;
-  // Fast: the stack of free records.
-  std::atomic<uint64_t> free_top_{0};
+  // Fast: the records' slots.
+  SlotSpace space_;
 };
 
 }  // namespace qevhost

@@ -15,6 +15,7 @@
 
 #include "atom_table.h"
 #include "handle_arena.h"
+#include "memory_pool.h"
 #include "qevhost/broker.h"
 #include "records.h"
 #include "registry.h"
@@ -123,6 +124,8 @@ struct Broker::State {
   HandleArena<BufferRecord> buffer_arena;
   HandleArena<ContainerRecord> container_arena;
   Registry registry;
+  // The memory service's small blocks, on a fast broker only.
+  std::unique_ptr<MemoryPool> memory_pool;
 
   LiveCounters live;
   std::atomic<int64_t> dead_handle_uses{0};

@@ -13,9 +13,10 @@ namespace {
 using qevhost::Atom;
 using qevhost::TakeError;
 
-class ContainerTest : public HostTest {
+class ContainerFixture : public HostTest {
  protected:
-  ContainerTest() : p(broker()) {}
+  explicit ContainerFixture(qevhost::BrokerMode mode)
+      : HostTest(mode), p(broker()) {}
 
   // A container of interface `iface` whose instance records its destruction.
   QEVContainer Make(const char* impl, const char* iface, int* destroyed) {
@@ -41,7 +42,23 @@ class ContainerTest : public HostTest {
   HostProcs p;
 };
 
-TEST_F(ContainerTest, LastReleaseDestroysWithTheInstance) {
+// The containers' behaviour, on both modes.
+class ContainerTest : public ContainerFixture,
+                      public ::testing::WithParamInterface<qevhost::BrokerMode> {
+ protected:
+  ContainerTest() : ContainerFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ContainerTest, kBothBrokerModes,
+                         BrokerModeName);
+
+// What only the instrumentation of a checked broker shows.
+class CheckedContainerTest : public ContainerFixture {
+ protected:
+  CheckedContainerTest() : ContainerFixture(qevhost::BrokerMode::kChecked) {}
+};
+
+TEST_P(ContainerTest, LastReleaseDestroysWithTheInstance) {
   int destroyed = 0;
   QEVContainer c = Make("Impl", "Iface", &destroyed);
   ASSERT_NE(c, nullptr);
@@ -67,7 +84,7 @@ TEST_F(ContainerTest, LastReleaseDestroysWithTheInstance) {
   EXPECT_EQ(p.container.AddRef(nullptr), 0);
 }
 
-TEST_F(ContainerTest, PrimaryRecordHoldsAtomTextsAndInstance) {
+TEST_P(ContainerTest, PrimaryRecordHoldsAtomTextsAndInstance) {
   int destroyed = 0;
   QEVContainer c = Make("POSObjectImpl", "POSObjectInterface", &destroyed);
   Atom impl("POSObjectImpl"), iface("POSObjectInterface");
@@ -82,7 +99,7 @@ TEST_F(ContainerTest, PrimaryRecordHoldsAtomTextsAndInstance) {
   p.container.Release(c);
 }
 
-TEST_F(ContainerTest, NGetInstanceAnswersAnErrorWheneverNoInstanceComes) {
+TEST_P(ContainerTest, NGetInstanceAnswersAnErrorWheneverNoInstanceComes) {
   int destroyed = 0;
   QEVContainer c = Make("Impl", "Iface", &destroyed);
   Atom impl("Impl"), other("Other");
@@ -110,7 +127,7 @@ TEST_F(ContainerTest, NGetInstanceAnswersAnErrorWheneverNoInstanceComes) {
   qevhost::Release(c);
 }
 
-TEST_F(ContainerTest, RegisteredInstancesAreFoundAndDestroyed) {
+TEST_P(ContainerTest, RegisteredInstancesAreFoundAndDestroyed) {
   int destroyed = 0, extra_destroyed = 0;
   QEVContainer c = Make("Impl", "Iface", &destroyed);
   Atom extra("Extra"), impl("Impl");
@@ -134,7 +151,7 @@ TEST_F(ContainerTest, RegisteredInstancesAreFoundAndDestroyed) {
   EXPECT_EQ(extra_destroyed, 1);
 }
 
-TEST_F(ContainerTest, CloneSharesInstancesAndKeepsTheSourceAlive) {
+TEST_P(ContainerTest, CloneSharesInstancesAndKeepsTheSourceAlive) {
   int destroyed = 0;
   QEVContainer source = Make("Impl", "Iface", &destroyed);
   auto clone_container =
@@ -153,7 +170,7 @@ TEST_F(ContainerTest, CloneSharesInstancesAndKeepsTheSourceAlive) {
   EXPECT_EQ(destroyed, 1);
 }
 
-TEST_F(ContainerTest, DeleteUnownedDestroysOnlyUnheldContainers) {
+TEST_P(ContainerTest, DeleteUnownedDestroysOnlyUnheldContainers) {
   int destroyed = 0;
   QEVContainer c = Make("Impl", "Iface", &destroyed);
   auto delete_unowned = HostProcs::As<QEVHostDeleteUnownedContainerProc>(
@@ -169,7 +186,7 @@ void QEV_CALL CountTwice(void* instance) { *static_cast<int*>(instance) += 2; }
 
 // Containers of one implementation name with different destroy procedures, or
 // none, or without a name: each runs its own.
-TEST_F(ContainerTest, EachContainerRunsItsOwnDestroyProcedure) {
+TEST_P(ContainerTest, EachContainerRunsItsOwnDestroyProcedure) {
   Atom impl("Impl"), iface("Iface");
   struct Case {
     QEVAtom impl;
@@ -199,7 +216,7 @@ TEST_F(ContainerTest, EachContainerRunsItsOwnDestroyProcedure) {
 void QEV_CALL MethodOne() {}
 void QEV_CALL MethodTwo() {}
 
-TEST_F(ContainerTest, GetMethodResolvesUnderTheSignature) {
+TEST_F(CheckedContainerTest, GetMethodResolvesUnderTheSignature) {
   broker().Register("Iface", "One", "IfaceOneProc", &MethodOne);
   broker().Register("Iface", "Two", "IfaceTwoProc", &MethodTwo);
   broker().Register("Other", "One", "IfaceOneProc", &MethodTwo);
@@ -232,7 +249,7 @@ TEST_F(ContainerTest, GetMethodResolvesUnderTheSignature) {
   EXPECT_EQ(destroyed, 2);
 }
 
-TEST_F(ContainerTest, DeadHandlesAreDetectedNotFollowed) {
+TEST_F(CheckedContainerTest, DeadHandlesAreDetectedNotFollowed) {
   int destroyed = 0;
   QEVContainer c = Make("Impl", "Iface", &destroyed);
   qevhost::Release(c);

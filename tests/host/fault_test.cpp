@@ -1,4 +1,5 @@
 // Fault injection: the n-th call from now, or every call from the n-th on.
+#include <stdexcept>
 #include <string>
 
 #include "host_procs.h"
@@ -98,6 +99,32 @@ TEST_F(FaultTest, OutOfMemoryLoopsRunUntilNoFaultIsMet) {
   });
   EXPECT_EQ(runs, 4);
   EXPECT_EQ(completed, 1);
+}
+
+// A fast broker has no fault points: asking for a fault is refused loudly
+// rather than silently never met, and the counters it does not keep answer 0.
+class FastBrokerInstrumentationTest : public HostTest {
+ protected:
+  FastBrokerInstrumentationTest() : HostTest(qevhost::BrokerMode::kFast) {}
+};
+
+TEST_F(FastBrokerInstrumentationTest, RefusesFaultsAndAnswersZeroCounts) {
+  EXPECT_THROW(broker().FailNth(Facility::kMemory, 1), std::logic_error);
+  EXPECT_THROW(broker().FailFrom(Facility::kAtom, 1), std::logic_error);
+  broker().ClearFaults();
+  HostProcs p(broker());
+  void* block = p.memory.Alloc(8);
+  EXPECT_NE(block, nullptr);
+  p.memory.Free(block);
+  QEVAtom atom = p.string.NewStringAtom("counted nowhere");
+  p.string.DeleteStringAtom(atom);
+  EXPECT_EQ(broker().calls(Facility::kMemory), 0);
+  EXPECT_EQ(broker().calls(Facility::kAtom), 0);
+  EXPECT_EQ(broker().faults_injected(), 0);
+  EXPECT_NE(broker().lookup()(QEV_MEMORY_INTERFACE, "Alloc", "QEVMemAllocProc"),
+            nullptr);
+  EXPECT_EQ(broker().lookup_calls(), 0);
+  EXPECT_EQ(broker().dead_handle_uses(), 0);
 }
 
 }  // namespace

@@ -8,13 +8,30 @@
 
 namespace {
 
-class ServicesTest : public HostTest {
+class ServicesFixture : public HostTest {
  protected:
-  ServicesTest() : p(broker()) {}
+  explicit ServicesFixture(qevhost::BrokerMode mode)
+      : HostTest(mode), p(broker()) {}
   HostProcs p;
 };
 
-TEST_F(ServicesTest, EqualTextsShareOneAtomAndOneAddress) {
+// The services' behaviour, on both modes.
+class ServicesTest : public ServicesFixture,
+                     public ::testing::WithParamInterface<qevhost::BrokerMode> {
+ protected:
+  ServicesTest() : ServicesFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ServicesTest, kBothBrokerModes,
+                         BrokerModeName);
+
+// What only the instrumentation of a checked broker shows.
+class CheckedServicesTest : public ServicesFixture {
+ protected:
+  CheckedServicesTest() : ServicesFixture(qevhost::BrokerMode::kChecked) {}
+};
+
+TEST_P(ServicesTest, EqualTextsShareOneAtomAndOneAddress) {
   std::string text = "interned";
   QEVAtom a = p.string.NewStringAtom(text.c_str());
   QEVAtom b = p.string.NewStringAtom("interned");
@@ -40,7 +57,7 @@ TEST_F(ServicesTest, EqualTextsShareOneAtomAndOneAddress) {
   p.string.DeleteStringAtom(nullptr);
 }
 
-TEST_F(ServicesTest, CoreErrorsAndNewErrors) {
+TEST_P(ServicesTest, CoreErrorsAndNewErrors) {
   struct Case {
     int32_t n;
     const char* component;
@@ -81,7 +98,7 @@ TEST_F(ServicesTest, CoreErrorsAndNewErrors) {
   EXPECT_EQ(qevhost::TakeErrorMessage(blank), "");
 }
 
-TEST_F(ServicesTest, MemoryBlocksKnowTheirSize) {
+TEST_P(ServicesTest, MemoryBlocksKnowTheirSize) {
   void* block = p.memory.Alloc(10);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(p.memory.GetBlockSize(block), 10u);
@@ -105,7 +122,7 @@ TEST_F(ServicesTest, MemoryBlocksKnowTheirSize) {
   p.memory.Free(nullptr);
 }
 
-TEST_F(ServicesTest, SharedBuffersAreCountedAndSizeZeroIsGranted) {
+TEST_P(ServicesTest, SharedBuffersAreCountedAndSizeZeroIsGranted) {
   QEVSharedBuff buffer = p.buffer.NewBuffer(512, 0, 0, 0);
   ASSERT_NE(buffer, nullptr);
   EXPECT_EQ(p.buffer.GetSize(buffer), 512u);
@@ -128,7 +145,7 @@ TEST_F(ServicesTest, SharedBuffersAreCountedAndSizeZeroIsGranted) {
   p.buffer.Release(nullptr);
 }
 
-TEST_F(ServicesTest, DeadAtomsErrorsBuffersAndBlocksAreRefused) {
+TEST_F(CheckedServicesTest, DeadAtomsErrorsBuffersAndBlocksAreRefused) {
   QEVAtom atom = p.string.NewStringAtom("short-lived");
   p.string.DeleteStringAtom(atom);
   QEVError error = p.error.NewError("gone", "Mine", 1, 0, 0);

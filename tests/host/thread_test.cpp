@@ -10,12 +10,21 @@
 
 namespace {
 
-using ThreadTest = HostTest;
+// On both modes: a fast broker's lock-free paths and per-thread lists need
+// the same guarantees.
+class ThreadTest : public HostTest,
+                   public ::testing::WithParamInterface<qevhost::BrokerMode> {
+ protected:
+  ThreadTest() : HostTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ThreadTest, kBothBrokerModes,
+                         BrokerModeName);
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 2000;
 
-TEST_F(ThreadTest, SharedContainerCountsStayExact) {
+TEST_P(ThreadTest, SharedContainerCountsStayExact) {
   HostProcs p(broker());
   std::atomic<int> destroyed{0};
   qevhost::Atom impl("Impl");
@@ -50,7 +59,7 @@ TEST_F(ThreadTest, SharedContainerCountsStayExact) {
 
 void QEV_CALL RowProc() {}
 
-TEST_F(ThreadTest, RegistryServesLookupsWhileInterfacesComeAndGo) {
+TEST_P(ThreadTest, RegistryServesLookupsWhileInterfacesComeAndGo) {
   QEVLookupProc lookup = broker().lookup();
   auto bootstrap = [&](const char* name) {
     return lookup(QEV_BOOTSTRAP_INTERFACE, name, name);
@@ -91,7 +100,7 @@ TEST_F(ThreadTest, RegistryServesLookupsWhileInterfacesComeAndGo) {
   EXPECT_TRUE(broker().ClientInterfaces().empty());
 }
 
-TEST_F(ThreadTest, AtomsInternedConcurrentlyAreOneAtomPerText) {
+TEST_P(ThreadTest, AtomsInternedConcurrentlyAreOneAtomPerText) {
   HostProcs p(broker());
   constexpr int kTexts = 64;
   std::vector<std::vector<QEVAtom>> seen(kThreads,

@@ -15,6 +15,11 @@ void HostTest::TearDown() {
       << "uses of dead or foreign handles";
 }
 
+std::string BrokerModeName(
+    const ::testing::TestParamInfo<qevhost::BrokerMode>& info) {
+  return info.param == qevhost::BrokerMode::kChecked ? "Checked" : "Fast";
+}
+
 int HostTest::RunWithEachFault(qevhost::Facility facility,
                                const std::function<void()>& op, int max_runs) {
   for (int n = 1; n <= max_runs; ++n) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "qevhost/broker.h"
 
@@ -43,5 +44,16 @@ class HostTest : public ::testing::Test {
   std::unique_ptr<qevhost::Broker> broker_;
   int64_t expected_dead_uses_ = 0;
 };
+
+// Suites of the broker's behaviour that hold on both modes take the mode as
+// their parameter and are instantiated with
+//   INSTANTIATE_TEST_SUITE_P(BothModes, Suite, kBothBrokerModes,
+//                            BrokerModeName);
+// Whatever needs the instrumentation (dead-handle counts, fault injection,
+// call counters) stays in suites of their own on a checked broker.
+inline const auto kBothBrokerModes = ::testing::Values(
+    qevhost::BrokerMode::kChecked, qevhost::BrokerMode::kFast);
+std::string BrokerModeName(
+    const ::testing::TestParamInfo<qevhost::BrokerMode>& info);
 
 #endif  // QEV_TESTS_SUPPORT_HOST_TEST_H_

@@ -1,0 +1,121 @@
+// Fixed-size slots in one reserved address range, handed out and taken back
+// by a fast broker at about the cost of a thread-local list operation: the
+// allocator behind its handle records and its memory pools.
+//
+// Each thread keeps a short list of free slots per space; it takes slots
+// from its list and gives them back to it, and only moves slots in chains of
+// kBatch between its list and the space's shared stack (one atomic exchange
+// per chain), or cuts kBatch new slots from the range at once. The shared
+// stack is lock-free: its top carries a tag that changes at every exchange,
+// so a thread that read links of a chain that another thread changed
+// meanwhile fails its exchange and starts again. Links are addresses kept
+// inside the free slots themselves, at a fixed offset (the stack's top holds
+// a slot number, to leave room for the tag). Memory of the range stays
+// mapped for the space's whole life, so a stale read is harmless, and a link
+// is followed only when it points into slots that were ever handed out.
+//
+// Live counts are kept per thread with plain stores (no atomic operation)
+// and summed when asked (Live()); the sum is exact while no other thread
+// takes or gives slots.
+//
+// The spaces of one fast broker are installed together (InstallSpaces) and
+// numbered below kMaxSpaces; a thread's lists belong to the broker they were
+// filled for and are dropped when another broker takes over. A thread that
+// ends gives its lists back to the broker's spaces.
+#ifndef QEVHOST_SRC_SLOT_SPACE_H_
+#define QEVHOST_SRC_SLOT_SPACE_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace qevhost {
+
+class SlotSpace {
+ public:
+  // Spaces per broker: its four handle arenas and its memory pools.
+  static constexpr int kMaxSpaces = 4 + 257;
+  // Slots moved between a thread's list and the shared stack at once.
+  static constexpr uint32_t kBatch = 32;
+
+  SlotSpace() = default;
+  SlotSpace(const SlotSpace&) = delete;
+  SlotSpace& operator=(const SlotSpace&) = delete;
+
+  // Slots of `slot_size` bytes (at least link_offset + 8) at `base`, at most
+  // `capacity` of them, committed in steps of `commit_step` bytes. A new
+  // slot is passed to `construct` (when given) before it is first handed
+  // out. `id` is the space's number among its broker's spaces.
+  void Init(int id, char* base, size_t slot_size, size_t capacity,
+            size_t link_offset, size_t commit_step,
+            void (*construct)(void*));
+
+  // A slot, or null when the range is used up or cannot be committed.
+  void* Take();
+  // Gives back a slot that Take handed out.
+  void Give(void* slot);
+
+  // Slots handed out and not given back; see above.
+  int64_t Live() const;
+  // Slots ever handed out (alive or free), from the base; their memory is
+  // committed.
+  size_t Used() const;
+
+  // Makes `spaces` (indexed by id, null where unused) the spaces that
+  // threads fill their lists for, or none (null). Not while any thread takes
+  // or gives slots of the spaces installed before.
+  static void InstallSpaces(SlotSpace* const* spaces);
+
+ private:
+  friend struct ThreadSlots;
+
+  char* Link(const char* slot) const {
+    return __atomic_load_n(
+        reinterpret_cast<char* const*>(slot + link_offset_), __ATOMIC_RELAXED);
+  }
+  void SetLink(char* slot, char* link) {
+    __atomic_store_n(reinterpret_cast<char**>(slot + link_offset_), link,
+                     __ATOMIC_RELAXED);
+  }
+  // Slot numbers of the stack's top: 1 for the first slot, 0 for none.
+  char* At(uint32_t number) const {
+    return number != 0 ? base_ + (number - 1) * slot_size_ : nullptr;
+  }
+  uint32_t NumberOf(const char* slot) const {
+    return slot != nullptr
+               ? static_cast<uint32_t>((slot - base_) / slot_size_ + 1)
+               : 0;
+  }
+  // Slots that may be followed: handed out at least once.
+  size_t Reachable() const;
+  bool Follows(const char* link, const char* end) const {
+    return link == nullptr || (link >= base_ && link < end);
+  }
+  // Takes up to kBatch slots from the shared stack or from the range as a
+  // chain; answers its length (0: none) and its first and last slot.
+  uint32_t TakeChain(char** first, char** last);
+  uint32_t PopChain(char** first, char** last);
+  uint32_t CutChain(char** first, char** last);
+  // Puts a chain (linked first .. last) on the shared stack.
+  void PushChain(char* first, char* last);
+
+  int id_ = 0;
+  char* base_ = nullptr;
+  size_t slot_size_ = 0;
+  size_t capacity_ = 0;
+  size_t link_offset_ = 0;
+  size_t commit_step_ = 0;
+  void (*construct_)(void*) = nullptr;
+
+  std::atomic<uint64_t> top_{0};  // (tag << 32) | first slot, 0: empty
+  std::atomic<size_t> high_water_{0};
+  std::atomic<size_t> committed_{0};  // bytes from the base
+  std::mutex commit_mutex_;
+  // Net counts of threads that have ended, or whose lists were dropped.
+  std::atomic<int64_t> retired_{0};
+};
+
+}  // namespace qevhost
+
+#endif  // QEVHOST_SRC_SLOT_SPACE_H_
