@@ -1,7 +1,9 @@
 #include "streamer/number_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "streamer/text_chars.h"
@@ -114,9 +116,159 @@ bool IsBelowRange(const char* text, size_t length) {
   return exponent + (negative ? -value : value) < 0;
 }
 
+// The exact decimal digits of doubles that are written in fixed form and
+// whose fraction has at most 124 binary digits: a double is an odd integer m
+// times 2 to the power e, so its fraction has exactly -e decimal digits,
+// which come out one by one by multiplying the binary fraction by ten. They
+// are rounded to 32 significant digits half to even, as the C library's
+// "%.32g" rounds them; trailing zeros of the fraction are dropped.
+class FixedDigits {
+ public:
+  // Writes the text of `value` (finite, not zero) and answers its length,
+  // or 0 when the value is outside the range above or its text would be in
+  // exponent form (decimal exponent below -4).
+  static size_t Format(double value, char* text) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    if (biased == 0) return 0;  // subnormal: far below the fixed form
+    uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    int e = biased - 1075;
+    const int zeros = __builtin_ctzll(m);
+    m >>= zeros;
+    e += zeros;
+    char* out = text;
+    if (bits >> 63) *out++ = '-';
+    if (e >= 0) {
+      // A whole number of at most 19 digits.
+      if (e > 10) return 0;
+      return static_cast<size_t>(std::to_chars(out, out + 20, m << e).ptr -
+                                 text);
+    }
+    const int k = -e;
+    if (k > 124) return 0;
+    FixedDigits digits;
+    const uint64_t whole = k >= 53 ? 0 : m >> k;
+    if (k <= 60) {
+      digits.Generate<uint64_t>(whole, m & ((uint64_t{1} << k) - 1), k);
+    } else {
+      using u128 = unsigned __int128;
+      const u128 fraction =
+          k >= 53 ? u128{m} : u128{m & ((uint64_t{1} << k) - 1)};
+      digits.Generate<u128>(whole, fraction, k);
+    }
+    if (digits.exponent_ < -4) return 0;
+    return static_cast<size_t>(digits.Write(out) - text);
+  }
+
+ private:
+  static constexpr int kDigits = kSignificantDigits;
+
+  // Fills digits_ from the whole part and the fraction (a fraction of 2 to
+  // the power k) and rounds; count_ digits, the rest zeros. A Word of 64
+  // bits takes two digits a step when k leaves room for a factor of 100.
+  template <class Word>
+  void Generate(uint64_t whole, Word fraction, int k) {
+    const Word mask = (Word{1} << k) - 1;
+    if (whole != 0) {
+      count_ = static_cast<int>(
+          std::to_chars(digits_, digits_ + kDigits, whole).ptr - digits_);
+      exponent_ = count_ - 1;
+    } else {
+      // Leading zeros of the fraction are not significant; beyond four the
+      // text is in exponent form.
+      exponent_ = -1;
+      for (;;) {
+        fraction *= 10;
+        int digit = static_cast<int>(fraction >> k);
+        fraction &= mask;
+        if (digit != 0) {
+          digits_[count_++] = static_cast<char>('0' + digit);
+          break;
+        }
+        if (--exponent_ < -4) return;
+      }
+    }
+    if (sizeof(Word) == sizeof(uint64_t) && k <= 57) {
+      while (count_ <= kDigits - 2 && fraction != 0) {
+        fraction *= 100;
+        const char* pair = kDigitPairs + 2 * static_cast<int>(fraction >> k);
+        fraction &= mask;
+        digits_[count_++] = pair[0];
+        digits_[count_++] = pair[1];
+      }
+    }
+    while (count_ < kDigits && fraction != 0) {
+      fraction *= 10;
+      digits_[count_++] = static_cast<char>('0' + (fraction >> k));
+      fraction &= mask;
+    }
+    if (fraction == 0) return;
+    const Word half = Word{1} << (k - 1);
+    if (fraction > half ||
+        (fraction == half && ((digits_[kDigits - 1] - '0') & 1))) {
+      RoundUp();
+    }
+  }
+
+  void RoundUp() {
+    int i = kDigits - 1;
+    while (i >= 0 && digits_[i] == '9') digits_[i--] = '0';
+    if (i >= 0) {
+      ++digits_[i];
+      return;
+    }
+    // All nines: the carry adds a digit in front.
+    digits_[0] = '1';
+    ++exponent_;
+  }
+
+  // The fixed form: whole digits (or 0), then a point and the fraction's
+  // digits without trailing zeros, if any are left.
+  char* Write(char* out) const {
+    int last = count_;  // digits past the last nonzero one are zeros
+    while (last > 0 && digits_[last - 1] == '0') --last;
+    int index = 0;
+    if (exponent_ >= 0) {
+      for (; index <= exponent_; ++index) {
+        *out++ = index < last ? digits_[index] : '0';
+      }
+      if (index >= last) return out;
+      *out++ = '.';
+    } else {
+      *out++ = '0';
+      *out++ = '.';
+      for (int i = -1; i > exponent_; --i) *out++ = '0';
+    }
+    std::memcpy(out, digits_ + index, static_cast<size_t>(last - index));
+    return out + (last - index);
+  }
+
+  static constexpr char kDigitPairs[] =
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "36373839"
+      "404142434445464748495051525354555657585960616263646566676869707172737475"
+      "76777879"
+      "8081828384858687888990919293949596979899";
+
+  char digits_[kDigits];
+  int count_ = 0;
+  int exponent_ = 0;  // the decimal exponent of the first digit
+};
+
 }  // namespace
 
 size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
+  if (value == 0) {
+    if (std::signbit(value)) {
+      text[0] = '-';
+      text[1] = '0';
+      return 2;
+    }
+    text[0] = '0';
+    return 1;
+  }
+  if (size_t length = FixedDigits::Format(value, text)) return length;
   std::to_chars_result result =
       std::to_chars(text, text + kNumberTextCapacity, value,
                     std::chars_format::general, kSignificantDigits);
@@ -129,10 +281,11 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
 
 bool ParseNumber(const char* text, size_t length, double* value) {
   if (length == 0) return false;
-  for (size_t i = 0; i < length; ++i) {
+  // The prefix holds number characters only; the rest is checked.
+  const size_t prefix = DecimalPrefixLength(text, length);
+  for (size_t i = prefix; i < length; ++i) {
     if (!IsNumberCharacter(text[i])) return false;
   }
-  const size_t prefix = DecimalPrefixLength(text, length);
   if (prefix == 0) {
     *value = 0;
     return true;

@@ -132,6 +132,45 @@ TEST(NumberTextTest, RandomBitPatternsFormatAsTheCLibraryDoes) {
   }
 }
 
+// Values with fractions of every binary length that the fixed form can
+// hold, and values whose 33rd significant digit is an exact 5 (ties, which
+// round to an even last digit), or a 5 followed by more digits.
+TEST(NumberTextTest, FractionsOfEveryLengthFormatAsTheCLibraryDoes) {
+  uint64_t bits = 0x13198A2E03707344u;
+  auto next = [&bits] {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    return bits;
+  };
+  for (int k = 1; k <= 130; ++k) {
+    const double unit = std::ldexp(1.0, -k);
+    for (double whole :
+         {0.0, 1.0, 7.0, 12.0, 123.0, 999.0, 65535.0, 4294967295.0, 1e15}) {
+      for (double value : {whole + unit, whole + 3 * unit, whole - unit,
+                           whole + 0.5 - unit, whole + 1 - unit}) {
+        EXPECT_EQ(Format(value), Reference(value)) << Reference(value);
+        EXPECT_EQ(Format(-value), Reference(-value)) << Reference(-value);
+      }
+    }
+    for (int i = 0; i < 300; ++i) {
+      // A random odd mantissa of 1 to 53 bits over 2 to the power k.
+      int width = 1 + static_cast<int>(next() % 53);
+      uint64_t mantissa = (next() >> (64 - width)) | 1;
+      double value = std::ldexp(static_cast<double>(mantissa), -k);
+      ASSERT_EQ(Format(value), Reference(value)) << Reference(value);
+    }
+  }
+  // Decimals of everyday precision, as generated data holds them.
+  for (int i = 0; i < 100000; ++i) {
+    int64_t units = static_cast<int64_t>(next() % 19980000001) - 9990000000;
+    for (double scale : {1e7, 1e3, 1e5, 1e2}) {
+      double value = static_cast<double>(units) / scale;
+      ASSERT_EQ(Format(value), Reference(value)) << Reference(value);
+    }
+  }
+}
+
 TEST(NumberTextTest, ReadsOnlyWholeDecimalTexts) {
   const struct {
     const char* text;
