@@ -5,11 +5,16 @@
 #include <chrono>
 #include <cstdio>
 
+#include "qevhost/broker.h"
+
 namespace bench {
 
 int64_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+  // The broker keeps its records and pooled blocks outside malloc's heap.
+  const qevhost::Broker* broker = qevhost::Broker::Current();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd) +
+         (broker != nullptr ? broker->pooled_bytes() : 0);
 }
 
 bool Run(const Operation& operation, int repeat, Measurement* out) {

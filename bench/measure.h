@@ -2,9 +2,11 @@
 //
 // Time is wall-clock time (steady clock), best of the repetitions. Memory is
 // what the operation's result holds: the bytes that malloc has handed out
-// (glibc's mallinfo2: arena bytes in use plus mmapped blocks) while the
-// result is alive, minus the same figure before the operation. It counts
-// malloc's own per-block overhead, the same way for every library.
+// (glibc's mallinfo2: arena bytes in use plus mmapped blocks), plus what the
+// reference host keeps outside malloc's heap (Broker::pooled_bytes: handle
+// records and pooled memory blocks), while the result is alive, minus the
+// same figure before the operation. It counts malloc's own per-block
+// overhead, the same way for every library.
 #ifndef QEV_BENCH_MEASURE_H_
 #define QEV_BENCH_MEASURE_H_
 

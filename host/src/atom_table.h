@@ -49,6 +49,8 @@ class AtomTable {
   }
 
   SlotSpace* space() { return arena_.space(); }
+  // Atom records handed out and not freed, of a fast table.
+  int64_t LiveRecords() const { return arena_.LiveRecords(); }
 
   // Calls f(atom) for every live atom; not while other threads change the
   // table.

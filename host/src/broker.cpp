@@ -393,6 +393,37 @@ void Broker::ClearReports() {
   state_->reports.clear();
 }
 
+int64_t Broker::pooled_bytes() const {
+  const State& s = *state_;
+  if (!s.checked) {
+    return s.atoms.LiveRecords() * int64_t{sizeof(AtomRecord)} +
+           s.error_arena.LiveRecords() * int64_t{sizeof(ErrorRecord)} +
+           s.buffer_arena.LiveRecords() * int64_t{sizeof(BufferRecord)} +
+           s.container_arena.LiveRecords() * int64_t{sizeof(ContainerRecord)} +
+           s.memory_pool->SlotBytesInUse();
+  }
+  int64_t records = 0;
+  s.container_arena.ForEach([&](const ContainerRecord* container) {
+    const uint32_t kind =
+        ContainerKind(container->check.load(std::memory_order_relaxed));
+    if (kind == kLiveContainer || kind == kLiveStream) {
+      records += sizeof(ContainerRecord);
+    }
+  });
+  s.error_arena.ForEach([&](const ErrorRecord* error) {
+    if (error->check.load(std::memory_order_relaxed) == kLiveError) {
+      records += sizeof(ErrorRecord);
+    }
+  });
+  s.buffer_arena.ForEach([&](const BufferRecord* buffer) {
+    if (buffer->check.load(std::memory_order_relaxed) == kLiveBuffer) {
+      records += sizeof(BufferRecord);
+    }
+  });
+  s.atoms.ForEachLive([&](const AtomRecord*) { records += sizeof(AtomRecord); });
+  return records;
+}
+
 int64_t Broker::dead_handle_uses() const {
   return state_->dead_handle_uses.load();
 }

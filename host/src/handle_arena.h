@@ -77,6 +77,9 @@ class HandleArena {
                                               std::memory_order_relaxed));
   }
 
+  // Records handed out and not freed, of a fast arena (SlotSpace::Live).
+  int64_t LiveRecords() const { return checked_ ? 0 : space_.Live(); }
+
   // The space of a fast arena (for installing it), or null.
   SlotSpace* space() { return checked_ ? nullptr : &space_; }
 

@@ -124,6 +124,13 @@ class Broker {
   // proportional to what it has handed out, and the answer is exact only
   // while no other thread calls the broker.
   LiveCounts live() const;
+  // Bytes that live objects occupy in the broker's own reserved ranges
+  // rather than in malloc's heap: handle records (containers, streams,
+  // atoms, errors, shared buffers) and, on a fast broker, the memory
+  // service's pooled blocks, each at its record or slot size. Add it to
+  // malloc's figures to measure what a document holds. Walks the records on
+  // a checked broker; exact while no other thread calls the broker.
+  int64_t pooled_bytes() const;
   // Uses of a dead or foreign handle since construction (or the last reset).
   // Checked brokers only: a fast broker detects nothing and answers 0.
   int64_t dead_handle_uses() const;
