@@ -106,8 +106,9 @@ void PrintTable(const ShapeTable& table, std::FILE* out) {
   std::fprintf(out,
                "JSON %s bytes, create-from-text %s bytes, TypeA %s bytes; "
                "best of %d; MB/s counts the JSON bytes for every row; held "
-               "MiB is malloc's bytes in use with the result alive, less "
-               "those before (mallinfo2).\n\n",
+               "MiB is the memory in use with the result alive, less that "
+               "before (malloc's by mallinfo2, and the host's records and "
+               "pools).\n\n",
                Grouped(table.json_bytes).c_str(),
                Grouped(table.text_bytes).c_str(),
                Grouped(table.typea_bytes).c_str(), table.repeat);
