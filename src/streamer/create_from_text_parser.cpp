@@ -4,9 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
+#include "pos/array_object.h"
 #include "pos/cpos_handles.h"
+#include "pos/dict_object.h"
 #include "pos/nesting_limit.h"
+#include "pos/object_container.h"
+#include "pos/scalar_objects.h"
 #include "runtime/errors.h"
 #include "runtime/string_atom.h"
 #include "streamer/hex_text.h"
@@ -26,9 +33,8 @@ constexpr size_t kMaxNumberChars = 100;
 constexpr size_t kMaxUnicodeChars = 401;
 constexpr size_t kMaxUnicodeUnits = (kMaxUnicodeChars - 1) / 4;
 
-// Raised when a container refused a member without raising (its procedure
-// reported why), so that no partial object is answered as a success.
-constexpr char kMemberLost[] = "CreateFromText could not add a member";
+// Dictionary keys kept as atoms for the rest of a parse, at most.
+constexpr size_t kMaxCachedKeys = 4096;
 
 bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -39,6 +45,12 @@ bool InWord(char c) { return StartsWord(c) || IsDecimalDigit(c); }
 bool StartsString(char c) { return StartsWord(c) || c == '('; }
 bool StartsNumber(char c) {
   return IsDecimalDigit(c) || c == '+' || c == '-' || c == '.';
+}
+
+// A handle of its own on a new container wrapping `object` (deleted when
+// the container cannot be had).
+CPOSObject Adopt(NPOSObjectImpl::BaseObject* object) {
+  return CPOSObject(NPOSObjectImpl::NewObjectContainer(object));
 }
 
 // The value of a number token: its longest prefix of the form sign, digits,
@@ -107,7 +119,7 @@ class Parser {
     if (StartsString(c)) {
       char text[kMaxStringChars + 1];
       ScanString(text);
-      return CPOSString(text);
+      return Adopt(new NPOSObjectImpl::String(text));
     }
     Fail("Unexpected character");
   }
@@ -132,47 +144,58 @@ class Parser {
     return true;
   }
 
+  // Containers are filled directly: each member's handle moves into its
+  // slot, and a member that cannot be added raises.
   CPOSObject ParseArray() {
     EnterContainer();
-    CPOSArray array;
-    for (uint32_t count = 1; !LeaveContainer(']'); ++count) {
-      array.Append(ParseValue());
-      if (array.Count() != count) throw QEV_T_MT::POSException(kMemberLost);
-    }
-    return array;
+    auto* array = new NPOSObjectImpl::Array;
+    CPOSObject handle = Adopt(array);
+    while (!LeaveContainer(']')) array->Append(ParseValue());
+    return handle;
   }
 
   CPOSObject ParseDict() {
     EnterContainer();
-    CPOSDict dict;
-    while (!LeaveContainer('>')) ParseEntry(dict);
-    return dict;
+    auto* dict = new NPOSObjectImpl::Dict;
+    CPOSObject handle = Adopt(dict);
+    while (!LeaveContainer('>')) ParseEntry(*dict);
+    return handle;
   }
 
   // A key (a word or a parenthesised string) and its value.
-  void ParseEntry(const CPOSDict& dict) {
+  void ParseEntry(NPOSObjectImpl::Dict& dict) {
     if (!StartsString(*cursor_)) {
       ParseValue();
       Fail("Expected dictionary key string");
     }
     char key[kMaxStringChars + 1];
-    ScanString(key);
-    const CPOSObject value = ParseValue();
-    const QEV_T_MT::CQEVStringAtom keyAtom(key);
-    dict.Put(keyAtom.Atom(), value);
-    if (dict.Get(keyAtom.Atom(), /*quiet=*/true).Container() !=
-        value.Container()) {
-      throw QEV_T_MT::POSException(kMemberLost);
-    }
+    const size_t length = ScanString(key);
+    CPOSObject value = ParseValue();
+    dict.Put(KeyAtom(std::string_view(key, length)), std::move(value));
   }
 
-  // A word or a parenthesised string, unescaped into `text`.
-  void ScanString(char (&text)[kMaxStringChars + 1]) {
+  // The atom of a key, made once per parse for the first kMaxCachedKeys
+  // different keys.
+  const QEV_T_MT::CQEVStringAtom& KeyAtom(std::string_view key) {
+    auto found = keys_.find(key);
+    if (found != keys_.end()) return found->second;
+    QEV_T_MT::CQEVStringAtom atom(key.data());
+    if (keys_.size() >= kMaxCachedKeys) {
+      uncached_ = std::move(atom);
+      return uncached_;
+    }
+    // The map's key is the atom's own text, which the atom keeps alive.
+    const std::string_view text(atom.Text(), key.size());
+    return keys_.emplace(text, std::move(atom)).first->second;
+  }
+
+  // A word or a parenthesised string, unescaped into `text`; answers its
+  // length.
+  size_t ScanString(char (&text)[kMaxStringChars + 1]) {
     if (*cursor_ != '(') {
       const char* start = cursor_;
       while (InWord(*cursor_)) ++cursor_;
-      CopyToken(start, text);
-      return;
+      return CopyToken(start, text);
     }
     const char* start = ++cursor_;
     while (*cursor_ != ')') {
@@ -190,14 +213,17 @@ class Parser {
       *out++ = *p;
     }
     *out = '\0';
+    return static_cast<size_t>(out - text);
   }
 
-  // Copies the word from `start` to the cursor into `text`.
-  void CopyToken(const char* start, char (&text)[kMaxStringChars + 1]) {
+  // Copies the word from `start` to the cursor into `text`; answers its
+  // length.
+  size_t CopyToken(const char* start, char (&text)[kMaxStringChars + 1]) {
     const size_t length = static_cast<size_t>(cursor_ - start);
     if (length > kMaxStringChars) Fail("Exceeded max string length");
     std::memcpy(text, start, length);
     text[length] = '\0';
+    return length;
   }
 
   CPOSObject ParseNumber() {
@@ -206,7 +232,7 @@ class Parser {
     if (static_cast<size_t>(cursor_ - start) > kMaxNumberChars) {
       Fail("Exceeded max number length");
     }
-    return CPOSNumber(NumberValue(start, cursor_));
+    return Adopt(new NPOSObjectImpl::Number(NumberValue(start, cursor_)));
   }
 
   CPOSObject ParseUnicodeString() {
@@ -231,11 +257,14 @@ class Parser {
       units[count] = static_cast<uint16_t>(unit);
     }
     units[count] = 0;
-    return CPOSUnicodeString(units);
+    // The string ends at its first zero unit.
+    return Adopt(NPOSObjectImpl::UnicodeString::Make(units));
   }
 
   const char* cursor_;
   int depth_ = 0;
+  std::unordered_map<std::string_view, QEV_T_MT::CQEVStringAtom> keys_;
+  QEV_T_MT::CQEVStringAtom uncached_;
 };
 
 }  // namespace

@@ -224,4 +224,33 @@ TEST_F(CreateFromTextTest, SchemaOfSchemasParsesIntoItsDefinitions) {
             "minexcl:'int'> required:<category:'kInt'>>");
 }
 
+// Keys are kept as atoms for the rest of a parse, up to a limit: keys met
+// again in later dictionaries, keys past the limit, and keys repeated past
+// it all give the dictionaries they would alone.
+TEST_F(CreateFromTextTest, KeysMetAgainAndKeysPastTheCacheLimit) {
+  EXPECT_EQ(Describe(Parse("[<a 1 b 2> <b 3 a 4> <(a) <a 5>> <(b) 6 b 7>]")),
+            "[<a:1 b:2> <a:4 b:3> <a:<a:5>> <b:7>]");
+  constexpr int kKeys = 5000;
+  std::string text = "<";
+  for (int i = 0; i < kKeys; ++i) {
+    text += " k" + std::to_string(i) + " " + std::to_string(i);
+  }
+  // Repeated past the limit and before it.
+  text += " k4500 (again) (k7) (again) >";
+  const CPOSDict dict(Parse(text.c_str()));
+  int entries = 0;
+  for (CPOSDictIterator it(dict); !it.IsDone(); it.Next()) ++entries;
+  EXPECT_EQ(entries, kKeys);
+  for (int i = 0; i < kKeys; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    const CPOSObject value = dict.Get(key.c_str(), /*quiet=*/true);
+    if (i == 7 || i == 4500) {
+      EXPECT_EQ(Describe(value), "'again'") << key;
+    } else {
+      EXPECT_EQ(Describe(value), std::to_string(i)) << key;
+    }
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 }  // namespace
