@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pos/array_object.h"
+#include "pos/moving_procs.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"
@@ -58,6 +59,17 @@ void QEV_CALL Remove(QEVContainer array, uint32_t index) {
 }
 
 }  // namespace
+
+const QEVProc ownAppend = reinterpret_cast<QEVProc>(&Append);
+
+void AppendMoved(QEVContainer array, CPOSObject&& value) noexcept {
+  // Outlives the boundary: a refused value goes after the report.
+  CPOSObject element(std::move(value));
+  ReportingBoundary([&] {
+    element.CheckMethods();
+    GetTypedInstance<Array>(array)->Append(std::move(element));
+  });
+}
 
 bool RegisterArrayInterface() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pos/class_wide_table.h"
+#include "pos/moving_procs.h"
 #include "pos/pos_proc_views.h"
 
 namespace {
@@ -44,6 +45,15 @@ uint32_t CPOSArray::Count() const {
 
 void CPOSArray::Append(const CPOSObject& element) const {
   g_table.Current().Append(Container(), element.Container());
+}
+
+void CPOSArray::Append(CPOSObject&& element) const {
+  const POSArrayProcs procs = g_table.Current();
+  if (procs.Procs()[POSArrayProcs::kAppend] == NPOSObjectImpl::ownAppend) {
+    NPOSObjectImpl::AppendMoved(Container(), std::move(element));
+  } else {
+    procs.Append(Container(), element.Container());
+  }
 }
 
 CPOSObject CPOSArray::GetAt(uint32_t index, bool quiet) const {

@@ -23,6 +23,10 @@ class CPOSArray : public CPOSObject {
   uint32_t Count() const;
   // Appends `element`; the array takes its own reference.
   void Append(const CPOSObject& element) const;
+  // The same; when the class table holds the module's own Append, the array
+  // keeps the reference of `element`, which is left empty. Otherwise
+  // `element` is left as it was.
+  void Append(CPOSObject&& element) const;
   // The element at `index`. For an index out of range or an empty slot: an
   // empty handle if `quiet`, else "CPOSArray::GetAt subscript failed".
   CPOSObject GetAt(uint32_t index, bool quiet = false) const;

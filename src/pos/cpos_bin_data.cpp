@@ -54,3 +54,15 @@ const void* CPOSBinData::GetBinData() const {
 uint32_t CPOSBinData::GetSize() const {
   return g_table.Current().GetSize(Container());
 }
+
+const char* CPOSBinData::TypeNameOf(QEVContainer object) {
+  return g_table.Current().GetTypeName(object);
+}
+
+const void* CPOSBinData::BinDataOf(QEVContainer object) {
+  return g_table.Current().GetBinData(object);
+}
+
+uint32_t CPOSBinData::SizeOf(QEVContainer object) {
+  return g_table.Current().GetSize(object);
+}

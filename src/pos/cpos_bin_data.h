@@ -24,6 +24,12 @@ class CPOSBinData : public CPOSObject {
   const char* GetTypeName() const;
   const void* GetBinData() const;
   uint32_t GetSize() const;
+
+  // The readers above for a container that the caller holds throughout,
+  // without a handle (and a reference) of their own.
+  static const char* TypeNameOf(QEVContainer object);
+  static const void* BinDataOf(QEVContainer object);
+  static uint32_t SizeOf(QEVContainer object);
 };
 
 #endif  // QEV_POS_CPOS_BIN_DATA_H_

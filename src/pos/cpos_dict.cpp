@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pos/class_wide_table.h"
+#include "pos/moving_procs.h"
 #include "pos/pos_proc_views.h"
 #include "runtime/string_atom.h"
 
@@ -78,4 +79,22 @@ void CPOSDict::Put(const char* key, const CPOSObject& value) const {
 
 void CPOSDict::Put(QEVAtom key, const CPOSObject& value) const {
   g_table.Current().Put(Container(), key, value.Container());
+}
+
+void CPOSDict::Put(const char* key, CPOSObject&& value) const {
+  CQEVStringAtom atom(key);
+  PutMoving(std::move(atom), std::move(value));
+}
+
+void CPOSDict::Put(QEVAtom key, CPOSObject&& value) const {
+  PutMoving(CQEVStringAtom::Share(key), std::move(value));
+}
+
+void CPOSDict::PutMoving(CQEVStringAtom&& key, CPOSObject&& value) const {
+  const POSDictProcs procs = g_table.Current();
+  if (procs.Procs()[POSDictProcs::kPut] == NPOSObjectImpl::ownPut) {
+    NPOSObjectImpl::PutMoved(Container(), std::move(key), std::move(value));
+  } else {
+    procs.Put(Container(), key.Atom(), value.Container());
+  }
 }

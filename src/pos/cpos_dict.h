@@ -7,6 +7,7 @@
 #include "pos/cpos_number.h"
 #include "pos/cpos_object.h"
 #include "pos/cpos_string.h"
+#include "runtime/string_atom.h"
 
 class CPOSDict : public CPOSObject {
  public:
@@ -37,6 +38,15 @@ class CPOSDict : public CPOSObject {
   // Makes `value` the entry of `key`; the dictionary takes its own reference.
   void Put(const char* key, const CPOSObject& value) const;
   void Put(QEVAtom key, const CPOSObject& value) const;
+  // The same; when the class table holds the module's own Put, the
+  // dictionary keeps the reference of `value` (and a new entry that of the
+  // key atom made for `key`), and `value` is left empty. Otherwise `value`
+  // is left as it was.
+  void Put(const char* key, CPOSObject&& value) const;
+  void Put(QEVAtom key, CPOSObject&& value) const;
+
+ private:
+  void PutMoving(QEV_T_MT::CQEVStringAtom&& key, CPOSObject&& value) const;
 };
 
 #endif  // QEV_POS_CPOS_DICT_H_

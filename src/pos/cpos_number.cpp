@@ -40,3 +40,7 @@ bool CPOSNumber::IsKindOf(const CPOSObject& object) {
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}
 
 double CPOSNumber::Get() const { return g_table.Current().Get(Container()); }
+
+double CPOSNumber::GetOf(QEVContainer object) {
+  return g_table.Current().Get(object);
+}

@@ -18,6 +18,10 @@ class CPOSNumber : public CPOSObject {
   explicit CPOSNumber(double value);
 
   double Get() const;
+
+  // The readers above for a container that the caller holds throughout,
+  // without a handle (and a reference) of their own.
+  static double GetOf(QEVContainer object);
 };
 
 #endif  // QEV_POS_CPOS_NUMBER_H_

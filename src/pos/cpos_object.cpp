@@ -101,6 +101,11 @@ QEVContainer CPOSObject::Detach() {
   return container;
 }
 
+void CPOSObject::CheckMethods() {
+  if (container_ == nullptr) QEV_T_MT::ThrowInvalidContainer();
+  methods_ = MethodsOf(container_);
+}
+
 QEVContainer CPOSObject::Transfer() {
   return std::exchange(container_, nullptr);
 }

@@ -35,6 +35,11 @@ class CPOSObject {
   // Hands the container out with the handle's reference, which the caller
   // owns from now on, and leaves the handle empty. No broker call.
   QEVContainer Transfer();
+  // Checks the handle as adopting its container now would: raises "invalid
+  // container" when it is empty or the container's method table is
+  // incomplete, the broker's error when the lookup fails; keeps the table
+  // found.
+  void CheckMethods();
 
   // A clone through the object's own Clone procedure: scalars come back as
   // the same container, arrays and dictionaries as deep copies. Raises

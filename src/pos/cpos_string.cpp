@@ -42,3 +42,7 @@ CPOSString::CPOSString(const char* text) : CPOSObject(NewString(text)) {}
 const char* CPOSString::Get() const {
   return g_table.Current().Get(Container());
 }
+
+const char* CPOSString::GetOf(QEVContainer object) {
+  return g_table.Current().Get(object);
+}

@@ -19,6 +19,10 @@ class CPOSString : public CPOSObject {
 
   // The interned text; valid while the object lives.
   const char* Get() const;
+
+  // The readers above for a container that the caller holds throughout,
+  // without a handle (and a reference) of their own.
+  static const char* GetOf(QEVContainer object);
 };
 
 #endif  // QEV_POS_CPOS_STRING_H_

@@ -47,6 +47,10 @@ const uint16_t* CPOSUnicodeString::Get() const {
   return g_table.Current().Get(Container());
 }
 
+const uint16_t* CPOSUnicodeString::GetOf(QEVContainer object) {
+  return g_table.Current().Get(object);
+}
+
 uint32_t CPOSUnicodeString::Length() const {
   const uint16_t* units = Get();
   uint32_t length = 0;

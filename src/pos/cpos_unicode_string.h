@@ -23,6 +23,10 @@ class CPOSUnicodeString : public CPOSObject {
   const uint16_t* Get() const;
   // The number of units before the terminating zero unit.
   uint32_t Length() const;
+
+  // The readers above for a container that the caller holds throughout,
+  // without a handle (and a reference) of their own.
+  static const uint16_t* GetOf(QEVContainer object);
 };
 
 #endif  // QEV_POS_CPOS_UNICODE_STRING_H_

@@ -68,14 +68,14 @@ CPOSObject Dict::Get(const char* key, bool quiet) const {
   return CPOSObject();
 }
 
-void Dict::Put(const QEV_T_MT::CQEVStringAtom& key, CPOSObject&& value) {
+void Dict::Put(QEV_T_MT::CQEVStringAtom key, CPOSObject&& value) {
   DictTree::Slot slot;
   DictNode* node = tree_.FindSplitting(KeyText(key), &slot);
   if (node != nullptr) {
     node->value = ElementRef(std::move(value));
     return;
   }
-  tree_.Link(new DictNode(key, std::move(value)), slot);
+  tree_.Link(new DictNode(std::move(key), std::move(value)), slot);
 }
 
 void Dict::Remove(const char* key) { delete tree_.Remove(key); }

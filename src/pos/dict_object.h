@@ -39,7 +39,7 @@ class Dict final : public DeferredObject {
   // Makes `value` (not empty) the entry of `key` in one walk down the
   // tree: replaces the value of a present key in place (the entry stays
   // the same node), else links a new entry.
-  void Put(const QEV_T_MT::CQEVStringAtom& key, CPOSObject&& value);
+  void Put(QEV_T_MT::CQEVStringAtom key, CPOSObject&& value);
   // Removes the entry of `key`; nothing when absent.
   void Remove(const char* key);
   // The object reached by the path in `path`'s text (see deep_get.cpp). When

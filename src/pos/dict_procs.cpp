@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pos/dict_object.h"
+#include "pos/moving_procs.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"
@@ -59,6 +60,19 @@ void QEV_CALL Remove(QEVContainer dict, QEVAtom key) {
 }
 
 }  // namespace
+
+const QEVProc ownPut = reinterpret_cast<QEVProc>(&Put);
+
+void PutMoved(QEVContainer dict, CQEVStringAtom&& key,
+              CPOSObject&& value) noexcept {
+  // Outlive the boundary: a refused value goes after the report.
+  CPOSObject entry(std::move(value));
+  CQEVStringAtom keyAtom(std::move(key));
+  ReportingBoundary([&] {
+    entry.CheckMethods();
+    GetTypedInstance<Dict>(dict)->Put(std::move(keyAtom), std::move(entry));
+  });
+}
 
 bool RegisterDictInterface() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {

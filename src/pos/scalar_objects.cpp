@@ -40,16 +40,20 @@ uint32_t CountUnits(const uint16_t* units) {
 
 const char kNullArgument[] = "invalid argument";
 
+// `other` holds its container throughout: the kind tests and readers take
+// no reference of their own.
 bool Number::IsEqual(const CPOSObject& other) const {
-  const CPOSNumber number(other, /*quiet=*/true);
-  return !number.IsEmpty() && number.Get() == value_;
+  const QEVContainer c = other.Container();
+  return CPOSNumber::IsKindOf(other) && c != nullptr &&
+         CPOSNumber::GetOf(c) == value_;
 }
 
 String::String(const char* text) : BaseObject(kKind), text_(NonNull(text)) {}
 
 bool String::IsEqual(const CPOSObject& other) const {
-  const CPOSString string(other, /*quiet=*/true);
-  return !string.IsEmpty() && string.Get() == text_.Text();
+  const QEVContainer c = other.Container();
+  return CPOSString::IsKindOf(other) && c != nullptr &&
+         CPOSString::GetOf(c) == text_.Text();
 }
 
 UnicodeString* UnicodeString::Make(const uint16_t* units) {
@@ -76,11 +80,19 @@ UnicodeString::UnicodeString(const uint16_t* units, uint32_t count)
 }
 
 bool UnicodeString::IsEqual(const CPOSObject& other) const {
-  const CPOSUnicodeString string(other, /*quiet=*/true);
-  if (string.IsEmpty()) return false;
+  const QEVContainer c = other.Container();
+  if (!CPOSUnicodeString::IsKindOf(other) || c == nullptr) return false;
   const uint32_t count = static_cast<uint32_t>(unitCount_) - 1;
-  return string.Length() == count &&
-         std::memcmp(string.Get(), units(), count * sizeof(uint16_t)) == 0;
+  const uint16_t* theirs = CPOSUnicodeString::GetOf(c);
+  // No units (a failed Get) count as the empty string.
+  if (theirs == nullptr) return count == 0;
+  // Unit by unit, up to and with our terminating zero unit: a shorter
+  // string differs at its own terminator, which is never read past.
+  const uint16_t* mine = units();
+  for (uint32_t i = 0; i <= count; ++i) {
+    if (theirs[i] != mine[i]) return false;
+  }
+  return true;
 }
 
 BinData::BinData(const char* typeName, const void* bytes, uint32_t size)
@@ -102,10 +114,12 @@ BinData::~BinData() {
 }
 
 bool BinData::IsEqual(const CPOSObject& other) const {
-  const CPOSBinData data(other, /*quiet=*/true);
-  return !data.IsEmpty() && data.GetTypeName() == typeName_.Text() &&
-         data.GetSize() == size_ &&
-         (size_ == 0 || std::memcmp(data.GetBinData(), data_, size_) == 0);
+  const QEVContainer c = other.Container();
+  return CPOSBinData::IsKindOf(other) && c != nullptr &&
+         CPOSBinData::TypeNameOf(c) == typeName_.Text() &&
+         CPOSBinData::SizeOf(c) == size_ &&
+         (size_ == 0 ||
+          std::memcmp(CPOSBinData::BinDataOf(c), data_, size_) == 0);
 }
 
 RawPointer::~RawPointer() {
@@ -113,7 +127,8 @@ RawPointer::~RawPointer() {
 }
 
 bool RawPointer::IsEqual(const CPOSObject& other) const {
-  return !CPOSRawPointer(other, /*quiet=*/true).IsEmpty();
+  const QEVContainer c = other.Container();
+  return CPOSRawPointer::IsKindOf(other) && c != nullptr;
 }
 
 }  // namespace NPOSObjectImpl

@@ -448,3 +448,121 @@ TEST_F(ObjectModelTest, NarrowingAMovedHandleTakesOverItsReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of one interface as the broker holds them, to be registered
+// again with one row replaced.
+struct Row {
+  const char* method;
+  const char* procType;
+  QEVProc proc;
+};
+
+#define QEV_TEST_ROW(method, procType, Type) {#method, procType, nullptr},
+
+POSArrayAppendProc g_realAppend = nullptr;
+POSDictPutProc g_realPut = nullptr;
+int g_wrappedCalls = 0;
+void QEV_CALL WrappedAppend(QEVContainer array, QEVContainer value) {
+  ++g_wrappedCalls;
+  g_realAppend(array, value);
+}
+void QEV_CALL WrappedPut(QEVContainer dict, QEVAtom key, QEVContainer value) {
+  ++g_wrappedCalls;
+  g_realPut(dict, key, value);
+}
+
+class MovingHandlesTest : public ObjectModelTest {
+ protected:
+  // Registers `iface` again with `method` going to `replacement`; answers
+  // the procedure it replaced.
+  template <size_t N>
+  QEVProc Replace(const char* iface, Row (&rows)[N], const char* method,
+                  QEVProc replacement) {
+    QEVProc replaced = nullptr;
+    for (Row& row : rows) {
+      row.proc = broker().FindProc(iface, row.method, row.procType);
+    }
+    broker().Unregister(iface);
+    for (const Row& row : rows) {
+      const bool replace = std::string(row.method) == method;
+      if (replace) replaced = row.proc;
+      broker().Register(iface, row.method, row.procType,
+                        replace ? replacement : row.proc);
+    }
+    return replaced;
+  }
+};
+
+// With the module's own Append and Put in the class tables, a moved-in
+// value's reference goes into the array or dictionary and the handle is
+// left empty; a value that is refused is reported as the procedure reports
+// it and released.
+TEST_F(MovingHandlesTest, MovedValuesKeepTheirReferenceInTheStructure) {
+  const CPOSArray array;
+  const CPOSDict dict;
+  CPOSObject number = CPOSNumber(1.0);
+  const QEVContainer n = number.Container();
+  array.Append(std::move(number));
+  EXPECT_TRUE(number.IsEmpty());
+  EXPECT_EQ(qevhost::RefCount(n), 1);
+  CPOSObject string = CPOSString("s");
+  const QEVContainer s = string.Container();
+  dict.Put("k", std::move(string));
+  EXPECT_TRUE(string.IsEmpty());
+  EXPECT_EQ(qevhost::RefCount(s), 1);
+  const qevhost::Atom key("k");
+  CPOSObject replacing = CPOSNumber(2.0);
+  dict.Put(key.get(), std::move(replacing));
+  EXPECT_EQ(Describe(dict), "<k:2>");
+  EXPECT_EQ(Describe(array), "[1]");
+  EXPECT_TRUE(TakeReports().empty());
+
+  array.Append(CPOSObject());
+  dict.Put("e", CPOSObject());
+  EXPECT_EQ(TakeReports(), (std::vector<std::string>{"invalid container",
+                                                     "invalid container"}));
+  EXPECT_EQ(array.Count(), 1u);
+  EXPECT_EQ(Describe(dict), "<k:2>");
+  dict.Put(static_cast<QEVAtom>(nullptr), CPOSNumber(3.0));
+  EXPECT_EQ(TakeReports(), std::vector<std::string>{"invalid argument"});
+  EXPECT_EQ(broker().live().containers, 4);
+}
+
+// Through procedures of another client the handles pass the container and
+// keep their own reference.
+TEST_F(MovingHandlesTest, MovedValuesStayWithTheHandleForForeignProcedures) {
+  Row arrayRows[] = {POS_ARRAY_METHODS(QEV_TEST_ROW)};
+  Row dictRows[] = {POS_DICT_METHODS(QEV_TEST_ROW)};
+  g_realAppend = reinterpret_cast<POSArrayAppendProc>(
+      Replace(POS_ARRAY_INTERFACE, arrayRows, "Append",
+              reinterpret_cast<QEVProc>(&WrappedAppend)));
+  g_realPut = reinterpret_cast<POSDictPutProc>(
+      Replace(POS_DICT_INTERFACE, dictRows, "Put",
+              reinterpret_cast<QEVProc>(&WrappedPut)));
+  g_wrappedCalls = 0;
+  {
+    const CPOSArray array;
+    const CPOSDict dict;
+    CPOSObject number = CPOSNumber(1.0);
+    array.Append(std::move(number));
+    ASSERT_FALSE(number.IsEmpty());
+    EXPECT_EQ(qevhost::RefCount(number.Container()), 2);
+    dict.Put("k", std::move(number));
+    ASSERT_FALSE(number.IsEmpty());
+    EXPECT_EQ(qevhost::RefCount(number.Container()), 3);
+    EXPECT_EQ(g_wrappedCalls, 2);
+    EXPECT_EQ(Describe(array), "[1]");
+    EXPECT_EQ(Describe(dict), "<k:1>");
+  }
+  EXPECT_EQ(broker().live().containers, 0);
+  EXPECT_TRUE(TakeReports().empty());
+  // The module's own rows again, for the fixture's termination.
+  Replace(POS_ARRAY_INTERFACE, arrayRows, "Append",
+          reinterpret_cast<QEVProc>(g_realAppend));
+  Replace(POS_DICT_INTERFACE, dictRows, "Put",
+          reinterpret_cast<QEVProc>(g_realPut));
+}
+
+}  // namespace
