@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <new>
 
 #include "text_hash.h"
@@ -46,13 +47,13 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   if (text.size() >= UINT32_MAX) return nullptr;
   const uint64_t hash = HashText(text);
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<RwSpinLock> lock(mutex_);
     if (AtomRecord* atom = FindLocked(text, hash)) {
       AddRef(atom, holder);
       return atom;
     }
   }
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<RwSpinLock> lock(mutex_);
   if (AtomRecord* atom = FindLocked(text, hash)) {
     AddRef(atom, holder);
     return atom;
@@ -119,7 +120,7 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
   }
   // Possibly the last reference: only under the writer lock, so that no
   // reader finds the atom while it goes.
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<RwSpinLock> lock(mutex_);
   if (atom->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     RemoveLocked(atom);
     atom->check.store(kDead, std::memory_order_release);

@@ -8,12 +8,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <shared_mutex>
 #include <string_view>
 #include <vector>
 
 #include "handle_arena.h"
 #include "records.h"
+#include "rw_spin_lock.h"
 
 namespace qevhost {
 
@@ -71,7 +71,7 @@ class AtomTable {
 
   const bool checked_;
   HandleArena<AtomRecord> arena_;
-  mutable std::shared_mutex mutex_;
+  mutable RwSpinLock mutex_;
   std::vector<AtomRecord*> buckets_;
   size_t size_ = 0;
   std::atomic<int64_t> client_held_{0};

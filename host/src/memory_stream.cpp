@@ -45,13 +45,27 @@ class MemoryStream : public HostStream {
     if (end > UINT32_MAX) {
       return HostError(state(), "memory stream: data would pass 4 GiB");
     }
+    std::vector<unsigned char>& data = data_->bytes;
+    const auto* from = static_cast<const unsigned char*>(bytes);
     try {
-      if (end > data_->bytes.size()) data_->bytes.resize(end);
+      // Room first (growing geometrically), so that a failure changes nothing.
+      if (end > data.capacity()) {
+        data.reserve(std::max<size_t>(end, data.capacity() * 2));
+      }
     } catch (const std::exception&) {
       // bad_alloc, or length_error where 4 GiB passes the vector's limit.
       return OutOfMemoryError(state());
     }
-    if (count > 0) std::memcpy(data_->bytes.data() + position_, bytes, count);
+    // Bytes over existing data are copied in place; the rest is appended in
+    // one block, after zeros for a gap that a seek left.
+    const size_t size = data.size();
+    const size_t over =
+        position_ < size ? std::min<size_t>(count, size - position_) : 0;
+    if (over > 0) std::memcpy(data.data() + position_, from, over);
+    if (over < count) {
+      if (position_ > size) data.resize(position_);
+      data.insert(data.end(), from + over, from + count);
+    }
     position_ = static_cast<uint32_t>(end);
     return nullptr;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 
 #include "text_hash.h"
 
@@ -43,7 +44,7 @@ bool Registry::Matches(const Row& row, const RowKey& key) {
 
 bool Registry::Add(const RowKey& key, QEVProc proc, bool by_client) {
   const uint64_t hash = Hash(key);
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<RwSpinLock> lock(mutex_);
   auto range = rows_.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
     if (Matches(*it->second, key)) {
@@ -64,7 +65,7 @@ bool Registry::Add(const RowKey& key, QEVProc proc, bool by_client) {
 
 QEVProc Registry::Find(const RowKey& key) const {
   const uint64_t hash = Hash(key);
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<RwSpinLock> lock(mutex_);
   auto range = rows_.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
     if (Matches(*it->second, key)) return it->second->proc;
@@ -73,7 +74,7 @@ QEVProc Registry::Find(const RowKey& key) const {
 }
 
 void Registry::RemoveInterface(std::string_view iface) {
-  std::unique_lock<std::shared_mutex> lock(mutex_);
+  std::unique_lock<RwSpinLock> lock(mutex_);
   for (auto it = rows_.begin(); it != rows_.end();) {
     if (it->second->iface == iface) {
       it = rows_.erase(it);
@@ -87,7 +88,7 @@ void Registry::RemoveInterface(std::string_view iface) {
 }
 
 bool Registry::HasInterface(std::string_view iface) const {
-  std::shared_lock<std::shared_mutex> lock(mutex_);
+  std::shared_lock<RwSpinLock> lock(mutex_);
   for (const auto& entry : rows_) {
     if (entry.second->iface == iface) return true;
   }
@@ -97,7 +98,7 @@ bool Registry::HasInterface(std::string_view iface) const {
 std::vector<std::string> Registry::Interfaces(bool clients_only) const {
   std::vector<std::string> names;
   {
-    std::shared_lock<std::shared_mutex> lock(mutex_);
+    std::shared_lock<RwSpinLock> lock(mutex_);
     for (const auto& entry : rows_) {
       if (!clients_only || entry.second->by_client) {
         names.push_back(entry.second->iface);

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "qev/types.h"
+#include "rw_spin_lock.h"
 
 namespace qevhost {
 
@@ -55,7 +55,7 @@ class Registry {
   static uint64_t Hash(const RowKey& key);
   static bool Matches(const Row& row, const RowKey& key);
 
-  mutable std::shared_mutex mutex_;
+  mutable RwSpinLock mutex_;
   std::unordered_multimap<uint64_t, std::unique_ptr<Row>> rows_;
   std::atomic<uint32_t> unregister_count_;
 };

@@ -122,6 +122,26 @@ TEST_P(ServicesTest, MemoryBlocksKnowTheirSize) {
   p.memory.Free(nullptr);
 }
 
+// What a document holds outside malloc's heap: a container's record always,
+// a small memory block only where a fast broker pools it.
+TEST_P(ServicesTest, PooledBytesCountRecordsAndPooledBlocks) {
+  qevhost::Atom impl("Impl");
+  const int64_t before = broker().pooled_bytes();
+  QEVContainer c = nullptr;
+  ASSERT_EQ(p.container.NewFullContainer(&c, nullptr, impl.get(), nullptr,
+                                         impl.get(), 0, 0, 0),
+            nullptr);
+  const int64_t record = 8 + 3 * sizeof(void*);
+  EXPECT_EQ(broker().pooled_bytes() - before, record);
+  void* block = p.memory.Alloc(20);
+  const bool pooled =
+      GetParam() == qevhost::BrokerMode::kFast && sizeof(void*) == 8;
+  EXPECT_EQ(broker().pooled_bytes() - before, pooled ? record + 24 : record);
+  p.memory.Free(block);
+  qevhost::Release(c);
+  EXPECT_EQ(broker().pooled_bytes(), before);
+}
+
 TEST_P(ServicesTest, SharedBuffersAreCountedAndSizeZeroIsGranted) {
   QEVSharedBuff buffer = p.buffer.NewBuffer(512, 0, 0, 0);
   ASSERT_NE(buffer, nullptr);

@@ -215,14 +215,31 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, StreamKindTest,
                            return std::string(KindName(info.param));
                          });
 
-class StreamTest : public HostTest {
+class StreamFixture : public HostTest {
  protected:
-  StreamTest() : p(broker()) {}
+  explicit StreamFixture(qevhost::BrokerMode mode)
+      : HostTest(mode), p(broker()) {}
   HostProcs p;
   qev_test::ScratchDirectory scratch_;
 };
 
-TEST_F(StreamTest, CopiesOfAMemoryStreamShareTheData) {
+// The streams' behaviour, on both modes.
+class StreamTest : public StreamFixture,
+                   public ::testing::WithParamInterface<qevhost::BrokerMode> {
+ protected:
+  StreamTest() : StreamFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, StreamTest, kBothBrokerModes,
+                         BrokerModeName);
+
+// What needs the instrumentation of a checked broker.
+class CheckedStreamTest : public StreamFixture {
+ protected:
+  CheckedStreamTest() : StreamFixture(qevhost::BrokerMode::kChecked) {}
+};
+
+TEST_P(StreamTest, CopiesOfAMemoryStreamShareTheData) {
   StreamRef stream = StreamRef::Memory();
   StreamRef copy = stream.Copy();
   ASSERT_TRUE(stream.Write("shared"));
@@ -234,7 +251,28 @@ TEST_F(StreamTest, CopiesOfAMemoryStreamShareTheData) {
   EXPECT_EQ(stream.ReadAll(), std::string("shared\0\0!", 9));
 }
 
-TEST_F(StreamTest, SeekRejectsUnknownOriginsAndNegativePositions) {
+// A write inside the data, across its end, at its end and past it.
+TEST_P(StreamTest, MemoryStreamWritesOverAndPastTheEnd) {
+  struct Case {
+    uint32_t at;
+    const char* bytes;
+    std::string after;
+  } cases[] = {
+      {0, "abcdef", "abcdef"},          {1, "QQ", "aQQdef"},
+      {4, "XYZW", "aQQdXYZW"},          {8, "!", "aQQdXYZW!"},
+      {11, "?", std::string("aQQdXYZW!\0\0?", 12)},
+  };
+  StreamRef stream = StreamRef::Memory();
+  for (const Case& t : cases) {
+    ASSERT_TRUE(stream.Seek(t.at, 0));
+    ASSERT_TRUE(stream.Write(t.bytes));
+    EXPECT_EQ(stream.Mark(), t.at + std::strlen(t.bytes));
+    ASSERT_TRUE(stream.Rewind());
+    EXPECT_EQ(stream.ReadAll(), t.after) << "after writing at " << t.at;
+  }
+}
+
+TEST_P(StreamTest, SeekRejectsUnknownOriginsAndNegativePositions) {
   StreamRef stream = StreamRef::Memory();
   ASSERT_TRUE(stream.Write("abc"));
   EXPECT_FALSE(stream.Seek(0, 3));
@@ -244,7 +282,7 @@ TEST_F(StreamTest, SeekRejectsUnknownOriginsAndNegativePositions) {
   EXPECT_EQ(stream.Mark(), 3u);
 }
 
-TEST_F(StreamTest, BufferStreamNeverGrows) {
+TEST_P(StreamTest, BufferStreamNeverGrows) {
   QEVSharedBuff buffer = p.buffer.NewBuffer(4, 0, 0, 0);
   StreamRef stream = StreamRef::OverBuffer(buffer);
   ASSERT_TRUE(stream.Write("abc"));
@@ -263,7 +301,7 @@ TEST_F(StreamTest, BufferStreamNeverGrows) {
           .is_error);
 }
 
-TEST_F(StreamTest, FileModes) {
+TEST_P(StreamTest, FileModes) {
   const std::string path = scratch_.PathOf("modes");
   struct Case {
     const char* mode;
@@ -294,7 +332,7 @@ TEST_F(StreamTest, FileModes) {
   EXPECT_FALSE(StreamRef::File(path, nullptr, &error));
 }
 
-TEST_F(StreamTest, FileModesKeepTheirMeaning) {
+TEST_P(StreamTest, FileModesKeepTheirMeaning) {
   const std::string path = scratch_.PathOf("append");
   {
     StreamRef stream = StreamRef::File(path, "w");
@@ -315,7 +353,7 @@ TEST_F(StreamTest, FileModesKeepTheirMeaning) {
   }
 }
 
-TEST_F(StreamTest, ClientStreamsCallBackWithTheirObject) {
+TEST_P(StreamTest, ClientStreamsCallBackWithTheirObject) {
   int destroyed = 0;
   auto* data = new ClientData;
   data->destroyed = &destroyed;
@@ -331,7 +369,7 @@ TEST_F(StreamTest, ClientStreamsCallBackWithTheirObject) {
   EXPECT_EQ(destroyed, 1);
 }
 
-TEST_F(StreamTest, ClientStreamsOfLowerLevelsAnswerOnlyTheirMethods) {
+TEST_P(StreamTest, ClientStreamsOfLowerLevelsAnswerOnlyTheirMethods) {
   int destroyed = 0;
   auto simple = HostProcs::As<QEVHostNewClientSimpleStreamProc>(
       p.factory.NewClientSimpleStream);
@@ -361,7 +399,7 @@ TEST_F(StreamTest, ClientStreamsOfLowerLevelsAnswerOnlyTheirMethods) {
   EXPECT_EQ(destroyed, 2);
 }
 
-TEST_F(StreamTest, FailedClientStreamIsDestroyedByTheHost) {
+TEST_F(CheckedStreamTest, FailedClientStreamIsDestroyedByTheHost) {
   int destroyed = 0;
   auto* data = new ClientData;
   data->destroyed = &destroyed;
@@ -385,7 +423,7 @@ TEST_F(StreamTest, FailedClientStreamIsDestroyedByTheHost) {
   EXPECT_EQ(destroyed, 2);
 }
 
-TEST_F(StreamTest, WithheldStreamMethodsAreNotFound) {
+TEST_P(StreamTest, WithheldStreamMethodsAreNotFound) {
   broker().WithholdStreamMethod("Seek");
   StreamRef stream = StreamRef::Memory();
   qevhost::Atom seek("Seek"), type("QEVPositionableStreamSeekProc");
@@ -401,7 +439,7 @@ TEST_F(StreamTest, WithheldStreamMethodsAreNotFound) {
   EXPECT_NE(proc, nullptr);
 }
 
-TEST_F(StreamTest, StreamMethodsRefuseOtherContainers) {
+TEST_F(CheckedStreamTest, StreamMethodsRefuseOtherContainers) {
   qevhost::Atom impl("Impl");
   QEVContainer plain = nullptr;
   ASSERT_EQ(p.container.NewFullContainer(&plain, nullptr, impl.get(), nullptr,
