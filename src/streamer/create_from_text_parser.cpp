@@ -53,22 +53,54 @@ CPOSObject Adopt(NPOSObjectImpl::BaseObject* object) {
   return CPOSObject(NPOSObjectImpl::NewObjectContainer(object));
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowersOfTen[] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The value of a number token: its longest prefix of the form sign, digits,
-// point, digits with at least one digit; 0 when it has no digit.
+// point, digits with at least one digit; 0 when it has no digit. The value
+// is the double nearest to the decimal.
 double NumberValue(const char* token, const char* end) {
   const char* p = token;
+  const bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   const char* digits = p;
   while (p < end && IsDecimalDigit(*p)) ++p;
-  size_t digitCount = static_cast<size_t>(p - digits);
+  const char* digitsEnd = p;
+  const char* fraction = p;
+  const char* fractionEnd = p;
   if (p < end && *p == '.') {
-    const char* fraction = p + 1;
-    const char* q = fraction;
+    const char* q = p + 1;
     while (q < end && IsDecimalDigit(*q)) ++q;
-    if (q > fraction) p = q;
-    digitCount += static_cast<size_t>(q - fraction);
+    if (q > p + 1) {
+      fraction = p + 1;
+      fractionEnd = q;
+      p = q;
+    }
   }
+  const size_t digitCount = static_cast<size_t>(digitsEnd - digits) +
+                            static_cast<size_t>(fractionEnd - fraction);
   if (digitCount == 0) return 0.0;
+  // Up to 19 digits fit an unsigned 64-bit integer. When that integer and
+  // the power of ten dividing it are both exact doubles, one division
+  // rounds the quotient to the nearest double, as from_chars does.
+  if (digitCount <= 19) {
+    uint64_t mantissa = 0;
+    for (const char* d = digits; d < digitsEnd; ++d) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
+    }
+    for (const char* d = fraction; d < fractionEnd; ++d) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
+    }
+    const size_t scale = static_cast<size_t>(fractionEnd - fraction);
+    if (mantissa <= (uint64_t{1} << 53) &&
+        scale < sizeof kExactPowersOfTen / sizeof kExactPowersOfTen[0]) {
+      const double value =
+          static_cast<double>(mantissa) / kExactPowersOfTen[scale];
+      return negative ? -value : value;
+    }
+  }
   // from_chars takes no '+' and never looks at the locale.
   const char* first = *token == '+' ? token + 1 : token;
   double value = 0.0;

@@ -1,5 +1,7 @@
 // The create-from-text syntax: values, syntax errors with their positions,
 // token and nesting limits, and the schema of schemas as a typical text.
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,6 +251,57 @@ TEST_F(CreateFromTextTest, KeysMetAgainAndKeysPastTheCacheLimit) {
     } else {
       EXPECT_EQ(Describe(value), std::to_string(i)) << key;
     }
+  }
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// Numbers are the doubles nearest to their decimals, whether they fit the
+// exact short path (up to 19 digits, an integer of at most 2^53, at most 22
+// decimals) or not: on both sides of each edge they equal what from_chars
+// reads.
+TEST_F(CreateFromTextTest, NumbersAtTheEdgesOfTheExactPath) {
+  const std::string ones19(19, '1'), ones20(20, '1'), zeros22(22, '0');
+  const std::string cases[] = {
+      "0",
+      "-0",
+      "-0.0",
+      "+0.000",
+      "7",
+      "-7.5",
+      "123.4567891",
+      "-999.9999999",
+      "900719925474099.2",
+      "9007199254740992",
+      "9007199254740993",
+      "9007199254740995",
+      "-9007199254740993",
+      "0.9007199254740993",
+      "18014398509481985",
+      ones19,
+      ones20,
+      "0." + ones19,
+      "0." + ones20,
+      "1." + zeros22,
+      "1." + zeros22 + "1",
+      "0.0000000000000000000001",
+      "0.00000000000000000000001",
+      "0000000000000000000000001.5",
+      "3.14159265358979323846264338327950288",
+      "0.1",
+      "0.3",
+      "2.2250738585072014",
+      "4503599627370497.5",
+      "1" + std::string(99, '0'),
+  };
+  for (const std::string& text : cases) {
+    const char* first = text[0] == '+' ? text.c_str() + 1 : text.c_str();
+    double expected = 0.0;
+    std::from_chars(first, text.c_str() + text.size(), expected,
+                    std::chars_format::fixed);
+    const CPOSNumber number(Parse(text.c_str()));
+    const double value = number.Get();
+    EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+        << text << ": " << value << " against " << expected;
   }
   EXPECT_TRUE(TakeReports().empty());
 }
