@@ -52,13 +52,14 @@ bool Array::IsEqual(const CPOSObject& other) const {
   const CPOSArray array(other, /*quiet=*/true);
   if (array.IsEmpty() || array.Count() != count_) return false;
   for (uint32_t i = 0; i < count_; ++i) {
-    const CPOSObject theirs = array.GetAt(i, /*quiet=*/true);
+    // Held by their array: the comparison takes its own reference.
+    const QEVContainer theirs = array.PeekAt(i);
     const QEVContainer mine = slots_[i].Container();
-    if (mine == nullptr || theirs.IsEmpty()) {
-      if ((mine == nullptr) != theirs.IsEmpty()) return false;
+    if (mine == nullptr || theirs == nullptr) {
+      if ((mine == nullptr) != (theirs == nullptr)) return false;
       continue;
     }
-    if (!CPOSObject::IsEqual(mine, theirs.Container())) return false;
+    if (!CPOSObject::IsEqual(mine, theirs)) return false;
   }
   return true;
 }

@@ -56,6 +56,10 @@ void CPOSArray::Append(CPOSObject&& element) const {
   }
 }
 
+QEVContainer CPOSArray::PeekAt(uint32_t index) const {
+  return g_table.Current().GetAt(Container(), index);
+}
+
 CPOSObject CPOSArray::GetAt(uint32_t index, bool quiet) const {
   QEVContainer element = g_table.Current().GetAt(Container(), index);
   if (element != nullptr) return CPOSObject(element);

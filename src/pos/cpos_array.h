@@ -30,6 +30,10 @@ class CPOSArray : public CPOSObject {
   // The element at `index`. For an index out of range or an empty slot: an
   // empty handle if `quiet`, else "CPOSArray::GetAt subscript failed".
   CPOSObject GetAt(uint32_t index, bool quiet = false) const;
+  // The container GetAt answers, without a handle (and a reference) of its
+  // own: null for an index out of range or an empty slot. Valid while the
+  // array holds it.
+  QEVContainer PeekAt(uint32_t index) const;
 };
 
 #endif  // QEV_POS_CPOS_ARRAY_H_

@@ -40,6 +40,10 @@ bool CPOSDict::IsKindOf(const CPOSObject& object) {
 
 CPOSDict::CPOSDict() : CPOSObject(NewDict()) {}
 
+QEVContainer CPOSDict::Peek(QEVAtom key) const {
+  return g_table.Current().Get(Container(), key);
+}
+
 CPOSObject CPOSDict::Get(QEVAtom key, bool quiet) const {
   QEVContainer value = g_table.Current().Get(Container(), key);
   if (value != nullptr) return CPOSObject(value);

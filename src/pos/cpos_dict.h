@@ -26,6 +26,9 @@ class CPOSDict : public CPOSObject {
   // else "CPOSDict::Get failed".
   CPOSObject Get(QEVAtom key, bool quiet = false) const;
   CPOSObject Get(const char* key, bool quiet = false) const;
+  // The container Get answers, without a handle (and a reference) of its
+  // own: null for an absent key. Valid while the dictionary holds it.
+  QEVContainer Peek(QEVAtom key) const;
 
   // Get, then narrowing with the same `quiet`: empty when quiet and the key
   // is absent or holds another kind.

@@ -49,11 +49,10 @@ bool Dict::IsEqual(const CPOSObject& other) const {
   if (dict.IsEmpty()) return false;
   for (ConstDictIterator entry(tree_); !entry.IsDone(); entry.Next()) {
     const DictNode* node = entry.Current();
-    const CPOSObject theirs = dict.Get(node->key.Atom(), /*quiet=*/true);
-    if (theirs.IsEmpty()) return false;
-    if (!CPOSObject::IsEqual(node->value.Container(), theirs.Container())) {
-      return false;
-    }
+    // Held by their dictionary: the comparison takes its own reference.
+    const QEVContainer theirs = dict.Peek(node->key.Atom());
+    if (theirs == nullptr) return false;
+    if (!CPOSObject::IsEqual(node->value.Container(), theirs)) return false;
   }
   for (CPOSDictIterator key(dict); !key.IsDone(); key.Next()) {
     if (tree_.Find(key.CurKey()) == nullptr) return false;

@@ -5,28 +5,35 @@
 namespace NPOSObjectImpl {
 namespace {
 
-thread_local int t_depth = 0;
-thread_local bool t_limitReached = false;
+// One thread's walk: one look-up of the thread's record per call.
+struct Walk {
+  int depth = 0;
+  bool limitReached = false;
+};
+
+thread_local Walk t_walk;
 
 }  // namespace
 
 const char kNestingTooDeep[] = "Exceeded max nesting depth";
 
 NestingGuard::NestingGuard() {
-  if (t_depth >= kMaxNestingDepth) {
-    t_limitReached = true;
+  Walk& walk = t_walk;
+  if (walk.depth >= kMaxNestingDepth) {
+    walk.limitReached = true;
     ThrowTooDeep();
   }
-  ++t_depth;
+  ++walk.depth;
 }
 
-NestingGuard::~NestingGuard() { --t_depth; }
+NestingGuard::~NestingGuard() { --t_walk.depth; }
 
 void NestingGuard::OnProcedureEntry() {
-  if (t_depth == 0) t_limitReached = false;
+  Walk& walk = t_walk;
+  if (walk.depth == 0) walk.limitReached = false;
 }
 
-bool NestingGuard::LimitReached() { return t_limitReached; }
+bool NestingGuard::LimitReached() { return t_walk.limitReached; }
 
 void NestingGuard::ThrowTooDeep() {
   throw QEV_T_MT::POSException(kNestingTooDeep);

@@ -1,26 +1,20 @@
 #include "runtime/broker.h"
 
 namespace QEV_T_MT {
-namespace {
+namespace broker_record {
 
-QEVBootstrapProcs g_broker;
+QEVBootstrapProcs record;
 
-}  // namespace
-
-QEVBootstrapProcs& Broker() { return g_broker; }
-
-uint32_t UnregisterCounter() {
-  const volatile uint32_t* counter = g_broker.unregisterCounter;
-  return counter != nullptr ? *counter : 0;
-}
+}  // namespace broker_record
 
 void ReportFailureText(const char* message) noexcept {
-  if (g_broker.reportError != nullptr) g_broker.reportError(message);
+  if (broker_record::record.reportError != nullptr)
+    broker_record::record.reportError(message);
 }
 
 void UnregisterInterface(const char* iface) noexcept {
-  if (g_broker.unregisterInterface != nullptr) {
-    g_broker.unregisterInterface(iface);
+  if (broker_record::record.unregisterInterface != nullptr) {
+    broker_record::record.unregisterInterface(iface);
   }
 }
 

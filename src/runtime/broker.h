@@ -22,12 +22,20 @@ struct QEVBootstrapProcs {
   bool strictAcquisition = false;
 };
 
+namespace broker_record {
+// Behind Broker() and UnregisterCounter(); only broker.cpp defines it.
+extern QEVBootstrapProcs record;
+}  // namespace broker_record
+
 // The module-wide record; written only by initialisation and termination.
-QEVBootstrapProcs& Broker();
+inline QEVBootstrapProcs& Broker() { return broker_record::record; }
 
 // The broker's unregister counter (a plain 32-bit load), or 0 before the
 // first bootstrap.
-uint32_t UnregisterCounter();
+inline uint32_t UnregisterCounter() {
+  const volatile uint32_t* counter = broker_record::record.unregisterCounter;
+  return counter != nullptr ? *counter : 0;
+}
 
 // Hands message to QEVReportError; dropped when the broker supplied none.
 void ReportFailureText(const char* message) noexcept;

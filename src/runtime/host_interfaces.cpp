@@ -17,20 +17,28 @@ constexpr QEVProcName kSharedBuffRows[] = {
 constexpr QEVProcName kStreamFactoryRows[] = {
     QEV_STREAM_FACTORY_METHODS(QEV_PROC_NAME_ROW)};
 
-QEVInterfaceCache<std::size(kContainerRows)> g_container(
+}  // namespace
+
+namespace host_tables {
+
+QEVInterfaceCache<QEVContainerProcs::kRowCount> container(
     QEV_CONTAINER_INTERFACE, kContainerRows);
+QEVInterfaceCache<QEVStringProcs::kRowCount> string(QEV_STRING_INTERFACE,
+                                                    kStringRows);
+QEVInterfaceCache<QEVMemoryProcs::kRowCount> memory(QEV_MEMORY_INTERFACE,
+                                                    kMemoryRows);
+int32_t primaryInstanceOffset = 0;
+
+}  // namespace host_tables
+
+namespace {
+
 QEVInterfaceCache<std::size(kErrorRows)> g_error(QEV_ERROR_INTERFACE,
                                                  kErrorRows);
-QEVInterfaceCache<std::size(kStringRows)> g_string(QEV_STRING_INTERFACE,
-                                                   kStringRows);
-QEVInterfaceCache<std::size(kMemoryRows)> g_memory(QEV_MEMORY_INTERFACE,
-                                                   kMemoryRows);
 QEVInterfaceCache<std::size(kSharedBuffRows)> g_sharedBuff(
     QEV_SHARED_BUFF_INTERFACE, kSharedBuffRows);
 QEVInterfaceCache<std::size(kStreamFactoryRows)> g_streamFactory(
     QEV_STREAM_FACTORY_INTERFACE, kStreamFactoryRows);
-
-int32_t g_primaryInstanceOffset = 0;
 
 // Stand-ins that do nothing, each with the type of the slot it fills.
 QEVError QEV_CALL KeepError(QEVError error) { return error; }
@@ -51,18 +59,14 @@ struct LoadTimeStandIns {
   LoadTimeStandIns() {
     g_error.Slots()[QEVErrorProcs::kAddRef] = AsProc(KeepError);
     g_error.Slots()[QEVErrorProcs::kRelease] = AsProc(IgnoreError);
-    g_container.Slots()[QEVContainerProcs::kRelease] = AsProc(IgnoreContainer);
+    host_tables::container.Slots()[QEVContainerProcs::kRelease] =
+        AsProc(IgnoreContainer);
   }
 } g_loadTimeStandIns;
 
 }  // namespace
 
-QEVContainerProcs HostContainer() {
-  return QEVContainerProcs(g_container.Slots());
-}
 QEVErrorProcs HostError() { return QEVErrorProcs(g_error.Slots()); }
-QEVStringProcs HostString() { return QEVStringProcs(g_string.Slots()); }
-QEVMemoryProcs HostMemory() { return QEVMemoryProcs(g_memory.Slots()); }
 
 QEVSharedBuffProcs RequireSharedBuff() {
   return QEVSharedBuffProcs(g_sharedBuff.Require());
@@ -72,27 +76,28 @@ QEVOptionalStreamFactory GetStreamFactory() {
   return QEVOptionalStreamFactory(g_streamFactory.Get());
 }
 
-int32_t PrimaryInstanceOffset() { return g_primaryInstanceOffset; }
-
 bool AcquireHostContainer() {
-  if (g_container.Get() == nullptr) return false;
-  g_primaryInstanceOffset = HostContainer().GetOffsetToPrimaryInstance();
+  if (host_tables::container.Get() == nullptr) return false;
+  host_tables::primaryInstanceOffset =
+      HostContainer().GetOffsetToPrimaryInstance();
   return true;
 }
 
 bool AcquireHostError() { return g_error.Get() != nullptr; }
 
-bool AcquireHostString() { return g_string.Get() != nullptr; }
+bool AcquireHostString() { return host_tables::string.Get() != nullptr; }
 
-void AcquireHostMemory() { g_memory.Require(); }
+void AcquireHostMemory() { host_tables::memory.Require(); }
 
 void SilenceHostReleases() {
   g_error.Slots()[QEVErrorProcs::kAddRef] = AsProc(KeepError);
   g_error.Slots()[QEVErrorProcs::kRelease] = AsProc(IgnoreError);
-  g_container.Slots()[QEVContainerProcs::kRelease] = AsProc(IgnoreContainer);
-  g_string.Slots()[QEVStringProcs::kDeleteStringAtom] = AsProc(IgnoreAtom);
+  host_tables::container.Slots()[QEVContainerProcs::kRelease] =
+      AsProc(IgnoreContainer);
+  host_tables::string.Slots()[QEVStringProcs::kDeleteStringAtom] =
+      AsProc(IgnoreAtom);
   g_sharedBuff.Slots()[QEVSharedBuffProcs::kRelease] = AsProc(IgnoreBuffer);
-  g_memory.Slots()[QEVMemoryProcs::kFree] = AsProc(IgnoreBlock);
+  host_tables::memory.Slots()[QEVMemoryProcs::kFree] = AsProc(IgnoreBlock);
 }
 
 }  // namespace QEV_T_MT

@@ -18,6 +18,7 @@
 #include "qev/shared_buffer.h"
 #include "qev/stream.h"
 #include "qev/string_atom.h"
+#include "runtime/interface_cache.h"
 #include "runtime/proc_table.h"
 
 namespace QEV_T_MT {
@@ -29,15 +30,30 @@ QEV_DEFINE_PROC_VIEW(QEVMemoryProcs, QEV_MEMORY_METHODS)
 QEV_DEFINE_PROC_VIEW(QEVSharedBuffProcs, QEV_SHARED_BUFF_METHODS)
 QEV_DEFINE_PROC_VIEW(QEVStreamFactoryProcs, QEV_STREAM_FACTORY_METHODS)
 
+// The tables and the offset behind the inline accessors below; only
+// host_interfaces.cpp writes them.
+namespace host_tables {
+extern QEVInterfaceCache<QEVContainerProcs::kRowCount> container;
+extern QEVInterfaceCache<QEVStringProcs::kRowCount> string;
+extern QEVInterfaceCache<QEVMemoryProcs::kRowCount> memory;
+extern int32_t primaryInstanceOffset;
+}  // namespace host_tables
+
 // The core tables. Before their first acquisition the slots are null except
 // three that hold a procedure doing nothing (the error interface's AddRef
 // and Release, the container interface's Release); after a process detach
 // six slots do (those three, DeleteStringAtom, the shared buffer's Release
 // and Free), so that late destructors make no call into the host.
-QEVContainerProcs HostContainer();
+inline QEVContainerProcs HostContainer() {
+  return QEVContainerProcs(host_tables::container.Slots());
+}
 QEVErrorProcs HostError();
-QEVStringProcs HostString();
-QEVMemoryProcs HostMemory();
+inline QEVStringProcs HostString() {
+  return QEVStringProcs(host_tables::string.Slots());
+}
+inline QEVMemoryProcs HostMemory() {
+  return QEVMemoryProcs(host_tables::memory.Slots());
+}
 
 // The shared-buffer table, fetched now; raises "Missing Interface" when it
 // cannot be had.
@@ -58,7 +74,9 @@ QEVOptionalStreamFactory GetStreamFactory();
 
 // The byte offset of the primary-instance record inside every container, as
 // the bootstrap read it.
-int32_t PrimaryInstanceOffset();
+inline int32_t PrimaryInstanceOffset() {
+  return host_tables::primaryInstanceOffset;
+}
 
 // The primary-instance record of a non-null container.
 inline const QEVPrimaryInstanceRecord* PrimaryInstanceOf(

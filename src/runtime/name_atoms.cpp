@@ -7,11 +7,15 @@
 #include "runtime/errors.h"
 
 namespace QEV_T_MT {
-namespace {
+namespace name_atoms_record {
 
-QEVNameAtoms* g_nameAtoms = nullptr;
+QEVNameAtoms* current = nullptr;
 
-}  // namespace
+void ThrowNotInitialized() {
+  throw ZORException("the utilities module is not initialized");
+}
+
+}  // namespace name_atoms_record
 
 QEVNameAtoms::QEVNameAtoms()
     : posObjectImpl("POSObjectImpl"),
@@ -25,21 +29,14 @@ QEVNameAtoms::QEVNameAtoms()
       utilsDir("QEVUtilsDir"),
       utilsDirInterface(QEV_UTILS_DIR_INTERFACE) {}
 
-const QEVNameAtoms& NameAtoms() {
-  if (g_nameAtoms == nullptr) {
-    throw ZORException("the utilities module is not initialized");
-  }
-  return *g_nameAtoms;
-}
-
 void CreateNameAtoms() {
   DestroyNameAtoms();
-  g_nameAtoms = new QEVNameAtoms();
+  name_atoms_record::current = new QEVNameAtoms();
 }
 
 void DestroyNameAtoms() noexcept {
-  delete g_nameAtoms;
-  g_nameAtoms = nullptr;
+  delete name_atoms_record::current;
+  name_atoms_record::current = nullptr;
 }
 
 }  // namespace QEV_T_MT

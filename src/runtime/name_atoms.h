@@ -27,9 +27,21 @@ struct QEVNameAtoms : public CQEVClientBase {
   CQEVStringAtom utilsDirInterface;
 };
 
+namespace name_atoms_record {
+// Behind NameAtoms(); only name_atoms.cpp writes it.
+extern QEVNameAtoms* current;
+// Raises the ZORException of NameAtoms() outside an initialisation.
+[[noreturn]] void ThrowNotInitialized();
+}  // namespace name_atoms_record
+
 // The record of the current initialisation. Raises a ZORException when the
 // module is not initialised.
-const QEVNameAtoms& NameAtoms();
+inline const QEVNameAtoms& NameAtoms() {
+  if (name_atoms_record::current == nullptr) {
+    name_atoms_record::ThrowNotInitialized();
+  }
+  return *name_atoms_record::current;
+}
 
 // Makes the record in host memory (std::bad_alloc when memory or an atom
 // cannot be had; then nothing is left behind), and destroys it again.

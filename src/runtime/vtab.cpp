@@ -80,19 +80,9 @@ QEVVTabList::QEVVTabList(uint32_t count) : methodCount(count) {
   lock.SetSpinCount(SpinCountSetter(), kVTabListSpinCount);
 }
 
-QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
-                 QEVVTabFillProc fill) {
+QEVProc* GetVTabLocked(QEVVTabList& list, QEVContainer container,
+                       QEVVTabFillProc fill) {
   const char* signature = SignatureOf(container);
-  // The common case: the same signature as last time, nothing unregistered
-  // since its fill. A counter of 0 (no bootstrap) never matches.
-  QEVVTabGeneric* recent = list.recent.load(std::memory_order_acquire);
-  if (recent != nullptr && recent->key == signature) {
-    const uint32_t counter = UnregisterCounter();
-    if (counter != 0 &&
-        recent->currentAt.load(std::memory_order_acquire) == counter) {
-      return recent->Slots();
-    }
-  }
   qev_platform::LockGuard guard(list.lock);
   QEVVTabGeneric* node = FindNode(list, signature);
   if (node == nullptr) {
@@ -129,12 +119,8 @@ bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,
   return true;
 }
 
-void* FindImplementation(QEVContainer container,
-                         const CQEVStringAtom& implName) {
-  if (container != nullptr && implName.Text() != nullptr) {
-    const QEVPrimaryInstanceRecord* primary = PrimaryInstanceOf(container);
-    if (primary->implName == implName.Text()) return primary->instance;
-  }
+void* FindInstanceThroughBroker(QEVContainer container,
+                                const CQEVStringAtom& implName) {
   void* instance = nullptr;
   ThrowIfError(
       HostContainer().NGetInstance(&instance, container, implName.Atom()));

@@ -21,8 +21,10 @@
 
 #include "platform/lock.h"
 #include "qev/types.h"
+#include "runtime/broker.h"
 #include "runtime/client_base.h"
 #include "runtime/double_linked_list.h"
+#include "runtime/host_interfaces.h"
 #include "runtime/proc_table.h"
 #include "runtime/string_atom.h"
 
@@ -95,8 +97,11 @@ using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProc* slots);
 // or one without signature text. The slots belong to the node: they stay
 // valid until termination and see refills at once. Without the lock when the
 // list's most recent node is current for the container's signature.
-QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
-                 QEVVTabFillProc fill);
+inline QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
+                        QEVVTabFillProc fill);
+// GetVTab's locked path: everything but the answer from the recent node.
+QEVProc* GetVTabLocked(QEVVTabList& list, QEVContainer container,
+                       QEVVTabFillProc fill);
 
 // The common body of fill procedures: for each row, in order, GetMethod with
 // atoms of its names; raises a GetMethod error, answers false at the first
@@ -110,8 +115,38 @@ bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,
 // The module's object held in container under implName (one of NameAtoms()):
 // the primary instance when its implementation-name text is implName's,
 // otherwise what NGetInstance finds, whose error is raised.
-void* FindImplementation(QEVContainer container,
-                         const CQEVStringAtom& implName);
+inline void* FindImplementation(QEVContainer container,
+                                const CQEVStringAtom& implName);
+// FindImplementation's way through NGetInstance.
+void* FindInstanceThroughBroker(QEVContainer container,
+                                const CQEVStringAtom& implName);
+
+inline QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
+                        QEVVTabFillProc fill) {
+  // The common case: the same signature as last time, nothing unregistered
+  // since its fill. A counter of 0 (no bootstrap) never matches.
+  if (container != nullptr) {
+    QEVVTabGeneric* recent = list.recent.load(std::memory_order_acquire);
+    if (recent != nullptr &&
+        recent->key == PrimaryInstanceOf(container)->signature) {
+      const uint32_t counter = UnregisterCounter();
+      if (counter != 0 &&
+          recent->currentAt.load(std::memory_order_acquire) == counter) {
+        return recent->Slots();
+      }
+    }
+  }
+  return GetVTabLocked(list, container, fill);
+}
+
+inline void* FindImplementation(QEVContainer container,
+                                const CQEVStringAtom& implName) {
+  if (container != nullptr && implName.Text() != nullptr) {
+    const QEVPrimaryInstanceRecord* primary = PrimaryInstanceOf(container);
+    if (primary->implName == implName.Text()) return primary->instance;
+  }
+  return FindInstanceThroughBroker(container, implName);
+}
 
 }  // namespace QEV_T_MT
 
