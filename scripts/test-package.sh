@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the project into a scratch prefix and builds programs against the
+# installed package, once through find_package(qevutils) and once through
+# pkg-config, then runs them.
+#   QEV_PACKAGE_DIR  work folder (default: build-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+QEV_EXTRA_PACKAGES="pkg-config" bash scripts/deps.sh
+dir=${QEV_PACKAGE_DIR:-build-package}
+prefix=$PWD/$dir/prefix
+rm -rf "$prefix" "$dir/consumer"
+cmake -S . -B "$dir/project" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQEV_BUILD_TESTS=OFF -DQEV_WERROR="${QEV_WERROR:-OFF}" \
+  -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --build "$dir/project" -j "$(nproc)"
+cmake --install "$dir/project"
+
+# find_package
+cmake -S tests/package -B "$dir/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$dir/consumer" -j "$(nproc)"
+ctest --test-dir "$dir/consumer" --output-on-failure
+
+# pkg-config
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+module=$(pkg-config --variable=module qevutils)
+# shellcheck disable=SC2046
+c++ -std=c++17 -O1 -o "$dir/consumer/round-trip-pc" examples/round_trip.cpp \
+  $(pkg-config --cflags --libs qevutils)
+"$dir/consumer/round-trip-pc" "$module" examples/settings.txt \
+  examples/settings_schema.txt Settings name >/dev/null
+echo "installed package: find_package and pkg-config builds pass"
