@@ -189,13 +189,25 @@ class FixedDigits {
         if (--exponent_ < -4) return;
       }
     }
-    if (sizeof(Word) == sizeof(uint64_t) && k <= 57) {
-      while (count_ <= kDigits - 2 && fraction != 0) {
-        fraction *= 100;
-        const char* pair = kDigitPairs + 2 * static_cast<int>(fraction >> k);
-        fraction &= mask;
-        digits_[count_++] = pair[0];
-        digits_[count_++] = pair[1];
+    if (sizeof(Word) == sizeof(uint64_t) && k <= 63) {
+      // Eight digits a step; the digits beyond the 32nd and what is left of
+      // the fraction then decide the rounding together.
+      while (count_ < kDigits && fraction != 0) {
+        const unsigned __int128 product =
+            static_cast<unsigned __int128>(fraction) * 100000000u;
+        PutEightDigits(static_cast<uint32_t>(product >> k), digits_ + count_);
+        fraction = static_cast<uint64_t>(product) & mask;
+        count_ += 8;
+      }
+      if (count_ > kDigits) {
+        const char* tail = digits_ + kDigits;
+        const char* const end = digits_ + count_;
+        count_ = kDigits;
+        if (*tail < '5') return;
+        bool above = *tail > '5' || fraction != 0;
+        while (!above && ++tail != end) above = *tail != '0';
+        if (above || ((digits_[kDigits - 1] - '0') & 1)) RoundUp();
+        return;
       }
     }
     while (count_ < kDigits && fraction != 0) {
@@ -209,6 +221,16 @@ class FixedDigits {
         (fraction == half && ((digits_[kDigits - 1] - '0') & 1))) {
       RoundUp();
     }
+  }
+
+  // The eight digits of `value` (below 100,000,000), leading zeros included.
+  static void PutEightDigits(uint32_t value, char* out) {
+    const uint32_t high = value / 10000;
+    const uint32_t low = value % 10000;
+    std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
   }
 
   void RoundUp() {
@@ -240,7 +262,9 @@ class FixedDigits {
       *out++ = '.';
       for (int i = -1; i > exponent_; --i) *out++ = '0';
     }
-    std::memcpy(out, digits_ + index, static_cast<size_t>(last - index));
+    // A copy of fixed size, of which the digits up to `last` count; the
+    // text buffer has room for it.
+    std::memcpy(out, digits_ + index, kDigits);
     return out + (last - index);
   }
 
@@ -251,12 +275,18 @@ class FixedDigits {
       "76777879"
       "8081828384858687888990919293949596979899";
 
-  char digits_[kDigits];
+  // Room for the digits of a last step of eight beyond the 32nd digit, and
+  // for Write's copy of fixed size from any digit of the whole part.
+  char digits_[2 * kDigits];
   int count_ = 0;
   int exponent_ = 0;  // the decimal exponent of the first digit
 };
 
 }  // namespace
+
+// FixedDigits writes at most a sign, 17 whole digits and a point, then a
+// copy of 32 digits.
+static_assert(kNumberTextCapacity >= 1 + 17 + 1 + 32, "room for FixedDigits");
 
 size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
   if (value == 0) {
