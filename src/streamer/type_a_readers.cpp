@@ -243,7 +243,7 @@ void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
     if (element.IsEmpty()) break;
     // Append reports its failure through the broker and answers nothing;
     // an element that did not arrive fails the whole read.
-    array.Append(element);
+    array.Append(std::move(element));
     if (array.Count() != count) {
       throw QEV_T_MT::POSException("CPOSArray::Append failed");
     }
@@ -275,7 +275,7 @@ void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
     if (value.IsEmpty()) {
       throw QEV_T_MT::POSException("missing dictionary value");
     }
-    dict.Put(key_text ? key_text->Get() : key_object->Get(), value);
+    dict.Put(key_text ? key_text->Get() : key_object->Get(), std::move(value));
   }
   *result = std::move(dict);
 }
