@@ -1,9 +1,11 @@
 #include "streamer/ichar_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/errors.h"
 #include "streamer/text_chars.h"
+#include "streamer/word_scan.h"
 
 namespace NPOSStreamerImpl {
 ICharStream::ICharStream(const QEV_T_MT::CQEVPositionableStream& stream)
@@ -51,31 +53,78 @@ char ICharStream::Unescape() {
 
 size_t ICharStream::GetChars(char* text, size_t capacity, bool* closed) {
   const uint8_t* const table = context_->read_as;
+  const uint16_t* const unescaped = context_->unescaped;
+  const uint8_t closing = static_cast<uint8_t>(context_->closing);
   size_t stored = 0;
   while (stored < capacity) {
     if (count_ == 0) Refill();
-    // A run of characters taken as they are, within the buffer.
+    // Characters from the buffer, while room for them is left: every byte
+    // consumed gives at most one character, so `stored` stays below the
+    // capacity while `next` is below `end`.
     const uint8_t* const first = buffer_ + position_;
+    const uint8_t* const unread_end = first + count_;
     const uint8_t* const end =
         first + std::min<size_t>(count_, capacity - stored);
     const uint8_t* next = first;
-    while (next != end && table[*next] == kReadAsIs) {
-      text[stored++] = static_cast<char>(*next++);
+    while (next < end) {
+      const uint8_t byte = *next;
+      switch (table[byte]) {
+        case kReadAsIs:
+          // Whole words while no byte of one may be a control byte
+          // (whitespace other than the space among them), a backslash or
+          // the closing character. A space reads as itself unless it closes.
+          if (kWordScan && end - next >= 8) {
+            const uint64_t word = LoadWord(next);
+            const uint64_t flags = BytesBelow(word, 0x20) |
+                                   BytesEqual(word, '\\') |
+                                   BytesEqual(word, closing);
+            std::memcpy(text + stored, &word, sizeof(word));
+            const size_t run = flags == 0 ? sizeof(word) : FirstFlagged(flags);
+            stored += run;
+            next += run;
+            if (run != 0) continue;
+          }
+          text[stored++] = static_cast<char>(byte);
+          ++next;
+          continue;
+        case kReadSpace:
+          text[stored++] = ' ';
+          ++next;
+          continue;
+        case kReadClosing:
+          ++next;
+          Skip(static_cast<uint32_t>(next - first));
+          *closed = true;
+          return stored;
+        default:
+          ++next;
+          break;
+      }
+      // An escape, decoded in place when its bytes are in the buffer.
+      if (unread_end - next >= 3) {
+        const uint8_t b = next[0];
+        if (IsDecimalDigit(static_cast<char>(b))) {
+          // Conversion to an unsigned type is taken modulo 256.
+          text[stored++] = static_cast<char>(static_cast<unsigned char>(
+              (b - '0') * 64 + (next[1] - '0') * 8 + (next[2] - '0')));
+          next += 3;
+          continue;
+        }
+        if (unescaped[b] == 0) {
+          Skip(static_cast<uint32_t>(next + 1 - first));  // as getChar would
+          throw QEV_T_MT::POSException("Unexpected escape sequence");
+        }
+        text[stored++] = static_cast<char>(unescaped[b] - 1);
+        next += 1;
+        continue;
+      }
+      // Near the end of the buffer: byte by byte, which may refill it.
+      Skip(static_cast<uint32_t>(next - first));
+      text[stored++] = Unescape();
+      next = nullptr;
+      break;
     }
-    Skip(static_cast<uint32_t>(next - first));
-    if (next == end) continue;
-    Skip(1);
-    switch (table[*next]) {
-      case kReadSpace:
-        text[stored++] = ' ';
-        break;
-      case kReadEscape:
-        text[stored++] = Unescape();
-        break;
-      default:
-        *closed = true;
-        return stored;
-    }
+    if (next != nullptr) Skip(static_cast<uint32_t>(next - first));
   }
   *closed = false;
   return stored;

@@ -3,7 +3,30 @@
 #include <algorithm>
 #include <cstring>
 
+#include "streamer/word_scan.h"
+
 namespace NPOSStreamerImpl {
+namespace {
+
+// The octal escape of every byte: a backslash and three octal digits.
+struct OctalEscapes {
+  char texts[256][4];
+};
+
+constexpr OctalEscapes MakeOctalEscapes() {
+  OctalEscapes escapes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    escapes.texts[byte][0] = '\\';
+    escapes.texts[byte][1] = static_cast<char>('0' + (byte >> 6));
+    escapes.texts[byte][2] = static_cast<char>('0' + ((byte >> 3) & 7));
+    escapes.texts[byte][3] = static_cast<char>('0' + (byte & 7));
+  }
+  return escapes;
+}
+
+constexpr OctalEscapes kOctalEscapes = MakeOctalEscapes();
+
+}  // namespace
 
 OCharStream::OCharStream(const QEV_T_MT::CQEVPositionableStream& stream)
     : CharStream(stream) {}
@@ -27,13 +50,28 @@ void OCharStream::putChar(char c) {
 }
 
 void OCharStream::PutEscapeOf(unsigned char byte, uint8_t how) {
-  putRawChar('\\');
+  if (capacity_ - count_ < 4) {
+    // Near the end of the buffer: byte by byte, which may flush it.
+    putRawChar('\\');
+    if (how == kWriteOctal) {
+      putRawChar(static_cast<char>('0' + (byte >> 6)));
+      putRawChar(static_cast<char>('0' + ((byte >> 3) & 7)));
+      putRawChar(static_cast<char>('0' + (byte & 7)));
+    } else {
+      putRawChar(static_cast<char>(how));
+    }
+    return;
+  }
+  uint8_t* out = buffer_ + count_;
+  out[0] = '\\';
   if (how == kWriteOctal) {
-    putRawChar(static_cast<char>('0' + (byte >> 6)));
-    putRawChar(static_cast<char>('0' + ((byte >> 3) & 7)));
-    putRawChar(static_cast<char>('0' + (byte & 7)));
+    out[1] = static_cast<uint8_t>('0' + (byte >> 6));
+    out[2] = static_cast<uint8_t>('0' + ((byte >> 3) & 7));
+    out[3] = static_cast<uint8_t>('0' + (byte & 7));
+    count_ += 4;
   } else {
-    putRawChar(static_cast<char>(how));
+    out[1] = how;
+    count_ += 2;
   }
 }
 
@@ -51,45 +89,55 @@ void OCharStream::PutRaw(const char* bytes, size_t length) {
 
 void OCharStream::PutEscaped(const char* bytes, size_t length) {
   const uint8_t* const table = context_->write_as;
+  const uint8_t escape = static_cast<uint8_t>(context_->printable_escape);
   const unsigned char* next = reinterpret_cast<const unsigned char*>(bytes);
   const unsigned char* const end = next + length;
   while (next != end) {
-    uint8_t how = table[*next];
-    if (how != kWriteAsIs) {
-      PutEscapeOf(*next++, how);
-      continue;
-    }
-    // A run of bytes written as they are, up to the end of the buffer.
     if (count_ == capacity_) Flush();
+    // Bytes and escapes straight into the buffer while they fit: whole
+    // words while no byte of one may need an escape, else byte by byte.
     uint8_t* out = buffer_ + count_;
-    uint8_t* const out_end =
-        out + std::min<size_t>(capacity_ - count_, end - next);
-    do {
-      *out++ = *next++;
-    } while (out != out_end && table[*next] == kWriteAsIs);
+    uint8_t* const out_end = buffer_ + capacity_;
+    while (next != end) {
+      const uint8_t how = table[*next];
+      if (how == kWriteAsIs) {
+        if (kWordScan && out_end - out >= 8 && end - next >= 8) {
+          const uint64_t word = LoadWord(next);
+          const uint64_t flags = BytesBelow(word, 0x20) | BytesFrom7F(word) |
+                                 BytesEqual(word, '\\') |
+                                 BytesEqual(word, escape);
+          std::memcpy(out, &word, sizeof(word));
+          const size_t run = flags == 0 ? sizeof(word) : FirstFlagged(flags);
+          out += run;
+          next += run;
+          if (run != 0) continue;  // else a byte that needs nothing after all
+        }
+        if (out == out_end) break;
+        *out++ = *next++;
+      } else if (out_end - out < 4) {
+        break;
+      } else if (how == kWriteOctal) {
+        std::memcpy(out, kOctalEscapes.texts[*next++], 4);
+        out += 4;
+      } else {
+        out[0] = '\\';
+        out[1] = how;
+        out += 2;
+        ++next;
+      }
+    }
     count_ = static_cast<uint32_t>(out - buffer_);
+    // An escape near the end of the buffer goes byte by byte, which may
+    // flush it.
+    if (next != end && count_ != capacity_) {
+      const uint8_t how = table[*next];
+      PutEscapeOf(*next++, how);
+    }
   }
 }
 
 void OCharStream::PutEscapedText(const char* text) {
-  const uint8_t* const table = context_->write_as;
-  const unsigned char* next = reinterpret_cast<const unsigned char*>(text);
-  for (;;) {
-    // The terminator is a control byte, so it is never written as it is.
-    uint8_t how = table[*next];
-    if (how != kWriteAsIs) {
-      if (*next == '\0') return;
-      PutEscapeOf(*next++, how);
-      continue;
-    }
-    if (count_ == capacity_) Flush();
-    uint8_t* out = buffer_ + count_;
-    uint8_t* const out_end = buffer_ + capacity_;
-    do {
-      *out++ = *next++;
-    } while (out != out_end && table[*next] == kWriteAsIs);
-    count_ = static_cast<uint32_t>(out - buffer_);
-  }
+  PutEscaped(text, std::strlen(text));
 }
 
 // A failed write is not retried: the pending bytes are dropped first.

@@ -25,7 +25,7 @@ constexpr bool NeedsOctalEscape(unsigned char byte) {
 template <size_t N>
 constexpr StreamingParams MakeParams(char opening, char closing,
                                      const EscapePair (&escapes)[N]) {
-  StreamingParams params{opening, closing, escapes, N, true, {}, {}, {}};
+  StreamingParams params{opening, closing, escapes, N, true, {}, {}, {}, '\\'};
   for (int byte = 0; byte < 256; ++byte) {
     const char c = static_cast<char>(byte);
     params.write_as[byte] = NeedsOctalEscape(static_cast<unsigned char>(byte))
@@ -46,6 +46,11 @@ constexpr StreamingParams MakeParams(char opening, char closing,
     }
     const unsigned char letter = static_cast<unsigned char>(escapes[i].letter);
     if (params.unescaped[letter] == 0) params.unescaped[letter] = byte + 1;
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      // A second one would slip past the word tests of the char streams.
+      if (params.printable_escape != '\\') throw "one printable escape only";
+      params.printable_escape = escapes[i].byte;
+    }
   }
   return params;
 }

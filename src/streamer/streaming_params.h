@@ -41,6 +41,11 @@ struct StreamingParams {
   uint8_t read_as[256];   // ReadAs
   // For each escape letter the byte it stands for plus one, 0 for none.
   uint16_t unescaped[256];
+  // The one byte from the printable range other than the backslash that
+  // the writer escapes with a letter, or the backslash when there is none:
+  // with control bytes, bytes from 0x7F and the backslash, the bytes that a
+  // word test must find.
+  char printable_escape;
 
   // The letter that escapes `byte`, or false when the table has none.
   bool FindLetterFor(char byte, char* letter) const;

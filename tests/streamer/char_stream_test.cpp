@@ -189,8 +189,10 @@ TEST_F(CharStreamTest, StringsAndEscapesAcrossBlockBoundaries) {
     texts.push_back(std::string(size - 2, 'x'));
   }
   // A two-byte, and a four-byte, escape starting at every offset from 508
-  // to 513, followed by more text or by the closing quote.
-  for (const char* special : {"\t", "\"", "\\", "\x01", "\xe9"}) {
+  // to 513, followed by more text or by the closing quote; and UTF-8
+  // characters of two to four bytes, whose escapes follow one another.
+  for (const char* special : {"\t", "\"", "\\", "\x01", "\xe9", "\xc3\xa9",
+                              "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\\\"\n"}) {
     for (size_t offset = 508; offset <= 513; ++offset) {
       std::string before(offset - 1, 'a');  // after the opening quote
       texts.push_back(before + special + std::string(600, 'b'));
@@ -213,6 +215,21 @@ TEST_F(CharStreamTest, StringsAndEscapesAcrossBlockBoundaries) {
     EXPECT_EQ(CPOSString(object).Get(), text) << body.size();
     EXPECT_EQ(input.reads, BodyReads(body.size())) << body.size();
     EXPECT_EQ(input.position, sizeof(kHeader) - 1 + body.size());
+
+    // The same text stored unescaped where the format allows it: UTF-8 and
+    // whitespace as they are (whitespace reads as a space).
+    if (text.find_first_of("\"\\") != std::string::npos) continue;
+    std::string read = text;
+    for (char& c : read) {
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    }
+    RecordingStream raw;
+    raw.data = kHeader + ("\"" + text + "\"") + "next";
+    object = Deserialize(StreamOver(&raw));
+    ASSERT_FALSE(object.IsEmpty()) << TakeLastReport();
+    EXPECT_EQ(CPOSString(object).Get(), read) << text.size();
+    EXPECT_EQ(raw.reads, BodyReads(text.size() + 2)) << text.size();
+    EXPECT_EQ(raw.position, raw.data.size() - 4);
   }
 }
 
@@ -241,6 +258,40 @@ TEST_F(CharStreamTest, AFullBufferIsWrittenWhenTheNextByteComes) {
               pad == 506 ? "disk full" : "Cannot determine writing params")
         << pad;
     EXPECT_EQ(recording.writes.size(), 3u) << pad;
+  }
+}
+
+// Every byte value at every offset within the first words of a string's
+// content, written and read back, and read raw (unescaped) where the format
+// allows it: the char streams move runs of bytes a word at a time.
+TEST_F(CharStreamTest, EveryByteAtEveryOffsetOfARun) {
+  for (int byte = 1; byte < 256; ++byte) {
+    for (size_t offset = 0; offset < 18; ++offset) {
+      const std::string text = std::string(offset, 'a') +
+                               static_cast<char>(byte) + std::string(20, 'z');
+      const std::string body = "\"" + EscapedStringContent(text) + "\"";
+      ASSERT_EQ(WriteBody(Str(text.c_str())), body) << byte << " " << offset;
+      CPOSObject object = Read(kHeader + body);
+      ASSERT_FALSE(object.IsEmpty()) << TakeLastReport();
+      ASSERT_EQ(CPOSString(object).Get(), text) << byte << " " << offset;
+      if (byte == '"' || byte == '\\') continue;
+      // Unescaped, whitespace reads as a space and anything else as itself.
+      std::string read = text;
+      if (byte == '\t' || byte == '\n' || byte == '\r') read[offset] = ' ';
+      object = Read(kHeader + ("\"" + text + "\""));
+      ASSERT_FALSE(object.IsEmpty()) << TakeLastReport();
+      ASSERT_EQ(CPOSString(object).Get(), read) << byte << " " << offset;
+    }
+  }
+  // Layout bytes and closing characters in other contexts, where a word test
+  // flags bytes that need nothing: a number ends at any whitespace.
+  for (size_t offset = 1; offset < 18; ++offset) {
+    for (char end : {' ', '\t', '\n', '\r'}) {
+      const std::string digits(offset, '7');
+      CPOSObject number = Read(kHeader + ("#" + digits + end + "tail"));
+      ASSERT_FALSE(number.IsEmpty()) << TakeLastReport();
+      EXPECT_EQ(CPOSNumber(number).Get(), std::stod(digits)) << offset;
+    }
   }
 }
 
