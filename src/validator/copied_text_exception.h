@@ -13,7 +13,8 @@ class CopiedTextException : public QEV_T_MT::ZORException {
  public:
   explicit CopiedTextException(const char* text) noexcept
       : ZORException(text_) {
-    const size_t length = strnlen(text, sizeof text_ - 1);
+    size_t length = 0;
+    while (length < sizeof text_ - 1 && text[length] != '\0') ++length;
     std::memcpy(text_, text, length);
     text_[length] = '\0';
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/errors.h"
+#include "validator/copied_text_exception.h"
 #include "validator/validator_messages.h"
 
 namespace NPOSValidatorImpl {
@@ -14,6 +15,12 @@ namespace {
 }
 
 }  // namespace
+
+void ThrowFormatted(const char* format, std::initializer_list<FormatArg> args) {
+  char text[kMessageBufferSize];
+  if (!FormatBounded(text, sizeof text, format, args)) ThrowOverwrote();
+  throw CopiedTextException(text);
+}
 
 void MessageList::Add(const char* text, size_t length) {
   starts_.push_back(texts_.size());

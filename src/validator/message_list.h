@@ -18,6 +18,13 @@ namespace NPOSValidatorImpl {
 // Longest text of a message, its terminating zero included.
 constexpr uint32_t kMessageBufferSize = 1024;
 
+// Raises `format` formatted with `args` as a failure (CopiedTextException),
+// or "FormatIntoPOSString overwrote buffer" when the text does not fit a
+// message buffer. The text is made in this call's frame, not in its
+// caller's.
+[[noreturn]] void ThrowFormatted(const char* format,
+                                 std::initializer_list<FormatArg> args);
+
 // Messages in the order they were added. Not thread-safe; a list belongs to
 // the check that made it.
 class MessageList {

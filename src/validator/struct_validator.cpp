@@ -14,7 +14,6 @@
 #include "runtime/name_atoms.h"
 #include "runtime/shared_buffer_ref.h"
 #include "runtime/vtab.h"
-#include "validator/copied_text_exception.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
 #include "validator/validation_run.h"
@@ -38,16 +37,6 @@ Bound ReadBound(const CPOSDict& definition, const CQEVStringAtom& keyword) {
   CPOSNumber number = definition.GetNumber(keyword.Atom(), /*quiet=*/true);
   if (number.IsEmpty()) return Bound{};
   return Bound{true, number.Get()};
-}
-
-// Raises the failure of a definition without a category; the text is
-// formatted here, out of the recursive frames of the checks.
-[[noreturn]] __attribute__((noinline)) void ThrowNoCategory(const char* name) {
-  char text[kMessageBufferSize];
-  if (!FormatBounded(text, sizeof text, texts::kNoCategory, {name})) {
-    throw QEV_T_MT::ZORException(texts::kOverwroteBuffer);
-  }
-  throw CopiedTextException(text);
 }
 
 // The property object held in `container` when it is one of this module's,
@@ -308,7 +297,8 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
                                       const CPOSDict& definition) {
   CPOSString categoryText =
       definition.GetString(words_.category.Atom(), /*quiet=*/true);
-  if (categoryText.IsEmpty()) ThrowNoCategory(info.name.Text());
+  if (categoryText.IsEmpty())
+    ThrowFormatted(texts::kNoCategory, {info.name.Text()});
   // String objects hold interned texts, so the category's text is the text
   // of a word exactly when it is that word.
   const char* category = categoryText.Get();

@@ -269,4 +269,42 @@ TEST_F(ScalarChecksTest, AMessageOf1024CharactersEndsTheValidation) {
   }
 }
 
+// Type names in messages and failures: a text of 1,023 characters is shown,
+// one more fails the validation.
+TEST_F(ScalarChecksTest, LongTypeNamesAtTheMessageLimit) {
+  // "Schema not applicable, no definition for " is 41 characters.
+  for (size_t length : {982u, 983u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    Outcome outcome =
+        Validate(NewValidator(Parse("<>")), Parse("1"), name.c_str());
+    EXPECT_EQ(outcome.result, 0);
+    if (length == 982) {
+      EXPECT_MESSAGES(outcome,
+                      "Schema not applicable, no definition for " + name);
+      EXPECT_TRUE(outcome.reports.empty());
+    } else {
+      EXPECT_MESSAGES(outcome);
+      EXPECT_EQ(outcome.reports, std::vector<std::string>{
+                                     "FormatIntoPOSString overwrote buffer"});
+    }
+  }
+  // "Malformed schema definition for " and ", no category": 45 characters.
+  for (size_t length : {978u, 979u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'm');
+    QEVContainer schema = Parse("<>");
+    Put(schema, name, Parse("< min 1 >"));
+    Outcome outcome = Validate(NewValidator(schema), Parse("1"), name.c_str());
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_MESSAGES(outcome);
+    EXPECT_EQ(
+        outcome.reports,
+        std::vector<std::string>{
+            length == 978
+                ? "Malformed schema definition for " + name + ", no category"
+                : std::string("FormatIntoPOSString overwrote buffer")});
+  }
+}
+
 }  // namespace
