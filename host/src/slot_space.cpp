@@ -50,6 +50,7 @@ std::atomic<uint64_t> g_generation{1};
 thread_local ThreadSlots* t_slots = nullptr;
 
 struct ThreadEnd {
+  bool armed = false;
   ~ThreadEnd() {
     if (t_slots == nullptr) return;
     {
@@ -86,7 +87,7 @@ ThreadSlots* ListsFor(const SlotSpace* space, int id) {
   if (t == nullptr) {
     t = new (std::nothrow) ThreadSlots;
     if (t == nullptr) return nullptr;
-    (void)&t_end;  // registers the thread's end
+    t_end.armed = true;  // makes the thread's end give the lists back
     t_slots = t;
   }
   t->AdoptLocked();
