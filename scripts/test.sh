@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite.
 #   QEV_SANITIZE=ON  build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   QEV_TSAN=ON      build with ThreadSanitizer (its own folder, build-tsan)
 #   QEV_WERROR=ON    treat warnings as errors
 #   QEV_BUILD_DIR    build folder (default: build, or build-sanitize)
 set -euo pipefail
@@ -8,9 +9,12 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 sanitize=${QEV_SANITIZE:-OFF}
 werror=${QEV_WERROR:-OFF}
+tsan=${QEV_TSAN:-OFF}
 default_dir=build
 [ "$sanitize" = ON ] && default_dir=build-sanitize
+[ "$tsan" = ON ] && default_dir=build-tsan
 dir=${QEV_BUILD_DIR:-$default_dir}
-cmake -S . -B "$dir" -G Ninja -DQEV_SANITIZE="$sanitize" -DQEV_WERROR="$werror"
+cmake -S . -B "$dir" -G Ninja -DQEV_SANITIZE="$sanitize" -DQEV_WERROR="$werror" \
+  -DQEV_TSAN="$tsan"
 cmake --build "$dir" -j "$(nproc)"
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure

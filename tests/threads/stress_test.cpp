@@ -1,0 +1,344 @@
+// Many threads using the module at once through the published procedures, as
+// a host's threads do: each builds, clones, compares, writes, reads back,
+// validates and walks objects of its own, and all of them read one shared
+// dictionary and use one shared streamer and one shared validator. The module
+// is loaded from its file, so its caches start empty and the threads' first
+// calls race to fill them. On both broker modes. The ThreadSanitizer build
+// (QEV_TSAN=ON) runs this suite to prove the absence of data races; in the
+// other builds it checks that every thread gets the right answers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qev/qev.h"
+#include "qevhost/handles.h"
+#include "qevhost/module.h"
+#include "support/host_test.h"
+#include "support/proc_table.h"
+
+namespace {
+
+QEV_TEST_PROC_TABLE(Statics, POS_OBJECT_STATICS, POS_OBJECT_STATICS_METHODS);
+QEV_TEST_PROC_TABLE(Numbers, POS_NUMBER_INTERFACE, POS_NUMBER_METHODS);
+QEV_TEST_PROC_TABLE(Strings, POS_STRING_INTERFACE, POS_STRING_METHODS);
+QEV_TEST_PROC_TABLE(Unicode, POS_UNICODE_STRING_INTERFACE,
+                    POS_UNICODE_STRING_METHODS);
+QEV_TEST_PROC_TABLE(BinData, POS_BIN_DATA_INTERFACE, POS_BIN_DATA_METHODS);
+QEV_TEST_PROC_TABLE(RawPointers, POS_RAW_POINTER_INTERFACE,
+                    POS_RAW_POINTER_METHODS);
+QEV_TEST_PROC_TABLE(Arrays, POS_ARRAY_INTERFACE, POS_ARRAY_METHODS);
+QEV_TEST_PROC_TABLE(Dicts, POS_DICT_INTERFACE, POS_DICT_METHODS);
+QEV_TEST_PROC_TABLE(Iterators, POS_DICT_ITERATOR_INTERFACE,
+                    POS_DICT_ITERATOR_METHODS);
+QEV_TEST_PROC_TABLE(Streamers, POS_STREAMER_INTERFACE, POS_STREAMER_METHODS);
+QEV_TEST_PROC_TABLE(Validators, POS_VALIDATOR_INTERFACE, POS_VALIDATOR_METHODS);
+QEV_TEST_PROC_TABLE(StructValidators, POS_STRUCT_VALIDATOR_INTERFACE,
+                    POS_STRUCT_VALIDATOR_METHODS);
+QEV_TEST_PROC_TABLE(Dirs, QEV_UTILS_DIR_INTERFACE, QEV_UTILS_DIR_METHODS);
+
+// Every published table, found through the broker as a host finds them.
+struct Procs {
+  explicit Procs(const qevhost::Broker& broker)
+      : statics(broker),
+        numbers(broker),
+        strings(broker),
+        unicode(broker),
+        bin_data(broker),
+        raw_pointers(broker),
+        arrays(broker),
+        dicts(broker),
+        iterators(broker),
+        streamers(broker),
+        validators(broker),
+        struct_validators(broker),
+        dirs(broker) {}
+
+  bool complete() const {
+    return statics.complete() && numbers.complete() && strings.complete() &&
+           unicode.complete() && bin_data.complete() &&
+           raw_pointers.complete() && arrays.complete() && dicts.complete() &&
+           iterators.complete() && streamers.complete() &&
+           validators.complete() && struct_validators.complete() &&
+           dirs.complete();
+  }
+
+  Statics statics;
+  Numbers numbers;
+  Strings strings;
+  Unicode unicode;
+  BinData bin_data;
+  RawPointers raw_pointers;
+  Arrays arrays;
+  Dicts dicts;
+  Iterators iterators;
+  Streamers streamers;
+  Validators validators;
+  StructValidators struct_validators;
+  Dirs dirs;
+};
+
+constexpr int kThreads = 8;
+
+constexpr const char kSchema[] =
+    "< Record < category dict required < id Id name string values Values "
+    "nested Nested > optional < label unicodestring extra any > >"
+    "  Id < category int min 0 >"
+    "  Values < category array membertype real minlen 1 >"
+    "  Nested < category dict required < deep Deep > optional < k string > >"
+    "  Deep < category array membertype string minlen 1 > >";
+
+// The shared dictionary: valid as a Record, with paths of every depth.
+constexpr const char kShared[] =
+    "< id 7 name (shared dictionary) values [ 1 2.5 -30 0.125 ] "
+    "label `005100450056` nested < deep [ a b (c d) ] k K > "
+    "extra < x [ 10 < y 11 > ] > >";
+
+constexpr int kSharedKeys = 6;  // id name values label nested extra
+
+// Releases a container when the scope ends.
+using Ref = qevhost::ContainerRef;
+
+// Counts the validation messages of the calling thread.
+thread_local int t_messages = 0;
+void QEV_CALL CountMessage(const char*) { ++t_messages; }
+
+POSObjectIsEqualProc IsEqualOf(QEVContainer object) {
+  return reinterpret_cast<POSObjectIsEqualProc>(
+      qevhost::GetMethod(object, "IsEqual", "POSObjectIsEqualProc"));
+}
+
+POSObjectCloneProc CloneOf(QEVContainer object) {
+  return reinterpret_cast<POSObjectCloneProc>(
+      qevhost::GetMethod(object, "Clone", "POSObjectCloneProc"));
+}
+
+bool Equal(QEVContainer a, QEVContainer b) {
+  POSObjectIsEqualProc is_equal = IsEqualOf(a);
+  return is_equal != nullptr && is_equal(a, b) == 1;
+}
+
+// Counts the checks of all threads that failed, and the line of one.
+struct Tally {
+  std::atomic<int> count{0};
+  std::atomic<int> line{0};
+};
+#define check(ok)                     \
+  do {                                \
+    if (!(ok)) {                      \
+      wrong.count.fetch_add(1);       \
+      wrong.line.store(__LINE__);     \
+    }                                 \
+  } while (false)
+
+// Starts `count` threads running body(index) at once and joins them.
+template <class Body>
+void RunTogether(int count, Body body) {
+  std::atomic<int> waiting{count};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < count; ++t) {
+    threads.emplace_back([&, t] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      body(t);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+class ThreadStressTest
+    : public HostTest,
+      public ::testing::WithParamInterface<qevhost::BrokerMode> {
+ protected:
+  ThreadStressTest() : HostTest(GetParam()) {}
+
+  void SetUp() override {
+    HostTest::SetUp();
+    ASSERT_TRUE(module_.Load(QEV_MODULE_FILE)) << module_.error();
+    ASSERT_TRUE(module_.Initialize(broker())) << module_.error();
+  }
+
+  void TearDown() override {
+    module_.Terminate();
+    for (const std::string& report : broker().reports()) {
+      ADD_FAILURE() << "reported: " << report;
+    }
+    HostTest::TearDown();
+  }
+
+  qevhost::Module module_;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ThreadStressTest, kBothBrokerModes,
+                         BrokerModeName);
+
+// Right after initialisation every thread makes and uses one object of each
+// kind, so that the first fills of all the module's caches race.
+TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
+  const Procs p(broker());
+  ASSERT_TRUE(p.complete());
+  Tally wrong;
+  RunTogether(kThreads, [&](int t) {
+    const Ref number(p.numbers.NewPOSNumber(t + 0.5));
+    check(p.numbers.IsPOSNumber(number.get()) == 1 &&
+          p.numbers.Get(number.get()) == t + 0.5);
+    const Ref text(p.strings.NewPOSString("text"));
+    check(std::string(p.strings.Get(text.get())) == "text");
+    const uint16_t units[] = {0x51, 0x45, 0};
+    const Ref unicode(p.unicode.NewPOSUnicodeString(units));
+    check(p.unicode.Get(unicode.get())[1] == 0x45);
+    const Ref bin(p.bin_data.NewPOSBinData("type", units, sizeof units));
+    check(p.bin_data.GetSize(bin.get()) == sizeof units);
+    int pointee = 0;
+    const Ref raw(p.raw_pointers.NewPOSRawPointer(&pointee, nullptr));
+    check(p.raw_pointers.GetRawPointer(raw.get()) == &pointee);
+    const Ref array(p.arrays.NewPOSArray());
+    p.arrays.Append(array.get(), number.get());
+    check(p.arrays.Count(array.get()) == 1);
+    const Ref dict(p.dicts.NewPOSDict());
+    const qevhost::Atom key("key");
+    p.dicts.Put(dict.get(), key.get(), array.get());
+    const Ref iterator(p.iterators.NewPOSDictIterator(dict.get()));
+    p.iterators.Begin(iterator.get());
+    check(p.iterators.IsDone(iterator.get()) == 0 &&
+          std::string(p.iterators.CurKey(iterator.get())) == "key");
+    const Ref clone(CloneOf(dict.get())(dict.get()));
+    check(Equal(dict.get(), clone.get()));
+    const Ref parsed(p.statics.CreateFromText(kShared, nullptr));
+    check(parsed.get() != nullptr);
+    const Ref schema(p.statics.CreateFromText(kSchema, nullptr));
+    check(p.struct_validators.ValidateSchema(schema.get(), nullptr) == 1);
+    const Ref validator(p.struct_validators.NewPOSStructValidator(schema.get()));
+    const qevhost::Atom record("Record");
+    check(p.validators.Validate(validator.get(), parsed.get(), record.get(),
+                                nullptr) == 1);
+    const Ref streamer(p.streamers.NewPOSStreamer());
+    qevhost::StreamRef stream = qevhost::StreamRef::Memory();
+    check(p.streamers.Serialize(streamer.get(), stream.get(), parsed.get(),
+                                nullptr) == 1);
+    check(stream.Rewind());
+    const Ref read(p.streamers.Deserialize(streamer.get(), stream.get()));
+    check(Equal(parsed.get(), read.get()));
+    QEVContainer temp_dir = nullptr;
+    check(p.dirs.GetTempDir(&temp_dir) == nullptr && temp_dir != nullptr);
+    const Ref dir(temp_dir);
+  });
+  EXPECT_EQ(wrong.count.load(), 0) << "first at line " << wrong.line.load();
+}
+
+// Threads build, clone, compare, write, read back, validate and walk their own
+// objects, while all of them read one dictionary (get, deep get, iterate,
+// compare, clone, write) through one shared streamer and one shared
+// validator, and intern the same key atoms.
+TEST_P(ThreadStressTest, ThreadsShareOneDictionaryAndMakeTheirOwn) {
+  const Procs p(broker());
+  ASSERT_TRUE(p.complete());
+  const Ref shared(p.statics.CreateFromText(kShared, nullptr));
+  const Ref schema(p.statics.CreateFromText(kSchema, nullptr));
+  ASSERT_TRUE(shared && schema);
+  const Ref streamer(p.streamers.NewPOSStreamer());
+  const Ref validator(p.struct_validators.NewPOSStructValidator(schema.get()));
+  ASSERT_TRUE(streamer && validator);
+  // What the shared dictionary's TypeA text is, written before the threads.
+  std::string shared_text;
+  {
+    qevhost::StreamRef stream = qevhost::StreamRef::Memory();
+    ASSERT_EQ(p.streamers.Serialize(streamer.get(), stream.get(), shared.get(),
+                                    nullptr),
+              1);
+    ASSERT_TRUE(stream.Rewind());
+    shared_text = stream.ReadAll();
+  }
+
+  constexpr int kRounds = 40;
+  Tally wrong;
+  RunTogether(kThreads, [&](int t) {
+    const qevhost::Atom record("Record");
+    for (int round = 0; round < kRounds; ++round) {
+      // An object of this thread's own, built through the procedures.
+      const Ref own(p.dicts.NewPOSDict());
+      const qevhost::Atom id("id");
+      const qevhost::Atom name("name");
+      const qevhost::Atom values("values");
+      const qevhost::Atom nested("nested");
+      const qevhost::Atom deep("deep");
+      p.dicts.Put(own.get(), id.get(), p.numbers.NewPOSNumber(t * 100 + round));
+      const std::string label = "thread " + std::to_string(t);
+      p.dicts.Put(own.get(), name.get(), p.strings.NewPOSString(label.c_str()));
+      const QEVContainer numbers = p.arrays.NewPOSArray();
+      p.dicts.Put(own.get(), values.get(), numbers);
+      for (int i = 0; i < 8; ++i) {
+        p.arrays.Append(numbers, p.numbers.NewPOSNumber(i * 0.25 + t));
+      }
+      const QEVContainer inner = p.dicts.NewPOSDict();
+      p.dicts.Put(own.get(), nested.get(), inner);
+      const QEVContainer words = p.arrays.NewPOSArray();
+      p.dicts.Put(inner, deep.get(), words);
+      p.arrays.Append(words, p.strings.NewPOSString("w"));
+      // Atoms that every thread interns and drops.
+      const qevhost::Atom key("key" + std::to_string(round % 16));
+      const qevhost::Atom extra("extra");
+      const QEVContainer more = p.dicts.NewPOSDict();
+      p.dicts.Put(own.get(), extra.get(), more);
+      p.dicts.Put(more, key.get(), p.numbers.NewPOSNumber(round));
+
+      // Validation through the shared validator: valid, then not.
+      check(p.validators.Validate(validator.get(), own.get(), record.get(),
+                                  CountMessage) == 1);
+      t_messages = 0;
+      p.arrays.Append(words, p.numbers.NewPOSNumber(1));
+      check(p.validators.Validate(validator.get(), own.get(), record.get(),
+                                  CountMessage) == 0 &&
+            t_messages > 0);
+      p.arrays.Remove(words, 1);
+
+      // Clone, compare, write and read back through the shared streamer.
+      const Ref clone(CloneOf(own.get())(own.get()));
+      check(Equal(own.get(), clone.get()) && Equal(clone.get(), own.get()));
+      qevhost::StreamRef stream = qevhost::StreamRef::Memory();
+      check(p.streamers.Serialize(streamer.get(), stream.get(), own.get(),
+                                  nullptr) == 1);
+      check(stream.Rewind());
+      const Ref read(p.streamers.Deserialize(streamer.get(), stream.get()));
+      check(read && Equal(own.get(), read.get()));
+      const std::string path = "extra.key" + std::to_string(round % 16);
+      const qevhost::Atom path_atom(path);
+      const QEVContainer reached = p.dicts.DeepGet(read.get(), path_atom.get());
+      check(reached != nullptr && p.numbers.Get(reached) == round);
+
+      // The shared dictionary, read by every thread at once.
+      const QEVContainer label_value = p.dicts.Get(shared.get(), name.get());
+      check(label_value != nullptr &&
+            std::string(p.strings.Get(label_value)) == "shared dictionary");
+      const qevhost::Atom far("extra.x[1].y");
+      const QEVContainer y = p.dicts.DeepGet(shared.get(), far.get());
+      check(y != nullptr && p.numbers.Get(y) == 11);
+      const qevhost::Atom word("nested.deep[2]");
+      const QEVContainer cd = p.dicts.DeepGet(shared.get(), word.get());
+      check(cd != nullptr && std::string(p.strings.Get(cd)) == "c d");
+      const Ref iterator(p.iterators.NewPOSDictIterator(shared.get()));
+      int keys = 0;
+      for (p.iterators.Begin(iterator.get());
+           p.iterators.IsDone(iterator.get()) == 0;
+           p.iterators.Next(iterator.get())) {
+        ++keys;
+      }
+      check(keys == kSharedKeys);
+      const Ref shared_clone(CloneOf(shared.get())(shared.get()));
+      check(Equal(shared.get(), shared_clone.get()) &&
+            !Equal(shared.get(), own.get()));
+      check(p.validators.Validate(validator.get(), shared.get(), record.get(),
+                                  CountMessage) == 1);
+      qevhost::StreamRef shared_stream = qevhost::StreamRef::Memory();
+      check(p.streamers.Serialize(streamer.get(), shared_stream.get(),
+                                  shared.get(), nullptr) == 1);
+      check(shared_stream.Rewind() && shared_stream.ReadAll() == shared_text);
+      check(p.struct_validators.ValidateSchema(schema.get(), nullptr) == 1);
+    }
+  });
+  EXPECT_EQ(wrong.count.load(), 0) << "first at line " << wrong.line.load();
+}
+
+}  // namespace
