@@ -22,7 +22,7 @@ void ThrowFormatted(const char* format, std::initializer_list<FormatArg> args) {
   throw CopiedTextException(text);
 }
 
-void MessageList::Add(const char* text, size_t length) {
+void MessageList::AddText(const char* text, size_t length) {
   starts_.push_back(texts_.size());
   texts_.append(text, length);
   texts_.push_back('\0');
@@ -31,7 +31,7 @@ void MessageList::Add(const char* text, size_t length) {
 void MessageList::Add(const char* text) {
   size_t length = std::strlen(text);
   if (length > kMessageBufferSize - 1) length = kMessageBufferSize - 1;
-  Add(text, length);
+  AddText(text, length);
 }
 
 void MessageList::Add(const char* format,

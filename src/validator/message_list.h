@@ -53,7 +53,7 @@ class MessageList {
                  std::initializer_list<FormatArg> args = {});
 
  private:
-  void Add(const char* text, size_t length);
+  void AddText(const char* text, size_t length);
 
   // The texts one after another, each with its terminating zero.
   std::string texts_;

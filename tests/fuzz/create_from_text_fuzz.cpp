@@ -1,0 +1,74 @@
+// CreateFromText on arbitrary bytes (up to the first zero byte). A syntax
+// error answers null and an error position inside the text; an object comes
+// back with no reference, equals its clone, and survives a round trip
+// through the streamer.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz/pos_checks.h"
+
+namespace {
+
+struct State {
+  qev_fuzz::FuzzHost host;
+  POSObjectCreateFromTextProc create = nullptr;
+  qev_fuzz::StreamerProcs streamer_procs;
+  qevhost::ContainerRef streamer;
+
+  State()
+      : create(host.Find<POSObjectCreateFromTextProc>(
+            POS_OBJECT_STATICS, "CreateFromText",
+            "POSObjectCreateFromTextProc")),
+        streamer_procs(host.broker()) {
+    qev_fuzz::Check(streamer_procs.complete(), "streamer not published");
+    host.Keep(
+        [this] {
+          streamer = qevhost::ContainerRef(streamer_procs.NewPOSStreamer());
+          qev_fuzz::Check(static_cast<bool>(streamer), "no streamer");
+        },
+        [this] { streamer = qevhost::ContainerRef(); });
+  }
+
+  void Run(const std::string& text) {
+    const char* position = text.c_str() + text.size() + 1;  // must be set
+    const QEVContainer object = create(text.c_str(), &position);
+    if (object == nullptr) {
+      qev_fuzz::Check(position != nullptr && position >= text.c_str() &&
+                          position <= text.c_str() + text.size(),
+                      "a syntax error with no position inside the text");
+    } else {
+      qev_fuzz::Check(position == nullptr,
+                      "an object and an error position");
+      qev_fuzz::Check(qevhost::RefCount(object) == 0,
+                      "a new object came with a reference");
+      const qevhost::ContainerRef held(object);
+      qev_fuzz::CheckClone(object);
+      qev_fuzz::CheckRoundTrip(streamer_procs, streamer.get(),
+                               object);
+    }
+  }
+};
+
+// Made before the first input, so that what the broker and the module
+// allocate for the whole run is not taken for the input's.
+State& TheState() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TheState();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  State& state = TheState();
+  const std::string text = qev_fuzz::TextOf(data, size);
+  state.Run(text);
+  state.host.CheckAfterInput([&] { state.Run(text); });
+  return 0;
+}

@@ -1,0 +1,69 @@
+// Deserialize of arbitrary bytes, once as they are and once behind a valid
+// version header. Bad bytes answer null with a report; an object comes back
+// with no reference, equals its clone, and writes bytes that read back to an
+// equal object that writes the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzz_host.h"
+#include "fuzz/pos_checks.h"
+
+namespace {
+
+struct State {
+  qev_fuzz::FuzzHost host;
+  qev_fuzz::StreamerProcs streamer_procs;
+  qevhost::ContainerRef streamer;
+
+  State() : streamer_procs(host.broker()) {
+    qev_fuzz::Check(streamer_procs.complete(), "streamer not published");
+    host.Keep(
+        [this] {
+          streamer = qevhost::ContainerRef(streamer_procs.NewPOSStreamer());
+          qev_fuzz::Check(static_cast<bool>(streamer), "no streamer");
+        },
+        [this] { streamer = qevhost::ContainerRef(); });
+  }
+
+  void ReadAndCheck(const std::string& bytes) {
+    const qevhost::StreamRef stream = qev_fuzz::StreamWith(bytes);
+    const QEVContainer object =
+        streamer_procs.Deserialize(streamer.get(), stream.get());
+    if (object == nullptr) {
+      qev_fuzz::Check(!host.broker().reports().empty(),
+                      "Deserialize failed without a report");
+      return;
+    }
+    qev_fuzz::Check(qevhost::RefCount(object) == 0,
+                    "a new object came with a reference");
+    const qevhost::ContainerRef held(object);
+    qev_fuzz::CheckClone(object);
+    qev_fuzz::CheckRoundTrip(streamer_procs, streamer.get(), object);
+  }
+};
+
+// Made before the first input, so that what the broker and the module
+// allocate for the whole run is not taken for the input's.
+State& TheState() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TheState();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  State& state = TheState();
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string behind_header = POS_STREAMER_DEFAULT_VERSION " " + bytes;
+  state.ReadAndCheck(bytes);
+  state.host.CheckAfterInput([&] { state.ReadAndCheck(bytes); });
+  state.ReadAndCheck(behind_header);
+  state.host.CheckAfterInput([&] { state.ReadAndCheck(behind_header); });
+  return 0;
+}
