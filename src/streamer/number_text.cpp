@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "streamer/text_chars.h"
+#include "streamer/word_scan.h"
 
 namespace NPOSStreamerImpl {
 namespace {
@@ -68,27 +70,6 @@ size_t SkipDigits(const char* text, size_t length, size_t* pos) {
 
 bool IsNumberCharacter(char c) {
   return (ClassOf(c) & (kDigit | kSign | kPoint | kExponent)) != 0;
-}
-
-// The length of the longest prefix of the form: optional sign, digits with an
-// optional fraction (at least one digit in all), then an optional exponent
-// that has digits. Zero when the text does not begin with a number.
-size_t DecimalPrefixLength(const char* text, size_t length) {
-  size_t pos = 0;
-  if (pos < length && (text[pos] == '+' || text[pos] == '-')) ++pos;
-  size_t digits = SkipDigits(text, length, &pos);
-  if (pos < length && text[pos] == '.') {
-    ++pos;
-    digits += SkipDigits(text, length, &pos);
-  }
-  if (digits == 0) return 0;
-  const size_t mantissa_end = pos;
-  if (pos < length && (text[pos] == 'e' || text[pos] == 'E')) {
-    ++pos;
-    if (pos < length && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    if (SkipDigits(text, length, &pos) == 0) return mantissa_end;
-  }
-  return pos;
 }
 
 // Whether a text of decimal syntax that lies outside the range of a double
@@ -282,6 +263,174 @@ class FixedDigits {
   int exponent_ = 0;  // the decimal exponent of the first digit
 };
 
+// Whether the eight bytes of `word` are all decimal digits.
+bool AllDecimalDigits(uint64_t word) {
+  return ((word & 0xF0F0F0F0F0F0F0F0u) |
+          (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
+         0x3333333333333333u;
+}
+
+// The value of eight decimal digits, the first in the lowest byte of
+// `word`.
+uint32_t EightDigitsValue(uint64_t word) {
+  word -= 0x3030303030303030u;
+  word = word * 10 + (word >> 8);  // pairs in every other byte
+  word = (((word & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+          (((word >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+         32;
+  return static_cast<uint32_t>(word);
+}
+
+// A decimal prefix as ScanDecimal finds it: up to 19 significant digits
+// as an integer, times ten to the power `exponent`; digits past the 19th
+// are dropped (the value then lies below that of the next integer).
+struct DecimalText {
+  bool negative = false;
+  uint64_t digits = 0;
+  int significant = 0;  // how many digits `digits` holds
+  long exponent = 0;
+  bool huge_exponent = false;  // an exponent of 10,000,000 or more
+};
+
+// The length of the longest prefix of the form: optional sign, digits with an
+// optional fraction (at least one digit in all), then an optional exponent
+// that has digits; zero when the text does not begin with a number. The
+// prefix's value goes into `*decimal` on the way.
+size_t ScanDecimal(const char* text, size_t length, DecimalText* decimal) {
+  size_t pos = 0;
+  if (pos < length && (text[pos] == '+' || text[pos] == '-')) {
+    decimal->negative = text[pos] == '-';
+    ++pos;
+  }
+  size_t digit_count = 0;
+  long exponent = 0;
+  // In locals, which nothing else can reach, until the end.
+  uint64_t digits = 0;
+  int significant = 0;
+  // A run of digits from `pos`: leading zeros, then digits taken up to the
+  // 19th, then digits dropped. Digits of the fraction lower the exponent
+  // unless dropped; dropped digits of the whole part raise it.
+  auto read_digits = [&](bool fraction) {
+    const size_t start = pos;
+    if (significant == 0) {
+      while (pos < length && text[pos] == '0') ++pos;
+    }
+    // Whole words until one is not all digits; then byte by byte.
+    bool words = kWordScan;
+    while (significant < 19) {
+      if (words && significant <= 11 && length - pos >= 8) {
+        const uint64_t word = LoadWord(text + pos);
+        if (AllDecimalDigits(word)) {
+          digits = digits * 100000000 + EightDigitsValue(word);
+          significant += 8;
+          pos += 8;
+          continue;
+        }
+        words = false;
+      }
+      if (pos == length || !IsDecimalDigit(text[pos])) break;
+      digits = digits * 10 + static_cast<unsigned>(text[pos] - '0');
+      ++significant;
+      ++pos;
+    }
+    const size_t dropped = pos;
+    if (significant == 19) {
+      while (words && length - pos >= 8 &&
+             AllDecimalDigits(LoadWord(text + pos))) {
+        pos += 8;
+      }
+      while (pos < length && IsDecimalDigit(text[pos])) ++pos;
+    }
+    if (fraction) {
+      exponent -= static_cast<long>(dropped - start);
+    } else {
+      exponent += static_cast<long>(pos - dropped);
+    }
+    digit_count += pos - start;
+  };
+  read_digits(false);
+  if (pos < length && text[pos] == '.') {
+    ++pos;
+    read_digits(true);
+  }
+  if (digit_count == 0) return 0;
+  decimal->digits = digits;
+  decimal->significant = significant;
+  const size_t mantissa_end = pos;
+  if (pos < length && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    bool negative = false;
+    if (pos < length && (text[pos] == '+' || text[pos] == '-')) {
+      negative = text[pos] == '-';
+      ++pos;
+    }
+    const size_t first = pos;
+    long value = 0;
+    for (; pos < length && IsDecimalDigit(text[pos]); ++pos) {
+      if (value < 1000000) {
+        value = value * 10 + (text[pos] - '0');
+      } else {
+        decimal->huge_exponent = true;
+      }
+    }
+    if (pos == first) {
+      decimal->exponent = exponent;
+      return mantissa_end;
+    }
+    exponent += negative ? -value : value;
+  }
+  decimal->exponent = exponent;
+  return pos;
+}
+
+// The value of `decimal` the short way, where the machine has the x87
+// 80-bit format with 64-bit significands and rounds to nearest at that
+// precision: the integer and a power of ten up to 10^27 are exact in it,
+// so one multiplication or division gives the value within half a unit of
+// its last place, and the digits dropped add less than 19 units (the
+// integer then has 19 digits). When no halfway point between two doubles
+// lies that close, the double nearest to it is the double nearest to the
+// text. False when that cannot be told (then from_chars decides).
+bool ExtendedValue(const DecimalText& decimal, double* value) {
+#if (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+  static_assert(std::numeric_limits<long double>::digits == 64,
+                "the x87 extended format");
+  static constexpr long double kPowers[] = {
+      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  constexpr long kMaxPower = sizeof(kPowers) / sizeof(kPowers[0]) - 1;
+  if (decimal.digits == 0 || decimal.huge_exponent ||
+      decimal.exponent > kMaxPower || decimal.exponent < -kMaxPower) {
+    return false;
+  }
+  // Precision control 64 bits (11) and rounding to nearest (00).
+  uint16_t control;
+  __asm__("fnstcw %0" : "=m"(control));
+  if ((control & 0x0F00) != 0x0300) return false;
+  long double x = static_cast<long double>(decimal.digits);
+  if (decimal.exponent >= 0) {
+    x *= kPowers[decimal.exponent];
+  } else {
+    x /= kPowers[-decimal.exponent];
+  }
+  // The low 11 bits of the significand: the halfway point between two
+  // doubles of this binade is at 1024 units.
+  uint64_t significand;
+  std::memcpy(&significand, &x, sizeof(significand));
+  const unsigned low = static_cast<unsigned>(significand & 0x7FF);
+  if (low >= 1000 && low <= 1030) return false;
+  const double nearest = static_cast<double>(x);
+  *value = decimal.negative ? -nearest : nearest;
+  return true;
+#else
+  (void)decimal;
+  (void)value;
+  return false;
+#endif
+}
+
 }  // namespace
 
 // FixedDigits writes at most a sign, 17 whole digits and a point, then a
@@ -311,8 +460,9 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
 
 bool ParseNumber(const char* text, size_t length, double* value) {
   if (length == 0) return false;
+  DecimalText decimal;
   // The prefix holds number characters only; the rest is checked.
-  const size_t prefix = DecimalPrefixLength(text, length);
+  const size_t prefix = ScanDecimal(text, length, &decimal);
   for (size_t i = prefix; i < length; ++i) {
     if (!IsNumberCharacter(text[i])) return false;
   }
@@ -320,6 +470,7 @@ bool ParseNumber(const char* text, size_t length, double* value) {
     *value = 0;
     return true;
   }
+  if (ExtendedValue(decimal, value)) return true;
   const char* first = text;
   if (*first == '+') ++first;  // from_chars takes no plus sign
   std::from_chars_result result =

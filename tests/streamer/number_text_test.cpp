@@ -259,6 +259,70 @@ TEST(NumberTextTest, EdgesReadAsTheCLibraryDoes) {
   }
 }
 
+// Texts of 1 to 40 significant digits with decimal exponents around the
+// reach of the short way (10^-27 to 10^27), and texts a few units in their
+// last digit away from the halfway point between two neighbouring doubles,
+// read as the C library's strtod reads them.
+TEST(NumberTextTest, LongAndNearHalfwayTextsReadAsTheCLibraryDoes) {
+  uint64_t bits = 0x452821E638D01377u;
+  auto next = [&bits] {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    return bits;
+  };
+  auto expect_as_strtod = [](const std::string& text) {
+    double value = 0;
+    ASSERT_TRUE(ParseNumber(text.data(), text.size(), &value)) << text;
+    const double reference = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&value, &reference, sizeof(value)), 0) << text;
+  };
+  for (int i = 0; i < 50000; ++i) {
+    const int count = 1 + static_cast<int>(next() % 40);
+    std::string digits;
+    for (int d = 0; d < count; ++d) {
+      digits += static_cast<char>('0' + next() % 10);
+    }
+    const int exponent = static_cast<int>(next() % 71) - 35;
+    const size_t point = static_cast<size_t>(next() % (digits.size() + 1));
+    std::string text = (next() % 2 ? "-" : "") + digits.substr(0, point) + "." +
+                       digits.substr(point) + "e" + std::to_string(exponent);
+    expect_as_strtod(text);
+  }
+  for (int i = 0; i < 10000; ++i) {
+    // Halfway between a double of everyday magnitude and the next one up,
+    // exactly (the 80-bit format holds it), and a few units beside it.
+    const int scale = static_cast<int>(next() % 50) - 25;
+    const double low = std::ldexp(
+        static_cast<double>((next() >> 11) | (uint64_t{1} << 52)), scale - 52);
+    const long double half =
+        (static_cast<long double>(low) +
+         static_cast<long double>(std::nextafter(low, INFINITY))) /
+        2;
+    char exact[96];
+    std::snprintf(exact, sizeof exact, "%.40Le", half);
+    const std::string text(exact);
+    const size_t e = text.find('e');
+    for (int step = -3; step <= 3; ++step) {
+      // The mantissa as an integer of 41 digits, moved by `step` units.
+      std::string mantissa = text.substr(0, 1) + text.substr(2, e - 2);
+      int carry = step;
+      for (size_t d = mantissa.size(); d-- > 0 && carry != 0;) {
+        int digit = mantissa[d] - '0' + carry;
+        carry = digit < 0 ? -1 : digit > 9 ? 1 : 0;
+        mantissa[d] = static_cast<char>('0' + (digit + 10) % 10);
+      }
+      expect_as_strtod(mantissa.substr(0, 1) + "." + mantissa.substr(1) +
+                       text.substr(e));
+      // Only the first 19 to 21 digits.
+      for (size_t keep = 19; keep <= 21; ++keep) {
+        expect_as_strtod(mantissa.substr(0, 1) + "." +
+                         mantissa.substr(1, keep - 1) + text.substr(e));
+      }
+    }
+  }
+}
+
 TEST(NumberTextTest, EveryFormattedNumberReadsBackExactly) {
   uint64_t bits = 0x9E3779B97F4A7C15u;
   for (int i = 0; i < 20000; ++i) {
