@@ -2,7 +2,9 @@
 // Each checks nested values with ValidateType and a message list of their
 // own, which stays empty (and costs nothing) while the nested checks pass,
 // then copies the nested messages into the caller's list behind a prefix
-// that says where they come from.
+// that says where they come from. The alternatives of unions and
+// intersections, and members declared more than once, are checked through
+// the run's memo (validation_run.h).
 #include "pos/array_object.h"
 #include "pos/dict_iterator.h"
 #include "pos/dict_object.h"
@@ -39,11 +41,14 @@ const T* ObjectAs(const CheckedValue& value) {
 ValidationRun::ErrorCount ValidationRun::CheckNested(
     const char* typeName, const TypeRef* ref, const CheckedValue& value,
     MessageList& messages, int depth, const char* prefixFormat,
-    std::initializer_list<FormatArg> prefixArgs) {
-  MessageList nested;
-  ErrorCount count = ValidateType(typeName, value, nested, depth + 1, ref);
+    std::initializer_list<FormatArg> prefixArgs, bool shared) {
+  MessageList nested(budget_);
+  const MessageList* outcome = &nested;
+  const ErrorCount count =
+      shared ? CheckShared(typeName, ref, value, depth + 1, nested, &outcome)
+             : ValidateType(typeName, value, nested, depth + 1, ref);
   // The prefix is made even when the failure left no message.
-  if (count != 0) messages.AddNested(nested, prefixFormat, prefixArgs);
+  if (count != 0) messages.AddNested(*outcome, prefixFormat, prefixArgs);
   return count;
 }
 
@@ -143,6 +148,25 @@ ValidationRun::ErrorCount ValidationRun::CheckDictMember(
   ErrorCount count = 0;
   bool declared = false;
   const char* text = name.Text();
+  // Without callbacks nothing changes the declarations during the
+  // validation, so they are read from the resolution; with callbacks each
+  // is looked up and held while its check runs.
+  const TypeInfo::Declared* resolved = nullptr;
+  // A member that more than one keyword declares is checked through the
+  // memo. With callbacks the resolution's declarations only choose that:
+  // the checks read the current ones.
+  bool shared = false;
+  {
+    auto found = info.declared.find(text);
+    if (found != info.declared.end()) {
+      const TypeInfo::Declared& declaredTypes = found->second;
+      shared = (info.valueType ? 1 : 0) +
+                   (declaredTypes.required.text != nullptr ? 1 : 0) +
+                   (declaredTypes.optional.text != nullptr ? 1 : 0) >
+               1;
+      if (!hold_) resolved = &declaredTypes;
+    }
+  }
   if (info.keyType) {
     declared = true;
     const CPOSString key(text);
@@ -152,15 +176,7 @@ ValidationRun::ErrorCount ValidationRun::CheckDictMember(
   }
   if (info.valueType) {
     count += CheckNested(info.value.text, &info.value, member, messages, depth,
-                         texts::kValuePrefix, {text, info.value.text});
-  }
-  // Without callbacks nothing changes the declarations during the
-  // validation, so they are read from the resolution; with callbacks each
-  // is looked up and held while its check runs.
-  const TypeInfo::Declared* resolved = nullptr;
-  if (!hold_) {
-    auto found = info.declared.find(text);
-    if (found != info.declared.end()) resolved = &found->second;
+                         texts::kValuePrefix, {text, info.value.text}, shared);
   }
   struct Declaration {
     const std::optional<CPOSDict>& members;
@@ -186,7 +202,7 @@ ValidationRun::ErrorCount ValidationRun::CheckDictMember(
     if (typeText == nullptr) continue;
     declared = true;
     count += CheckNested(typeText, ref, member, messages, depth,
-                         declaration.prefixFormat, {text, typeText});
+                         declaration.prefixFormat, {text, typeText}, shared);
   }
   if (!declared) {
     messages.Add(texts::kUnknownMember, {text});
@@ -230,14 +246,17 @@ ValidationRun::ErrorCount ValidationRun::CheckUnion(const TypeInfo& info,
                                                     MessageList& messages,
                                                     int depth) {
   Alternatives alternatives(info, hold_);
-  MessageList attempts;
+  MessageList attempts(budget_);
   for (uint32_t j = 0; j < alternatives.count(); ++j) {
     const TypeRef* ref = nullptr;
     const char* type = alternatives.Type(j, &ref);
-    MessageList nested;
-    if (ValidateType(type, value, nested, depth + 1, ref) == 0) return 0;
+    MessageList nested(budget_);
+    const MessageList* outcome = nullptr;
+    if (CheckShared(type, ref, value, depth + 1, nested, &outcome) == 0) {
+      return 0;
+    }
     // Every failed alternative makes its prefix, with messages or without.
-    attempts.AddNested(nested, texts::kUnionAttemptPrefix, {type});
+    attempts.AddNested(*outcome, texts::kUnionAttemptPrefix, {type});
   }
   messages.AddNested(attempts, texts::kUnionPrefix);
   return 1;
@@ -252,7 +271,7 @@ ValidationRun::ErrorCount ValidationRun::CheckIntersection(
     const TypeRef* ref = nullptr;
     const char* type = alternatives.Type(j, &ref);
     count += CheckNested(type, ref, value, messages, depth,
-                         texts::kIntersectionPrefix, {type});
+                         texts::kIntersectionPrefix, {type}, /*shared=*/true);
   }
   return count;
 }

@@ -22,7 +22,15 @@ void ThrowFormatted(const char* format, std::initializer_list<FormatArg> args) {
   throw CopiedTextException(text);
 }
 
+void MessageList::Charge(size_t bytes) {
+  if (++budget_->messages > kMaxCollectedMessages ||
+      (budget_->bytes += bytes) > kMaxCollectedBytes) {
+    throw QEV_T_MT::ZORException(texts::kTooManyMessages);
+  }
+}
+
 void MessageList::AddText(const char* text, size_t length) {
+  Charge(length + 1);
   starts_.push_back(texts_.size());
   texts_.append(text, length);
   texts_.push_back('\0');
@@ -44,7 +52,14 @@ void MessageList::Add(const char* format,
     texts_.resize(start);
     ThrowOverwrote();
   }
-  texts_.resize(start + std::strlen(&texts_[start]) + 1);
+  const size_t length = std::strlen(&texts_[start]);
+  texts_.resize(start + length + 1);
+  try {
+    Charge(length + 1);
+  } catch (...) {
+    texts_.resize(start);
+    throw;
+  }
   starts_.push_back(start);
 }
 
@@ -63,6 +78,7 @@ void MessageList::AddNested(const MessageList& nested, const char* format,
     const size_t length = end - start - 1;
     // "prefix message" and its terminating zero.
     if (prefixLength + 1 + length + 1 > kMessageBufferSize) ThrowOverwrote();
+    Charge(prefixLength + 1 + length + 1);
     starts_.push_back(texts_.size());
     texts_.append(prefix, prefixLength);
     texts_.push_back(' ');

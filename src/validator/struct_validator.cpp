@@ -78,9 +78,10 @@ StructValidator::StructValidator(const CPOSObject& schema)
 bool StructValidator::Validate(const CPOSObject& value,
                                const CQEVStringAtom& typeName,
                                POSValidatorErrorProc errorProc) {
-  MessageList messages;
+  MessageBudget budget;
+  MessageList messages(budget);
   {
-    ValidationRun run(*this);
+    ValidationRun run(*this, budget);
     const CheckedValue checked =
         ValidationRun::MakeValue(value.Container(), /*hold=*/false);
     if (run.ValidateType(typeName.Text(), checked, messages, 0) == 0) {
@@ -106,10 +107,12 @@ void StructValidator::RegisterCallback(const CQEVStringAtom& typeName,
   registry_.Register(typeName, CallbackEntry{callback, clientData});
 }
 
-ValidationRun::ValidationRun(const StructValidator& validator)
+ValidationRun::ValidationRun(const StructValidator& validator,
+                             MessageBudget& budget)
     : validator_(validator),
       words_(validator.words()),
-      hold_(!validator.registry().IsEmpty()) {}
+      hold_(!validator.registry().IsEmpty()),
+      budget_(budget) {}
 
 CheckedValue ValidationRun::MakeValue(QEVContainer container, bool hold) {
   CheckedValue value;
@@ -196,20 +199,69 @@ ValidationRun::~ValidationRun() {
   for (auto& entry : types_) delete entry.second;
 }
 
-ValidationRun::ErrorCount ValidationRun::ValidateType(const char* typeName,
-                                                      const CheckedValue& value,
-                                                      MessageList& messages,
-                                                      int depth,
-                                                      const TypeRef* ref) {
+void ValidationRun::EnterDepth(int depth) {
   if (depth > NPOSObjectImpl::kMaxNestingDepth) {
     throw QEV_T_MT::ZORException(texts::kNestedTooDeeply);
   }
+  if (depth > deepest_) deepest_ = depth;
+}
+
+TypeInfo* ValidationRun::Resolution(const char* typeName, const TypeRef* ref) {
   TypeInfo* info = ref != nullptr ? ref->info : nullptr;
   if (info == nullptr) {
     info = Lookup(typeName);
     // Without callbacks a resolution is never replaced.
     if (ref != nullptr && !hold_) ref->info = info;
   }
+  return info;
+}
+
+ValidationRun::ErrorCount ValidationRun::ValidateType(const char* typeName,
+                                                      const CheckedValue& value,
+                                                      MessageList& messages,
+                                                      int depth,
+                                                      const TypeRef* ref) {
+  EnterDepth(depth);
+  return CheckResolved(Resolution(typeName, ref), value, messages, depth);
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckShared(
+    const char* typeName, const TypeRef* ref, const CheckedValue& value,
+    int depth, MessageList& scratch, const MessageList** result) {
+  EnterDepth(depth);
+  TypeInfo* info = Resolution(typeName, ref);
+  const MemoKey key{info, value.container};
+  auto found = memo_.find(key);
+  if (found != memo_.end()) {
+    const MemoEntry& entry = found->second;
+    // The check made again would go as deep below this depth.
+    EnterDepth(depth + entry.height);
+    *result = &entry.messages;
+    return entry.count;
+  }
+  const int outer = deepest_;
+  deepest_ = depth;
+  const uint64_t callbacks = callbacks_;
+  const ErrorCount count = CheckResolved(info, value, scratch, depth);
+  const int height = deepest_ - depth;
+  if (deepest_ < outer) deepest_ = outer;
+  *result = &scratch;
+  // A callback ran: the outcome may not be that of the same check made
+  // again, which would call it again. `info` may be gone.
+  if (callbacks_ != callbacks) return count;
+  CPOSObject held = value.held;
+  if (held.IsEmpty() && value.container != nullptr) {
+    held = CPOSObject(value.container);
+  }
+  auto stored = memo_.emplace(
+      key, MemoEntry{count, height, std::move(scratch), std::move(held)});
+  *result = &stored.first->second.messages;
+  return count;
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckResolved(
+    TypeInfo* info, const CheckedValue& value, MessageList& messages,
+    int depth) {
   const Pin pin(info);
   switch (info->kind) {
     case TypeKind::kAny:
@@ -493,6 +545,10 @@ ValidationRun::ErrorCount ValidationRun::RunCallback(const TypeInfo& info,
     }
   }
   types_.clear();
+  // The outcomes remembered so far may not be those of checks made after
+  // the callback.
+  ++callbacks_;
+  memo_.clear();
   // A callback that writes nothing leaves an empty message, and one that
   // fills the whole buffer loses its last byte to the terminating zero.
   bytes[0] = '\0';

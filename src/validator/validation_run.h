@@ -4,7 +4,15 @@
 // definition, or nothing), the keywords of its definition and its callback.
 // Later checks of the same name use that resolution until a callback runs;
 // a callback may change the schema or the registry, so every name met after
-// it is resolved again. A run lives on the stack of one Validate call and is
+// it is resolved again.
+//
+// Where one value is checked against several types (the alternatives of a
+// union or an intersection, a dictionary member that more than one keyword
+// declares), the run remembers the outcome of each (type, value) pair, its
+// error count and messages, so that a type reached along many paths costs
+// one check. An outcome during which a callback ran is not remembered, and a
+// callback forgets every outcome: callbacks are called wherever they would
+// be without the memo. A run lives on the stack of one Validate call and is
 // not thread-safe.
 #ifndef QEV_VALIDATOR_VALIDATION_RUN_H_
 #define QEV_VALIDATOR_VALIDATION_RUN_H_
@@ -132,7 +140,9 @@ struct CheckedValue {
 
 class ValidationRun {
  public:
-  explicit ValidationRun(const StructValidator& validator);
+  // A run of `validator` whose message lists charge `budget`; both outlive
+  // the run.
+  ValidationRun(const StructValidator& validator, MessageBudget& budget);
   ValidationRun(const ValidationRun&) = delete;
   ValidationRun& operator=(const ValidationRun&) = delete;
   ~ValidationRun();
@@ -175,6 +185,22 @@ class ValidationRun {
   // The resolution of `typeName`, made when the name was not met yet or a
   // callback ran since.
   TypeInfo* Lookup(const char* typeName);
+  // The resolution of `typeName`, kept in `ref` when given (without
+  // callbacks only).
+  TypeInfo* Resolution(const char* typeName, const TypeRef* ref);
+  // Raises the nesting failure past the nesting limit, and notes the depth
+  // for the memo's heights.
+  void EnterDepth(int depth);
+  // Checks `value` against the resolved type.
+  ErrorCount CheckResolved(TypeInfo* info, const CheckedValue& value,
+                           MessageList& messages, int depth);
+  // ValidateType through the memo: the outcome of a pair checked before, or
+  // the check made now with `scratch` as its list (remembered when no
+  // callback ran). `*result` receives the list of the outcome's messages,
+  // valid until the next check.
+  ErrorCount CheckShared(const char* typeName, const TypeRef* ref,
+                         const CheckedValue& value, int depth,
+                         MessageList& scratch, const MessageList** result);
   TypeInfo* Resolve(const char* typeName);
   void ResolveDefinition(TypeInfo& info, const CPOSDict& definition);
 
@@ -227,11 +253,13 @@ class ValidationRun {
 
   // Checks `value` against the type `typeName` with a nested list; when it
   // fails, copies the nested messages into `messages` behind the prefix
-  // `prefixFormat` formatted with `prefixArgs`.
+  // `prefixFormat` formatted with `prefixArgs`. `shared`: the value is one
+  // that several checks share, checked through the memo.
   ErrorCount CheckNested(const char* typeName, const TypeRef* ref,
                          const CheckedValue& value, MessageList& messages,
                          int depth, const char* prefixFormat,
-                         std::initializer_list<FormatArg> prefixArgs);
+                         std::initializer_list<FormatArg> prefixArgs,
+                         bool shared = false);
 
   const StructValidator& validator_;
   const ValidatorWords& words_;
@@ -239,6 +267,38 @@ class ValidationRun {
   const bool hold_;
   // Resolutions by the address of their interned name.
   std::unordered_map<const char*, TypeInfo*> types_;
+  MessageBudget& budget_;
+
+  // The memo: outcomes by resolution and container (null: an empty slot).
+  // An entry holds a reference to the container, so that the address names
+  // the same value while the run lasts, and the height its check reached
+  // below its own depth, so that a hit deeper down fails the nesting limit
+  // where the check would.
+  struct MemoKey {
+    const TypeInfo* type;
+    QEVContainer value;
+    bool operator==(const MemoKey& other) const {
+      return type == other.type && value == other.value;
+    }
+  };
+  struct MemoKeyHash {
+    size_t operator()(const MemoKey& key) const {
+      const size_t a = reinterpret_cast<uintptr_t>(key.type);
+      const size_t b = reinterpret_cast<uintptr_t>(key.value);
+      return a * 0x9E3779B97F4A7C15ull ^ (b >> 4) * 0xC2B2AE3D27D4EB4Full;
+    }
+  };
+  struct MemoEntry {
+    ErrorCount count;
+    int height;
+    MessageList messages;
+    CPOSObject held;
+  };
+  std::unordered_map<MemoKey, MemoEntry, MemoKeyHash> memo_;
+  // The deepest check since the innermost check through the memo started.
+  int deepest_ = 0;
+  // Callbacks called so far.
+  uint64_t callbacks_ = 0;
 };
 
 }  // namespace NPOSValidatorImpl

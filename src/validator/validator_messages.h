@@ -78,6 +78,9 @@ constexpr char kUnknownCategory[] = "Unknown category in schema";
 constexpr char kOverwroteBuffer[] = "FormatIntoPOSString overwrote buffer";
 constexpr char kNestedTooDeeply[] =
     "Validation nested deeper than the nesting limit";
+constexpr char kTooManyMessages[] =
+    "Validation collected more messages than its limit (1000000 messages or "
+    "64 MiB of text)";
 constexpr char kNullTypeName[] = "Validator type name is null";
 constexpr char kNotStructValidator[] = "instance was not a StructValidator";
 
