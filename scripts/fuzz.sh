@@ -16,7 +16,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(create_from_text deserialize validator deep_get dir_utils)
-dir=${QEV_FUZZ_BUILD_DIR:-build-fuzz}
+dir=$(realpath -m "${QEV_FUZZ_BUILD_DIR:-build-fuzz}")
 jobs=${QEV_FUZZ_JOBS:-1}
 work=$(realpath -m "${QEV_FUZZ_WORK:-$dir/fuzz-work}")
 
@@ -38,7 +38,7 @@ run_target() {
   mkdir -p "$out/corpus"
   cp tests/fuzz/corpus/"$target"/* "$out/corpus/"
   # Absolute paths: the directory target changes the working directory.
-  (cd "$out" && "$root/$dir/tests/fuzz/fuzz_$target" \
+  (cd "$out" && "$dir/tests/fuzz/fuzz_$target" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=4096 -detect_leaks=0 -print_final_stats=1 \
       -artifact_prefix="$out/" -dict="$root/tests/fuzz/$target.dict" \
