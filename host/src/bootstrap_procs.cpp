@@ -1,5 +1,7 @@
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "procs.h"
@@ -7,6 +9,28 @@
 #include "state.h"
 
 namespace qevhost {
+namespace {
+
+// What Broker::thread_report_count and thread_last_report answer.
+thread_local uint64_t t_report_count = 0;
+thread_local std::string t_last_report;
+
+// Counts the report first, so that a text that cannot be kept still shows
+// that the call reported.
+void NoteThreadReport(const char* message) {
+  ++t_report_count;
+  try {
+    t_last_report = message;
+  } catch (const std::bad_alloc&) {
+    t_last_report.clear();
+  }
+}
+
+}  // namespace
+
+uint64_t Broker::thread_report_count() { return t_report_count; }
+const std::string& Broker::thread_last_report() { return t_last_report; }
+
 namespace procs {
 
 QEVProc QEV_CALL Lookup(const char* iface, const char* method,
@@ -50,6 +74,7 @@ int32_t QEV_CALL RegisterProcAddress(const char* iface, const char* method,
 void QEV_CALL ReportError(const char* message) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return;
+  NoteThreadReport(message != nullptr ? message : "");
   std::lock_guard<std::mutex> lock(state->reports_mutex);
   try {
     state->reports.emplace_back(message != nullptr ? message : "");

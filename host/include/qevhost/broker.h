@@ -119,6 +119,15 @@ class Broker {
   std::vector<std::string> reports() const;
   void ClearReports();
 
+  // The reports made on the calling thread, counted over the thread's life
+  // and whatever broker received them, and the text of the latest ("" before
+  // the first). A module reports on the thread of the published procedure
+  // that fails, so a client that compares the count before and after a call
+  // knows whether that call reported, also while other threads report
+  // theirs. Kept in both modes; cost only on the failure path.
+  static uint64_t thread_report_count();
+  static const std::string& thread_last_report();
+
   // Counted as they come and go on a checked broker. A fast broker keeps no
   // counts: it finds them by walking its records and free lists, at a cost
   // proportional to what it has handed out, and the answer is exact only
