@@ -1531,6 +1531,13 @@ class Validator {
     validator_ = Object::Share(c);
     if (validator_.empty()) throw Error(name, "no validator");
   }
+  // A handle of its own on a validator held elsewhere; it runs the checks
+  // registered through any handle on that validator.
+  static Validator Share(QEVContainer validator) {
+    Validator handle;
+    handle.validator_ = Object::Share(validator);
+    return handle;
+  }
 
   // Runs `check` for every value of `type_name` once its definition has
   // passed (a later check for the same name replaces it; built-in type names
@@ -1598,6 +1605,8 @@ class Validator {
   QEVContainer get() const { return validator_.get(); }
 
  private:
+  Validator() = default;
+
   Object validator_;
 };
 
@@ -1756,7 +1765,14 @@ class Session {
   static bool Alive() { return detail::g_tables != nullptr; }
 
  private:
+  static void CheckNoSession() {
+    if (detail::g_tables != nullptr) {
+      throw std::logic_error("qev::client: a Session is alive already");
+    }
+  }
+
   void Start(const std::string& module_path) {
+    CheckNoSession();
     module_ = std::make_unique<qevhost::Module>();
     if (!module_->Load(module_path)) {
       throw Error("Session", "cannot load " + module_path + ": " +
@@ -1775,9 +1791,7 @@ class Session {
   }
 
   void Connect(QEVLookupProc lookup) {
-    if (detail::g_tables != nullptr) {
-      throw std::logic_error("qev::client: a Session is alive already");
-    }
+    CheckNoSession();
     if (lookup == nullptr) throw Error("Session", "no lookup procedure");
     auto tables = std::make_unique<detail::Tables>();
     tables->lookup = lookup;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "qev/client.hpp"
+#include "qevhost/handles.h"
 #include "support/host_test.h"
 
 class ClientTest : public HostTest {
@@ -30,15 +31,15 @@ class ClientTest : public HostTest {
 
 // Expects `statement` to throw qev::client::Error of `procedure` whose
 // message is `message`.
-#define EXPECT_CLIENT_ERROR(statement, procedure, message)          \
-  do {                                                              \
-    try {                                                           \
-      statement;                                                    \
-      ADD_FAILURE() << "no error from " #statement;                 \
-    } catch (const qev::client::Error& error) {                     \
-      EXPECT_EQ(error.procedure(), procedure) << #statement;        \
-      EXPECT_EQ(error.message(), message) << #statement;            \
-    }                                                               \
+#define EXPECT_CLIENT_ERROR(statement, proc, text)        \
+  do {                                                    \
+    try {                                                 \
+      statement;                                          \
+      ADD_FAILURE() << "no error from " #statement;       \
+    } catch (const qev::client::Error& error_) {          \
+      EXPECT_EQ(error_.procedure(), proc) << #statement;  \
+      EXPECT_EQ(error_.message(), text) << #statement;    \
+    }                                                     \
   } while (0)
 
 #endif  // QEV_TESTS_CLIENT_CLIENT_TEST_H_
