@@ -60,8 +60,8 @@ int Run(const std::string& module_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef QEV_EMBED_MODULE_FILE
-  std::string module_path = QEV_EMBED_MODULE_FILE;
+#ifdef QEV_MODULE_PATH
+  std::string module_path = QEV_MODULE_PATH;
 #else
   std::string module_path;
 #endif

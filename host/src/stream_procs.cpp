@@ -197,7 +197,7 @@ QEVError QEV_CALL StreamRead(QEVStream handle, uint32_t* outCount, void* buffer,
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (outCount == nullptr) return HostError(state, "Read: null count");
-  HostStream* stream;
+  HostStream* stream = nullptr;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   if (buffer == nullptr && size > 0)
     return HostError(state, "Read: null buffer");
@@ -208,7 +208,7 @@ QEVError QEV_CALL StreamWrite(QEVStream handle, const void* bytes,
                               uint32_t count) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  HostStream* stream;
+  HostStream* stream = nullptr;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   if (bytes == nullptr && count > 0)
     return HostError(state, "Write: null bytes");
@@ -220,7 +220,7 @@ QEVError QEV_CALL StreamCreateRewindable(QEVStream handle, QEVStream* out) {
   if (state == nullptr) return nullptr;
   if (out == nullptr)
     return HostError(state, "CreateIndependentlyRewindableStream: null output");
-  HostStream* stream;
+  HostStream* stream = nullptr;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->CreateRewindable(out);
 }
@@ -228,7 +228,7 @@ QEVError QEV_CALL StreamCreateRewindable(QEVStream handle, QEVStream* out) {
 QEVError QEV_CALL StreamRewind(QEVStream handle) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  HostStream* stream;
+  HostStream* stream = nullptr;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->Rewind();
 }
@@ -239,7 +239,7 @@ QEVError QEV_CALL StreamCreatePositionable(QEVStream handle, QEVStream* out) {
   if (out == nullptr)
     return HostError(state,
                      "CreateIndependentlyPositionableStream: null output");
-  HostStream* stream;
+  HostStream* stream = nullptr;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->CreatePositionable(out);
 }
@@ -249,7 +249,7 @@ QEVError QEV_CALL StreamMark(QEVStream handle, uint32_t* outPosition) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
   if (outPosition == nullptr) return HostError(state, "Mark: null output");
-  HostStream* stream;
+  HostStream* stream = nullptr;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->Mark(outPosition);
 }
@@ -258,7 +258,7 @@ QEVError QEV_CALL StreamSeek(QEVStream handle, uint32_t position,
                              int32_t second) {
   Broker::State* state = CurrentState();
   if (state == nullptr) return nullptr;
-  HostStream* stream;
+  HostStream* stream = nullptr;
   if (QEVError error = FindStream(state, handle, &stream)) return error;
   return stream->Seek(position, second);
 }
