@@ -4,6 +4,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 #include "containers.h"
@@ -34,121 +35,160 @@ constexpr const char* kStreamSignatures[kStreamKinds] = {
     "QEVHostClientPositionableStream",
 };
 
-template <class Proc>
-void Add(Registry* registry, const char* iface, const char* method,
-         const char* procType, Proc proc) {
+// The host procedure that serves each row of the public lists, named after
+// the row's method in one namespace per interface: a row the host does not
+// serve fails to compile.
+namespace serve {
+namespace bootstrap {
+constexpr auto QEVRegisterProcAddress = &procs::RegisterProcAddress;
+constexpr auto QEVReportError = &procs::ReportError;
+constexpr auto QEVUnregisterInterface = &procs::UnregisterInterface;
+constexpr auto QEVGetUnregisterCountAddr = &procs::GetUnregisterCountAddr;
+constexpr auto QEVIsMultiThreaded = &procs::IsMultiThreaded;
+}  // namespace bootstrap
+namespace container {
+using procs::CloneContainer;
+using procs::DecrementWithoutDelete;
+using procs::DeleteUnownedContainer;
+using procs::GetInstance;
+using procs::GetMethod;
+using procs::GetOffsetToPrimaryInstance;
+using procs::GetParentMethod;
+using procs::GetSignature;
+using procs::NewContainer;
+using procs::NewFullContainer;
+using procs::NGetInstance;
+using procs::RegisterInstance;
+using procs::RegisterInterface;
+constexpr auto AddRef = &procs::AddRefContainer;
+constexpr auto Release = &procs::ReleaseContainer;
+constexpr auto DebugGetRefCountAddr = &procs::GetRefCountAddr;
+}  // namespace container
+namespace error {
+using procs::GetCoreError;
+using procs::GetErrorInfo;
+using procs::GetErrorMessage;
+using procs::NewError;
+constexpr auto AddRef = &procs::AddRefError;
+constexpr auto Release = &procs::ReleaseError;
+constexpr auto GetComponent = &procs::GetErrorComponent;
+constexpr auto GetID = &procs::GetErrorID;
+}  // namespace error
+namespace memory {
+using procs::Alloc;
+using procs::Free;
+using procs::GetBlockSize;
+using procs::Realloc;
+}  // namespace memory
+namespace string {
+using procs::DeleteStringAtom;
+using procs::GetCString;
+using procs::NewStringAtom;
+constexpr auto AddRef = &procs::AddRefStringAtom;
+}  // namespace string
+namespace shared_buff {
+using procs::GetBuffer;
+using procs::NewBuffer;
+constexpr auto DeleteUnowned = &procs::DeleteUnownedBuffer;
+constexpr auto AddRef = &procs::AddRefBuffer;
+constexpr auto Release = &procs::ReleaseBuffer;
+constexpr auto GetSize = &procs::GetBufferSize;
+}  // namespace shared_buff
+namespace stream_factory {
+using procs::NewClientPositionableStream;
+using procs::NewClientRewindableStream;
+using procs::NewClientSimpleStream;
+using procs::NewPositionableBufferStream;
+using procs::NewPositionableFileStream;
+using procs::NewPositionableMemoryStream;
+}  // namespace stream_factory
+namespace stream {
+constexpr auto Read = &procs::StreamRead;
+constexpr auto Write = &procs::StreamWrite;
+constexpr auto CreateIndependentlyRewindableStream =
+    &procs::StreamCreateRewindable;
+constexpr auto Rewind = &procs::StreamRewind;
+constexpr auto CreateIndependentlyPositionableStream =
+    &procs::StreamCreatePositionable;
+constexpr auto Mark = &procs::StreamMark;
+constexpr auto Seek = &procs::StreamSeek;
+}  // namespace stream
+}  // namespace serve
+
+// Files one row. A row of a C type takes only a procedure of that type; rows
+// typed QEVProc have signatures of the host's own choosing.
+template <class RowType, class Proc>
+void File(Registry* registry, const char* iface, const char* method,
+          const char* procType, Proc proc) {
+  static_assert(std::is_same<RowType, QEVProc>::value ||
+                    std::is_same<RowType, Proc>::value,
+                "the host procedure does not have the row's type");
   registry->Add(RowKey::Of(iface, method, procType),
                 reinterpret_cast<QEVProc>(proc), false);
 }
 
+// Files every row of a list with the procedures of the namespace `serving`
+// in scope.
+#define QEVHOST_FILE_ROW_(method, procType, ctype) \
+  File<ctype>(r, iface, #method, procType, serving::method);
+
 // The stream methods of one level, filed under a stream signature.
-void AddStreamLevel(Registry* r, const char* signature, int level) {
+void AddStreamLevel(Registry* r, const char* iface, int level) {
+  namespace serving = serve::stream;
   if (level >= 1) {
-    Add(r, signature, "Read", "QEVSimpleStreamReadProc", &procs::StreamRead);
-    Add(r, signature, "Write", "QEVSimpleStreamWriteProc", &procs::StreamWrite);
+    QEV_SIMPLE_STREAM_METHODS(QEVHOST_FILE_ROW_)
   }
   if (level >= 2) {
-    Add(r, signature, "CreateIndependentlyRewindableStream",
-        "QEVRewindableStreamCreateIndependentlyRewindableStreamProc",
-        &procs::StreamCreateRewindable);
-    Add(r, signature, "Rewind", "QEVRewindableStreamRewindProc",
-        &procs::StreamRewind);
+    QEV_REWINDABLE_STREAM_METHODS(QEVHOST_FILE_ROW_)
   }
   if (level >= 3) {
-    Add(r, signature, "CreateIndependentlyPositionableStream",
-        "QEVPositionableStreamCreateIndependentlyPositionableStreamProc",
-        &procs::StreamCreatePositionable);
-    Add(r, signature, "Mark", "QEVPositionableStreamMarkProc",
-        &procs::StreamMark);
-    Add(r, signature, "Seek", "QEVPositionableStreamSeekProc",
-        &procs::StreamSeek);
+    QEV_POSITIONABLE_STREAM_METHODS(QEVHOST_FILE_ROW_)
   }
 }
 
 void RegisterHostInterfaces(Registry* r) {
-  using namespace procs;
-  const char* q = QEV_BOOTSTRAP_INTERFACE;
-  Add(r, q, "QEVRegisterProcAddress", "QEVRegisterProcAddress",
-      &RegisterProcAddress);
-  Add(r, q, "QEVReportError", "QEVReportError", &ReportError);
-  Add(r, q, "QEVUnregisterInterface", "QEVUnregisterInterface",
-      &UnregisterInterface);
-  Add(r, q, "QEVGetUnregisterCountAddr", "QEVGetUnregisterCountAddr",
-      &GetUnregisterCountAddr);
-  Add(r, q, "QEVIsMultiThreaded", "QEVIsMultiThreaded", &IsMultiThreaded);
-
-  const char* c = QEV_CONTAINER_INTERFACE;
-  Add(r, c, "NewFullContainer", "QEVNewFullContainerV5Proc", &NewFullContainer);
-  Add(r, c, "NewContainer", "QEVNewContainerV2Proc", &NewContainer);
-  Add(r, c, "CloneContainer", "QEVCloneContainerProc", &CloneContainer);
-  Add(r, c, "AddRef", "QEVAddRefContainerV2Proc", &AddRefContainer);
-  Add(r, c, "Release", "QEVReleaseContainerProc", &procs::ReleaseContainer);
-  Add(r, c, "DecrementWithoutDelete", "QEVDecrementWithoutDeleteProc",
-      &DecrementWithoutDelete);
-  Add(r, c, "DeleteUnownedContainer", "QEVDeleteUnownedContainerProc",
-      &DeleteUnownedContainer);
-  Add(r, c, "RegisterInterface", "QEVRegisterInterfaceV2Proc",
-      &RegisterInterface);
-  Add(r, c, "RegisterInstance", "QEVRegisterInstanceV2Proc", &RegisterInstance);
-  Add(r, c, "GetMethod", "QEVGetMethodV3Proc", &GetMethod);
-  Add(r, c, "GetParentMethod", "QEVGetParentMethodV2Proc", &GetParentMethod);
-  Add(r, c, "GetInstance", "QEVGetInstanceProc", &GetInstance);
-  Add(r, c, "NGetInstance", "QEVNGetInstanceProc", &NGetInstance);
-  Add(r, c, "GetSignature", "QEVGetSignatureProc", &GetSignature);
-  Add(r, c, "DebugGetRefCountAddr", "QEVGetRefCountAddrProc", &GetRefCountAddr);
-  Add(r, c, "GetOffsetToPrimaryInstance", "QEVGetOffsetToPrimaryInstProc",
-      &GetOffsetToPrimaryInstance);
-
-  const char* e = QEV_ERROR_INTERFACE;
-  Add(r, e, "NewError", "QEVNewErrorProc", &NewError);
-  Add(r, e, "GetCoreError", "QEVGetCoreErrorProc", &GetCoreError);
-  Add(r, e, "AddRef", "QEVErrorAddRefProcV2", &AddRefError);
-  Add(r, e, "Release", "QEVErrorReleaseProc", &ReleaseError);
-  Add(r, e, "GetErrorMessage", "QEVErrorGetMessageProc", &GetErrorMessage);
-  Add(r, e, "GetComponent", "QEVErrorGetComponentProc", &GetErrorComponent);
-  Add(r, e, "GetID", "QEVErrorGetIDProc", &GetErrorID);
-  Add(r, e, "GetErrorInfo", "QEVGetErrorInfoProc", &GetErrorInfo);
-
-  const char* m = QEV_MEMORY_INTERFACE;
-  Add(r, m, "Alloc", "QEVMemAllocProc", &Alloc);
-  Add(r, m, "Realloc", "QEVMemReallocProc", &Realloc);
-  Add(r, m, "Free", "QEVMemFreeProc", &Free);
-  Add(r, m, "GetBlockSize", "QEVMemGetBlockSizeProc", &GetBlockSize);
-
-  const char* s = QEV_STRING_INTERFACE;
-  Add(r, s, "NewStringAtom", "QEVNewStringAtomProc", &NewStringAtom);
-  Add(r, s, "DeleteStringAtom", "QEVDeleteStringAtomProc", &DeleteStringAtom);
-  Add(r, s, "GetCString", "QEVGetCStringProc", &GetCString);
-  Add(r, s, "AddRef", "QEVAddRefStringAtomProc", &AddRefStringAtom);
-
-  const char* b = QEV_SHARED_BUFF_INTERFACE;
-  Add(r, b, "NewBuffer", "QEVSharedBuffNewBufferV2Proc", &NewBuffer);
-  Add(r, b, "DeleteUnowned", "QEVSharedBuffDelUnownedProc",
-      &DeleteUnownedBuffer);
-  Add(r, b, "AddRef", "QEVSharedBuffAddRefProc", &procs::AddRefBuffer);
-  Add(r, b, "Release", "QEVSharedBuffReleaseProc", &procs::ReleaseBuffer);
-  Add(r, b, "GetBuffer", "QEVSharedBuffGetBufferProc", &GetBuffer);
-  Add(r, b, "GetSize", "QEVSharedBuffGetSizeProc", &GetBufferSize);
-
-  const char* f = QEV_STREAM_FACTORY_INTERFACE;
-  Add(r, f, "NewPositionableMemoryStream", "QEVNewPositionableMemoryStreamProc",
-      &NewPositionableMemoryStream);
-  Add(r, f, "NewPositionableBufferStream", "QEVNewPositionableBufferStreamProc",
-      &NewPositionableBufferStream);
-  Add(r, f, "NewPositionableFileStream", "QEVNewPositionableFileStreamProc",
-      &NewPositionableFileStream);
-  Add(r, f, "NewClientSimpleStream", "QEVNewClientSimpleStreamProc",
-      &NewClientSimpleStream);
-  Add(r, f, "NewClientRewindableStream", "QEVNewClientRewindableStreamProc",
-      &NewClientRewindableStream);
-  Add(r, f, "NewClientPositionableStream", "QEVNewClientPositionableStreamProc",
-      &NewClientPositionableStream);
-
+  {
+    namespace serving = serve::bootstrap;
+    const char* iface = QEV_BOOTSTRAP_INTERFACE;
+    QEV_BOOTSTRAP_METHODS(QEVHOST_FILE_ROW_)
+  }
+  {
+    namespace serving = serve::container;
+    const char* iface = QEV_CONTAINER_INTERFACE;
+    QEV_CONTAINER_METHODS(QEVHOST_FILE_ROW_)
+  }
+  {
+    namespace serving = serve::error;
+    const char* iface = QEV_ERROR_INTERFACE;
+    QEV_ERROR_METHODS(QEVHOST_FILE_ROW_)
+  }
+  {
+    namespace serving = serve::memory;
+    const char* iface = QEV_MEMORY_INTERFACE;
+    QEV_MEMORY_METHODS(QEVHOST_FILE_ROW_)
+  }
+  {
+    namespace serving = serve::string;
+    const char* iface = QEV_STRING_INTERFACE;
+    QEV_STRING_METHODS(QEVHOST_FILE_ROW_)
+  }
+  {
+    namespace serving = serve::shared_buff;
+    const char* iface = QEV_SHARED_BUFF_INTERFACE;
+    QEV_SHARED_BUFF_METHODS(QEVHOST_FILE_ROW_)
+  }
+  {
+    namespace serving = serve::stream_factory;
+    const char* iface = QEV_STREAM_FACTORY_INTERFACE;
+    QEV_STREAM_FACTORY_METHODS(QEVHOST_FILE_ROW_)
+  }
   const int levels[kStreamKinds] = {3, 3, 3, 1, 2, 3};
   for (int kind = 0; kind < kStreamKinds; ++kind) {
     AddStreamLevel(r, kStreamSignatures[kind], levels[kind]);
   }
 }
+
+#undef QEVHOST_FILE_ROW_
 
 }  // namespace
 

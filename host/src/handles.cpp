@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "proc_rows.h"
 #include "procs.h"
 #include "state.h"
 
@@ -164,21 +165,24 @@ bool StreamRef::Check(QEVError error) {
   return false;
 }
 
-template <class Proc>
-Proc StreamRef::Method(const char* method, const char* procType) {
-  auto proc = reinterpret_cast<Proc>(GetMethod(ref_.get(), method, procType));
-  if (proc == nullptr) last_error_ = std::string("the stream has no ") + method;
+template <class Row>
+typename Row::Proc StreamRef::Method() {
+  auto proc = reinterpret_cast<typename Row::Proc>(
+      GetMethod(ref_.get(), Row::kMethod, Row::kProcType));
+  if (proc == nullptr) {
+    last_error_ = std::string("the stream has no ") + Row::kMethod;
+  }
   return proc;
 }
 
 bool StreamRef::Write(std::string_view bytes) {
-  auto write = Method<QEVStreamWriteProc>("Write", "QEVSimpleStreamWriteProc");
+  auto write = Method<rows::stream::Write>();
   return write != nullptr &&
          Check(write(get(), bytes.data(), static_cast<uint32_t>(bytes.size())));
 }
 
 bool StreamRef::Read(void* buffer, uint32_t size, uint32_t* count) {
-  auto read = Method<QEVStreamReadProc>("Read", "QEVSimpleStreamReadProc");
+  auto read = Method<rows::stream::Read>();
   return read != nullptr && Check(read(get(), count, buffer, size));
 }
 
@@ -193,20 +197,17 @@ std::string StreamRef::ReadAll() {
 }
 
 bool StreamRef::Rewind() {
-  auto rewind =
-      Method<QEVStreamRewindProc>("Rewind", "QEVRewindableStreamRewindProc");
+  auto rewind = Method<rows::stream::Rewind>();
   return rewind != nullptr && Check(rewind(get()));
 }
 
 bool StreamRef::Seek(uint32_t position, int32_t origin) {
-  auto seek =
-      Method<QEVStreamSeekProc>("Seek", "QEVPositionableStreamSeekProc");
+  auto seek = Method<rows::stream::Seek>();
   return seek != nullptr && Check(seek(get(), position, origin));
 }
 
 uint32_t StreamRef::Mark() {
-  auto mark =
-      Method<QEVStreamMarkProc>("Mark", "QEVPositionableStreamMarkProc");
+  auto mark = Method<rows::stream::Mark>();
   uint32_t position = 0;
   return mark != nullptr && Check(mark(get(), &position)) ? position
                                                           : UINT32_MAX;
@@ -216,15 +217,12 @@ StreamRef StreamRef::Copy() {
   QEVStream copy = nullptr;
   QEVError error = nullptr;
   auto positionable =
-      Method<QEVStreamCreateIndependentlyPositionableStreamProc>(
-          "CreateIndependentlyPositionableStream",
-          "QEVPositionableStreamCreateIndependentlyPositionableStreamProc");
+      Method<rows::stream::CreateIndependentlyPositionableStream>();
   if (positionable != nullptr) {
     error = positionable(get(), &copy);
   } else {
-    auto rewindable = Method<QEVStreamCreateIndependentlyRewindableStreamProc>(
-        "CreateIndependentlyRewindableStream",
-        "QEVRewindableStreamCreateIndependentlyRewindableStreamProc");
+    auto rewindable =
+        Method<rows::stream::CreateIndependentlyRewindableStream>();
     if (rewindable == nullptr) return StreamRef();
     error = rewindable(get(), &copy);
   }

@@ -129,9 +129,10 @@ class StreamRef {
 
  private:
   bool Check(QEVError error);
-  // The stream's method, or null with last_error() naming it.
-  template <class Proc>
-  Proc Method(const char* method, const char* procType);
+  // The stream's method of one row of the stream lists, or null with
+  // last_error() naming it.
+  template <class Row>
+  typename Row::Proc Method();
 
   ContainerRef ref_;
   std::string last_error_;
