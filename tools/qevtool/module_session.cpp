@@ -1,0 +1,336 @@
+#include "module_session.h"
+
+#include <cstring>
+#include <utility>
+
+namespace qevtool {
+
+// The published procedures the tool calls, one struct per interface, filled
+// from the interfaces' row lists.
+#define QEVTOOL_PROC_MEMBER(method, procType, Type) Type method = nullptr;
+#define QEVTOOL_PROC_FIND(method, procType, Type)                   \
+  table.method = broker.Find<Type>(iface, #method, procType);       \
+  if (table.method == nullptr) missing = iface + std::string(" ") + #method;
+
+#define QEVTOOL_PROC_TABLE(Name, IFACE, METHODS)                          \
+  struct Name {                                                           \
+    METHODS(QEVTOOL_PROC_MEMBER)                                          \
+  };                                                                      \
+  static void Fill(const qevhost::Broker& broker, Name& table,            \
+                   std::string& missing) {                                \
+    const char* iface = IFACE;                                            \
+    METHODS(QEVTOOL_PROC_FIND)                                            \
+  }
+
+QEVTOOL_PROC_TABLE(StaticsProcs, POS_OBJECT_STATICS, POS_OBJECT_STATICS_METHODS)
+QEVTOOL_PROC_TABLE(NumberProcs, POS_NUMBER_INTERFACE, POS_NUMBER_METHODS)
+QEVTOOL_PROC_TABLE(StringProcs, POS_STRING_INTERFACE, POS_STRING_METHODS)
+QEVTOOL_PROC_TABLE(UnicodeProcs, POS_UNICODE_STRING_INTERFACE,
+                   POS_UNICODE_STRING_METHODS)
+QEVTOOL_PROC_TABLE(BinDataProcs, POS_BIN_DATA_INTERFACE, POS_BIN_DATA_METHODS)
+QEVTOOL_PROC_TABLE(RawPointerProcs, POS_RAW_POINTER_INTERFACE,
+                   POS_RAW_POINTER_METHODS)
+QEVTOOL_PROC_TABLE(ArrayProcs, POS_ARRAY_INTERFACE, POS_ARRAY_METHODS)
+QEVTOOL_PROC_TABLE(DictProcs, POS_DICT_INTERFACE, POS_DICT_METHODS)
+QEVTOOL_PROC_TABLE(IteratorProcs, POS_DICT_ITERATOR_INTERFACE,
+                   POS_DICT_ITERATOR_METHODS)
+QEVTOOL_PROC_TABLE(StreamerProcs, POS_STREAMER_INTERFACE, POS_STREAMER_METHODS)
+QEVTOOL_PROC_TABLE(ValidatorProcs, POS_VALIDATOR_INTERFACE,
+                   POS_VALIDATOR_METHODS)
+QEVTOOL_PROC_TABLE(StructValidatorProcs, POS_STRUCT_VALIDATOR_INTERFACE,
+                   POS_STRUCT_VALIDATOR_METHODS)
+
+struct Session::Procs {
+  StaticsProcs statics;
+  NumberProcs number;
+  StringProcs string;
+  UnicodeProcs unicode;
+  BinDataProcs bin_data;
+  RawPointerProcs raw_pointer;
+  ArrayProcs array;
+  DictProcs dict;
+  IteratorProcs iterator;
+  StreamerProcs streamer;
+  ValidatorProcs validator;
+  StructValidatorProcs struct_validator;
+};
+
+namespace {
+
+// The validator's error procedure has no context: messages go to the list
+// of the validation running on this thread.
+thread_local std::vector<std::string>* current_messages = nullptr;
+
+void QEV_CALL CollectMessage(const char* message) {
+  if (current_messages != nullptr) {
+    current_messages->emplace_back(message != nullptr ? message : "");
+  }
+}
+
+class CollectingMessages {
+ public:
+  explicit CollectingMessages(std::vector<std::string>* messages) {
+    messages->clear();
+    current_messages = messages;
+  }
+  ~CollectingMessages() { current_messages = nullptr; }
+};
+
+}  // namespace
+
+Object Hold(QEVContainer container) { return Object(container); }
+
+Session::Session(const std::string& module_path)
+    : broker_(qevhost::BrokerMode::kFast), procs_(std::make_unique<Procs>()) {
+  if (!module_.Load(module_path)) {
+    throw ModuleFailure("cannot load " + module_path + ": " + module_.error());
+  }
+  if (!module_.Initialize(broker_)) {
+    throw ModuleFailure("cannot load " + module_path +
+                        ": the module did not initialise");
+  }
+  std::string missing;
+  Fill(broker_, procs_->statics, missing);
+  Fill(broker_, procs_->number, missing);
+  Fill(broker_, procs_->string, missing);
+  Fill(broker_, procs_->unicode, missing);
+  Fill(broker_, procs_->bin_data, missing);
+  Fill(broker_, procs_->raw_pointer, missing);
+  Fill(broker_, procs_->array, missing);
+  Fill(broker_, procs_->dict, missing);
+  Fill(broker_, procs_->iterator, missing);
+  Fill(broker_, procs_->streamer, missing);
+  Fill(broker_, procs_->validator, missing);
+  Fill(broker_, procs_->struct_validator, missing);
+  if (!missing.empty()) {
+    module_.Terminate();
+    throw ModuleFailure("cannot load " + module_path + ": it publishes no " +
+                        missing);
+  }
+}
+
+Session::~Session() { module_.Terminate(); }
+
+qevhost::LiveCounts Session::Shutdown() {
+  module_.Terminate();
+  return broker_.live();
+}
+
+void Session::Fail(const char* fallback) {
+  std::vector<std::string> reports = broker_.reports();
+  broker_.ClearReports();
+  throw ModuleFailure(reports.empty() ? fallback : reports.front());
+}
+
+void Session::CheckReports() {
+  if (!broker_.reports().empty()) Fail("");
+}
+
+std::optional<Object> Session::ParseText(const std::string& text,
+                                         size_t* error_offset) {
+  const char* position = nullptr;
+  QEVContainer object = procs_->statics.CreateFromText(text.c_str(), &position);
+  if (object != nullptr) return Hold(object);
+  if (position == nullptr) Fail("CreateFromText failed");
+  *error_offset = static_cast<size_t>(position - text.c_str());
+  return std::nullopt;
+}
+
+std::vector<Object> Session::ReadTypeA(std::string_view bytes) {
+  qevhost::StreamRef stream = qevhost::StreamRef::Memory();
+  if (!stream || !stream.Write(bytes) || !stream.Rewind()) {
+    throw ModuleFailure("cannot make a memory stream: " + stream.last_error());
+  }
+  Object streamer = Hold(procs_->streamer.NewPOSStreamer());
+  if (!streamer) Fail("NewPOSStreamer failed");
+  std::vector<Object> objects;
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  };
+  size_t position = 0;
+  for (;;) {
+    while (position < bytes.size() && is_space(bytes[position])) ++position;
+    if (position == bytes.size()) break;
+    if (!stream.Seek(static_cast<uint32_t>(position))) {
+      throw ModuleFailure(stream.last_error());
+    }
+    QEVContainer object =
+        procs_->streamer.Deserialize(streamer.get(), stream.get());
+    if (object == nullptr) Fail("Deserialize failed");
+    objects.push_back(Hold(object));
+    position = stream.Mark();
+  }
+  return objects;
+}
+
+std::string Session::WriteTypeA(QEVContainer object) {
+  qevhost::StreamRef stream = qevhost::StreamRef::Memory();
+  Object streamer = Hold(procs_->streamer.NewPOSStreamer());
+  if (!stream || !streamer) Fail("cannot make a streamer");
+  if (!procs_->streamer.Serialize(streamer.get(), stream.get(), object,
+                                  nullptr)) {
+    Fail("Serialize failed");
+  }
+  stream.Rewind();
+  return stream.ReadAll();
+}
+
+Kind Session::KindOf(QEVContainer object) const {
+  if (object == nullptr) return Kind::kNone;
+  if (procs_->dict.IsPOSDict(object)) return Kind::kDict;
+  if (procs_->array.IsPOSArray(object)) return Kind::kArray;
+  if (procs_->string.IsPOSString(object)) return Kind::kString;
+  if (procs_->number.IsPOSNumber(object)) return Kind::kNumber;
+  if (procs_->unicode.IsPOSUnicodeString(object)) return Kind::kUnicodeString;
+  if (procs_->bin_data.IsPOSBinData(object)) return Kind::kBinData;
+  if (procs_->raw_pointer.IsPOSRawPointer(object)) return Kind::kRawPointer;
+  return Kind::kOther;
+}
+
+double Session::Number(QEVContainer object) {
+  const double value = procs_->number.Get(object);
+  CheckReports();
+  return value;
+}
+
+std::string Session::String(QEVContainer object) {
+  std::string text = procs_->string.Get(object);
+  CheckReports();
+  return text;
+}
+
+std::u16string Session::UnicodeString(QEVContainer object) {
+  const uint16_t* units = procs_->unicode.Get(object);
+  if (units == nullptr) Fail("GetUnicodeString failed");
+  std::u16string text;
+  for (; *units != 0; ++units) text.push_back(static_cast<char16_t>(*units));
+  return text;
+}
+
+std::string Session::BinDataType(QEVContainer object) {
+  const char* name = procs_->bin_data.GetTypeName(object);
+  if (name == nullptr) Fail("GetTypeName failed");
+  return name;
+}
+
+std::string_view Session::BinDataBytes(QEVContainer object) {
+  const uint32_t size = procs_->bin_data.GetSize(object);
+  const void* bytes = procs_->bin_data.GetBinData(object);
+  CheckReports();
+  if (size == 0) return {};
+  return std::string_view(static_cast<const char*>(bytes), size);
+}
+
+uintptr_t Session::RawPointer(QEVContainer object) {
+  void* pointer = procs_->raw_pointer.GetRawPointer(object);
+  CheckReports();
+  return reinterpret_cast<uintptr_t>(pointer);
+}
+
+uint32_t Session::Count(QEVContainer array) {
+  const uint32_t count = procs_->array.Count(array);
+  CheckReports();
+  return count;
+}
+
+QEVContainer Session::At(QEVContainer array, uint32_t index) {
+  QEVContainer element = procs_->array.GetAt(array, index);
+  CheckReports();
+  return element;
+}
+
+void Session::ForEachEntry(
+    QEVContainer dict,
+    const std::function<void(const char* key, QEVContainer value)>& visit) {
+  Object iterator = Hold(procs_->iterator.NewPOSDictIterator(dict));
+  if (!iterator) Fail("NewPOSDictIterator failed");
+  for (procs_->iterator.Begin(iterator.get());
+       !procs_->iterator.IsDone(iterator.get());
+       procs_->iterator.Next(iterator.get())) {
+    const char* key = procs_->iterator.CurKey(iterator.get());
+    if (key == nullptr) Fail("CurKey failed");
+    qevhost::Atom atom(key);
+    QEVContainer value = procs_->dict.Get(dict, atom.get());
+    CheckReports();
+    visit(key, value);
+  }
+  CheckReports();
+}
+
+QEVContainer Session::DeepGet(QEVContainer dict, const std::string& path) {
+  qevhost::Atom atom(path);
+  QEVContainer value = procs_->dict.DeepGet(dict, atom.get());
+  CheckReports();
+  return value;
+}
+
+Object Session::NewDict() {
+  Object object = Hold(procs_->dict.NewPOSDict());
+  if (!object) Fail("NewPOSDict failed");
+  return object;
+}
+
+Object Session::NewArray() {
+  Object object = Hold(procs_->array.NewPOSArray());
+  if (!object) Fail("NewPOSArray failed");
+  return object;
+}
+
+Object Session::NewNumber(double value) {
+  Object object = Hold(procs_->number.NewPOSNumber(value));
+  if (!object) Fail("NewPOSNumber failed");
+  return object;
+}
+
+Object Session::NewString(const std::string& text) {
+  Object object = Hold(procs_->string.NewPOSString(text.c_str()));
+  if (!object) Fail("NewPOSString failed");
+  return object;
+}
+
+void Session::Put(QEVContainer dict, const std::string& key,
+                  QEVContainer value) {
+  qevhost::Atom atom(key);
+  if (!atom) Fail("NewStringAtom failed");
+  procs_->dict.Put(dict, atom.get(), value);
+  CheckReports();
+}
+
+void Session::Append(QEVContainer array, QEVContainer value) {
+  procs_->array.Append(array, value);
+  CheckReports();
+}
+
+bool Session::ValidateSchema(QEVContainer schema,
+                             std::vector<std::string>* messages) {
+  bool valid = false;
+  {
+    CollectingMessages collecting(messages);
+    valid = procs_->struct_validator.ValidateSchema(schema, CollectMessage);
+  }
+  CheckReports();
+  return valid;
+}
+
+Object Session::NewValidator(QEVContainer schema) {
+  Object validator =
+      Hold(procs_->struct_validator.NewPOSStructValidator(schema));
+  if (!validator) Fail("NewPOSStructValidator failed");
+  return validator;
+}
+
+bool Session::Validate(QEVContainer validator, QEVContainer value,
+                       const std::string& type,
+                       std::vector<std::string>* messages) {
+  qevhost::Atom type_name(type);
+  bool valid = false;
+  {
+    CollectingMessages collecting(messages);
+    valid = procs_->validator.Validate(validator, value, type_name.get(),
+                                       CollectMessage);
+  }
+  CheckReports();
+  return valid;
+}
+
+}  // namespace qevtool
