@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 #   QEV_EXTRA_PACKAGES  more packages a caller needs (space-separated)
+#   QEV_DEPS_TESTS=OFF  only what the module and qevtool need (no GoogleTest)
 set -euo pipefail
 # shellcheck disable=SC2206
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev ${QEV_EXTRA_PACKAGES:-})
+packages=(cmake ninja-build g++ nlohmann-json3-dev ${QEV_EXTRA_PACKAGES:-})
+[ "${QEV_DEPS_TESTS:-ON}" = OFF ] || packages+=(libgtest-dev libgmock-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -14,7 +14,9 @@ default_dir=build
 [ "$sanitize" = ON ] && default_dir=build-sanitize
 [ "$tsan" = ON ] && default_dir=build-tsan
 dir=${QEV_BUILD_DIR:-$default_dir}
+# QEV_BUILD_TESTS is set each time: run-example.sh builds the same folder
+# without the suites.
 cmake -S . -B "$dir" -G Ninja -DQEV_SANITIZE="$sanitize" -DQEV_WERROR="$werror" \
-  -DQEV_TSAN="$tsan"
+  -DQEV_TSAN="$tsan" -DQEV_BUILD_TESTS=ON
 cmake --build "$dir" -j "$(nproc)"
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure

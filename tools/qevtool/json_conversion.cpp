@@ -119,7 +119,9 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
     for (const Frame& frame : frames_) {
       pointer += '/';
       if (!frame.is_dict) {
-        pointer += std::to_string(frame.count);
+        // An open container inside is already counted.
+        const bool inner = &frame != &frames_.back();
+        pointer += std::to_string(frame.count - (inner ? 1 : 0));
         continue;
       }
       for (char c : frame.key) {
