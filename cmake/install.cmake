@@ -5,6 +5,9 @@
 #   include/qev/, include/qevhost/        the headers
 #   lib/libqevhost.a                      the reference host (qevutils::host)
 #   lib/libqevutils.so (bin/ on Windows)  the loadable module (qevutils::module)
+#   bin/qevtool                           the command-line tool (qevutils::tool);
+#                                         it finds the module by its path
+#                                         relative to bin/ (tools/qevtool/)
 #   lib/cmake/qevutils/                   the package configuration
 #   lib/pkgconfig/qevutils.pc             the pkg-config file
 include(GNUInstallDirs)
@@ -27,6 +30,12 @@ if(TARGET qevutils)
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+if(TARGET qevtool)
+  set_target_properties(qevtool PROPERTIES EXPORT_NAME tool)
+  install(TARGETS qevtool EXPORT qevutilsTargets
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 install(EXPORT qevutilsTargets NAMESPACE qevutils::

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the project into a scratch prefix and builds programs against the
 # installed package, once through find_package(qevutils) and once through
-# pkg-config, then runs them.
+# pkg-config, then runs them; then runs the installed qevtool, also from a
+# copy of the prefix.
 #   QEV_PACKAGE_DIR  work folder (default: build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +30,10 @@ c++ -std=c++17 -O1 -o "$dir/consumer/round-trip-pc" examples/round_trip.cpp \
   $(pkg-config --cflags --libs qevutils)
 "$dir/consumer/round-trip-pc" "$module" examples/settings.txt \
   examples/settings_schema.txt Settings name >/dev/null
-echo "installed package: find_package and pkg-config builds pass"
+# The tool finds the module relative to its own folder, so a moved
+# installation still works.
+moved=$PWD/$dir/moved
+rm -rf "$moved"
+cp -a "$prefix" "$moved"
+"$moved/bin/qevtool" --version | grep -F "module $moved/"
+echo "installed package: find_package and pkg-config builds and the tool pass"

@@ -1,0 +1,19 @@
+#!/bin/sh
+# check_tool.sh TOOL EXAMPLES: the installed qevtool loads the module
+# installed with it, without --module, and validates the worked example.
+set -u
+tool=$1 examples=$2
+version=$("$tool" --version) || exit 1
+echo "$version"
+case $version in
+  *"module "*", version "*) ;;
+  *) echo "the tool found no module"; exit 1 ;;
+esac
+out=$("$tool" validate --schema "$examples/person_schema.txt" --type Person \
+  "$examples/person_invalid.txt")
+code=$?
+echo "$out"
+[ "$code" -eq 1 ] || { echo "exit code $code, expected 1"; exit 1; }
+want="$examples/person_invalid.txt: age (required, type != Age): Number below mininum value 0.000000
+$examples/person_invalid.txt: name (required, type != string): Expected STRING was of invalid type"
+[ "$out" = "$want" ] || { echo "expected:"; echo "$want"; exit 1; }
