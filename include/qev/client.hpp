@@ -15,7 +15,8 @@
 // Rules that hold throughout:
 // - One Session per process, like the broker it runs on. Every handle, and
 //   every call below, needs the live Session; handles must be gone before it
-//   ends. Making a handle without a Session throws std::logic_error.
+//   ends (one left over gives nothing back). Making a handle without a
+//   Session throws std::logic_error.
 // - A handle owns one reference to its container: a new object, or one that
 //   a procedure hands out without a reference (a contained value, a
 //   deserialised object, a directory), gets its own reference as the handle
@@ -431,13 +432,11 @@ class Object {
       // The old container goes last: its destruction may reach this handle.
       QEVContainer old = std::exchange(container_, other.container_);
       other.container_ = nullptr;
-      if (old != nullptr) detail::g_tables->container.Release(old);
+      ReleaseIfAlive(old);
     }
     return *this;
   }
-  ~Object() {
-    if (container_ != nullptr) detail::g_tables->container.Release(container_);
-  }
+  ~Object() { ReleaseIfAlive(container_); }
 
   // The container, still owned by the handle.
   QEVContainer get() const noexcept { return container_; }
@@ -527,6 +526,15 @@ class Object {
     QEVProc proc = detail::FindMethod(container_, method, procedure);
     if (proc == nullptr) throw Error(procedure, "not a property object");
     return proc;
+  }
+
+  // Gives a reference back; a handle left over after its Session gives
+  // nothing back (the module it would call is gone).
+  static void ReleaseIfAlive(QEVContainer container) noexcept {
+    const detail::Tables* tables = detail::g_tables;
+    if (container != nullptr && tables != nullptr) {
+      tables->container.Release(container);
+    }
   }
 
   QEVContainer container_ = nullptr;
@@ -751,6 +759,14 @@ class Array : public Object {
   }
   explicit Array(const Object& object)
       : Object(object, &IsKind, "POSArrayInterface::IsPOSArray", "an array") {}
+  // A new array holding the elements of a range whose elements a Value takes
+  // (std::vector<double>, std::list<std::string>, std::vector<Object>, ...).
+  template <class Range>
+  static Array From(const Range& values) {
+    Array array;
+    for (const auto& value : values) array.Append(value);
+    return array;
+  }
   static bool IsKind(QEVContainer c) {
     return detail::T().array.IsPOSArray(c) != 0;
   }
@@ -843,6 +859,15 @@ class Dict : public Object {
   explicit Dict(const Object& object)
       : Object(object, &IsKind, "POSDictInterface::IsPOSDict",
                "a dictionary") {}
+  // A new dictionary holding the pairs of a range of (key, value) pairs
+  // (std::map<std::string, int>, std::vector<std::pair<...>>, ...); a later
+  // key replaces an earlier one.
+  template <class Range>
+  static Dict From(const Range& entries) {
+    Dict dict;
+    for (const auto& [key, value] : entries) dict.Put(key, value);
+    return dict;
+  }
   static bool IsKind(QEVContainer c) {
     return detail::T().dict.IsPOSDict(c) != 0;
   }

@@ -1,6 +1,7 @@
 // Handles of every kind: the reference each one holds, construction from
 // C++ values, typed access, iteration and path lookup.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,21 @@ TEST_F(ObjectsTest, ARawPointerIsReleasedOnceWithItsLastHandle) {
     Array array{pointer, pointer};
   }
   EXPECT_EQ(g_released, 1);
+}
+
+TEST_F(ObjectsTest, ContainersAreMadeFromCppRanges) {
+  const Array numbers = Array::From(std::vector<int>{3, 1, 2});
+  std::vector<double> read;
+  for (const Object& element : numbers) {
+    EXPECT_EQ(qevhost::RefCount(element.get()), 2);  // the array's and ours
+    read.push_back(element.number());
+  }
+  EXPECT_EQ(read, (std::vector<double>{3, 1, 2}));
+  const Dict dict = Dict::From(std::map<std::string, std::string>{
+      {"b", "two"}, {"a", "one"}});
+  EXPECT_EQ(dict, (Dict{{"a", "one"}, {"b", "two"}}));
+  const Array nested = Array::From(std::vector<Object>{dict, Array()});
+  EXPECT_EQ(nested[0].get(), dict.get());  // handles go in as they are
 }
 
 TEST_F(ObjectsTest, KindsNarrowingAndValueReaders) {

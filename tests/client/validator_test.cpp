@@ -162,4 +162,38 @@ TEST_F(ValidatorTest, ChecksAndMessagesStayWithTheirThreads) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// One validator and one check shared by every thread: the check runs on
+// each validating thread at once, and each message still reaches the call
+// that validated, never a neighbour's.
+TEST_F(ValidatorTest, ASharedValidatorAndCheckServeSeveralThreadsAtOnce) {
+  constexpr int kThreads = 6;
+  constexpr int kRounds = 200;
+  const Validator validator(PersonSchema());
+  std::atomic<int> checks{0};
+  validator.OnType("Age", [&](const Object& value, std::string_view,
+                              std::string& message) {
+    ++checks;
+    message = "age " + std::to_string(int(value.number()));
+    return false;
+  });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int n = 0; n < kThreads; ++n) {
+    threads.emplace_back([&, n] {
+      const Messages expected{"age (required, type != Age): age " +
+                              std::to_string(n)};
+      for (int i = 0; i < kRounds; ++i) {
+        Messages seen;
+        const bool valid = validator.Validate(
+            Dict{{"age", n}, {"name", "G"}}, "Person",
+            [&](std::string_view message) { seen.emplace_back(message); });
+        if (valid || seen != expected) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(checks.load(), kThreads * kRounds);
+}
+
 }  // namespace
