@@ -1,18 +1,26 @@
 // Writers of the TypeA format: the content of each kind between its
 // delimiters. Containers put each member on a new line indented by tabs.
 //
+// The writer of a kind runs only after that kind's test answered true, so
+// the module's own objects are read directly (own_object.h), as their
+// handles would read them; any other object goes through its handle.
+//
 // Formatted texts (numbers, hexadecimal digits, pointers) and layout (line
 // feeds, tabs) are appended raw: their bytes are printable or layout and in
 // no escape table of the contexts they are written in, so escaping them
 // would leave them as they are.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "pos/array_object.h"
 #include "pos/cpos_handles.h"
+#include "pos/scalar_objects.h"
 #include "runtime/errors.h"
 #include "streamer/hex_text.h"
 #include "streamer/number_text.h"
+#include "streamer/own_object.h"
 #include "streamer/type_a_kinds.h"
 
 namespace NPOSStreamerImpl {
@@ -64,11 +72,15 @@ void WriteNumberObject(OCharStream& out, double value) {
 }
 
 void WriteNumber(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
-  PutNumberText(out, CPOSNumber(std::move(object)).Get());
+  const auto* own = OwnObjectAs<NPOSObjectImpl::Number>(object);
+  PutNumberText(
+      out, own != nullptr ? own->value() : CPOSNumber(std::move(object)).Get());
 }
 
 void WriteString(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
-  out.PutEscapedText(CPOSString(std::move(object)).Get());
+  const auto* own = OwnObjectAs<NPOSObjectImpl::String>(object);
+  out.PutEscapedText(own != nullptr ? own->text()
+                                    : CPOSString(std::move(object)).Get());
 }
 
 void WriteUnicodeString(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
@@ -122,15 +134,27 @@ void WriteRawPointer(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
   out.PutRaw(text, FormatRawPointer(value, text));
 }
 
+// The count is taken once; an element that is gone by the time it is
+// written (a stream's client removed it) fails as CPOSArray::GetAt does.
 void WriteArray(TypeAStreamer& streamer, OCharStream& out,
                 CPOSObject&& object) {
-  const CPOSArray array(std::move(object));
+  const auto* own = OwnObjectAs<NPOSObjectImpl::Array>(object);
+  std::optional<CPOSArray> array;
+  if (own == nullptr) array.emplace(std::move(object));
   {
     DepthScope nesting(streamer, DepthScope::kContainer);
-    uint32_t count = array.Count();
+    uint32_t count = own != nullptr ? own->count() : array->Count();
     for (uint32_t i = 0; i < count; ++i) {
       PutNewLine(streamer, out);
-      streamer.WriteObject(out, array.GetAt(i));
+      if (array) {
+        streamer.WriteObject(out, array->GetAt(i));
+        continue;
+      }
+      const QEVContainer element = own->ElementAt(i);
+      if (element == nullptr) {
+        throw QEV_T_MT::POSException("CPOSArray::GetAt subscript failed");
+      }
+      streamer.WriteObject(out, CPOSObject(element));
     }
   }
   PutNewLine(streamer, out);

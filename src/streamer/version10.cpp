@@ -4,13 +4,17 @@
 
 #include "pos/cpos_handles.h"
 #include "runtime/errors.h"
+#include "streamer/own_object.h"
 #include "streamer/type_a_kinds.h"
 
 namespace NPOSStreamerImpl {
 namespace NTypeAImpl {
 namespace {
 
+using NPOSObjectImpl::ObjectKind;
+
 struct KindRow {
+  ObjectKind kind;
   const StreamingParams* params;
   bool (*is_kind)(const CPOSObject& object);
   TypeAStreamer::Writer writer;
@@ -19,15 +23,19 @@ struct KindRow {
 
 // In the order in which kinds are tested when writing and reading.
 const KindRow kKinds[] = {
-    {&kNumberParams, CPOSNumber::IsKindOf, WriteNumber, ReadNumber},
-    {&kStringParams, CPOSString::IsKindOf, WriteString, ReadString},
-    {&kUnicodeStringParams, CPOSUnicodeString::IsKindOf, WriteUnicodeString,
-     ReadUnicodeString},
-    {&kBinDataParams, CPOSBinData::IsKindOf, WriteBinData, ReadBinData},
-    {&kRawPointerParams, CPOSRawPointer::IsKindOf, WriteRawPointer,
-     ReadRawPointer},
-    {&kArrayParams, CPOSArray::IsKindOf, WriteArray, ReadArray},
-    {&kDictParams, CPOSDict::IsKindOf, WriteDict, ReadDict},
+    {ObjectKind::kNumber, &kNumberParams, CPOSNumber::IsKindOf, WriteNumber,
+     ReadNumber},
+    {ObjectKind::kString, &kStringParams, CPOSString::IsKindOf, WriteString,
+     ReadString},
+    {ObjectKind::kUnicodeString, &kUnicodeStringParams,
+     CPOSUnicodeString::IsKindOf, WriteUnicodeString, ReadUnicodeString},
+    {ObjectKind::kBinData, &kBinDataParams, CPOSBinData::IsKindOf, WriteBinData,
+     ReadBinData},
+    {ObjectKind::kRawPointer, &kRawPointerParams, CPOSRawPointer::IsKindOf,
+     WriteRawPointer, ReadRawPointer},
+    {ObjectKind::kArray, &kArrayParams, CPOSArray::IsKindOf, WriteArray,
+     ReadArray},
+    {ObjectKind::kDict, &kDictParams, CPOSDict::IsKindOf, WriteDict, ReadDict},
 };
 
 }  // namespace
@@ -92,8 +100,21 @@ const StreamingParams* Version10::GetReadParams(char opening, Reader* reader) {
   return nullptr;
 }
 
+// The module's own object tells its kind, whose test is then the one to ask
+// first: every other kind's test answers false for it. When that test
+// answers false too, all are asked in order, as for any other object.
 const StreamingParams* Version10::GetWriteParams(const CPOSObject& object,
                                                  Writer* writer) {
+  if (const NPOSObjectImpl::BaseObject* own = OwnObjectOf(object)) {
+    for (const KindRow& row : kKinds) {
+      if (row.kind != own->kind()) continue;
+      if (row.is_kind(object)) {
+        *writer = row.writer;
+        return row.params;
+      }
+      break;
+    }
+  }
   for (const KindRow& row : kKinds) {
     if (row.is_kind(object)) {
       *writer = row.writer;

@@ -2,6 +2,7 @@
 // calls that the writer and the reader make, and fails on request.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct RecordingStream {
   uint32_t position = 0;
   std::vector<uint32_t> writes;
   std::vector<uint32_t> reads;
-  int fail_write = 0;  // 1-based; 0 never
+  int fail_write = 0;              // 1-based; 0 never
+  std::function<void()> on_write;  // runs before every write
   int fail_read = 0;
   bool fail_seek = false;
 
@@ -40,6 +42,7 @@ struct RecordingStream {
   static QEVError QEV_CALL Write(void* object, const void* bytes,
                                  uint32_t count) {
     auto* self = static_cast<RecordingStream*>(object);
+    if (self->on_write) self->on_write();
     self->writes.push_back(count);
     if (static_cast<int>(self->writes.size()) == self->fail_write) {
       return Failure();
@@ -259,6 +262,26 @@ TEST_F(CharStreamTest, AFullBufferIsWrittenWhenTheNextByteComes) {
         << pad;
     EXPECT_EQ(recording.writes.size(), 3u) << pad;
   }
+}
+
+// The writer takes an array's count once: elements that a stream's client
+// removes while the array is written fail the call where the element
+// would be, and what was written before stays.
+TEST_F(CharStreamTest, ElementsRemovedWhileWritingFailTheCall) {
+  const auto remove = Published<POSArrayRemoveProc>(
+      POS_ARRAY_INTERFACE, "Remove", "POSArrayRemoveProc");
+  const std::string text(600, 'e');
+  CPOSObject array = Arr({Str(text.c_str()), Str(text.c_str()), Num(1)});
+  RecordingStream recording;
+  recording.on_write = [&] {
+    if (recording.writes.size() == 2) {  // the first block, in element 0
+      for (int i = 0; i < 3; ++i) remove(array.Container(), 0);
+    }
+  };
+  EXPECT_FALSE(Serialize(StreamOver(&recording), array));
+  EXPECT_EQ(TakeLastReport(), "CPOSArray::GetAt subscript failed");
+  EXPECT_EQ(recording.data, kHeader + ("[\n\t\"" + text + "\"\n\t"));
+  EXPECT_EQ(CPOSArray(array).Count(), 0u);
 }
 
 // Every byte value at every offset within the first words of a string's

@@ -1,0 +1,41 @@
+// The module's own property objects seen from the streamer, for the writer's
+// kind dispatch and scalar reads without a call through the handles.
+#ifndef QEV_STREAMER_OWN_OBJECT_H_
+#define QEV_STREAMER_OWN_OBJECT_H_
+
+#include "pos/base_object.h"
+#include "pos/cpos_object.h"
+#include "runtime/host_interfaces.h"
+#include "runtime/name_atoms.h"
+
+namespace NPOSStreamerImpl {
+
+// The property object that this module made and `object` holds, found with
+// one comparison of its container's primary instance and no call; null for
+// an empty handle, for another implementation's object (which only its
+// handle may ask) and while the module holds no names. The object lives as
+// long as `object` holds its reference. Thread-safe as reading the handle
+// is.
+inline const NPOSObjectImpl::BaseObject* OwnObjectOf(const CPOSObject& object) {
+  const QEVContainer container = object.Container();
+  const QEV_T_MT::QEVNameAtoms* names = QEV_T_MT::name_atoms_record::current;
+  if (container == nullptr || names == nullptr) return nullptr;
+  const char* const impl_name = names->posObjectImpl.Text();
+  const QEVPrimaryInstanceRecord* primary =
+      QEV_T_MT::PrimaryInstanceOf(container);
+  if (impl_name == nullptr || primary->implName != impl_name) return nullptr;
+  return static_cast<const NPOSObjectImpl::BaseObject*>(primary->instance);
+}
+
+// OwnObjectOf's object as class T (one of the seven kinds), or null when
+// there is none or it is of another kind.
+template <class T>
+const T* OwnObjectAs(const CPOSObject& object) {
+  const NPOSObjectImpl::BaseObject* own = OwnObjectOf(object);
+  return own != nullptr && own->kind() == T::kKind ? static_cast<const T*>(own)
+                                                   : nullptr;
+}
+
+}  // namespace NPOSStreamerImpl
+
+#endif  // QEV_STREAMER_OWN_OBJECT_H_
