@@ -30,6 +30,10 @@ c++ -std=c++17 -O1 -o "$dir/consumer/round-trip-pc" examples/round_trip.cpp \
   $(pkg-config --cflags --libs qevutils)
 "$dir/consumer/round-trip-pc" "$module" examples/settings.txt \
   examples/settings_schema.txt Settings name >/dev/null
+# shellcheck disable=SC2046
+c++ -std=c++17 -O1 -o "$dir/consumer/embed-pc" examples/embed.cpp \
+  $(pkg-config --cflags --libs qevutils)
+"$dir/consumer/embed-pc" "$module" >/dev/null
 # The tool finds the module relative to its own folder, so a moved
 # installation still works.
 moved=$PWD/$dir/moved
