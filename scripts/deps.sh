@@ -2,10 +2,15 @@
 # Installs the Debian packages the build and the tests need, when missing.
 #   QEV_EXTRA_PACKAGES  more packages a caller needs (space-separated)
 #   QEV_DEPS_TESTS=OFF  only what the module and qevtool need (no GoogleTest)
+#   deps.sh fuzz        also clang and its sanitizer and libFuzzer runtimes
+#                       (scripts/fuzz.sh)
 set -euo pipefail
 # shellcheck disable=SC2206
 packages=(cmake ninja-build g++ nlohmann-json3-dev ${QEV_EXTRA_PACKAGES:-})
 [ "${QEV_DEPS_TESTS:-ON}" = OFF ] || packages+=(libgtest-dev libgmock-dev)
+# libclang-rt-dev is only recommended by clang, and recommendations are not
+# installed.
+[ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

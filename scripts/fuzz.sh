@@ -15,7 +15,7 @@ bash scripts/deps.sh fuzz
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(create_from_text deserialize validator deep_get dir_utils)
+[ ${#targets[@]} -gt 0 ] || targets=(create_from_text deserialize validator deep_get dir_utils json_conversion)
 dir=$(realpath -m "${QEV_FUZZ_BUILD_DIR:-build-fuzz}")
 jobs=${QEV_FUZZ_JOBS:-1}
 work=$(realpath -m "${QEV_FUZZ_WORK:-$dir/fuzz-work}")

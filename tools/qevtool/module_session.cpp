@@ -81,7 +81,10 @@ class CollectingMessages {
 Object Hold(QEVContainer container) { return Object(container); }
 
 Session::Session(const std::string& module_path)
-    : broker_(qevhost::BrokerMode::kFast), procs_(std::make_unique<Procs>()) {
+    : own_broker_(
+          std::make_unique<qevhost::Broker>(qevhost::BrokerMode::kFast)),
+      broker_(*own_broker_),
+      procs_(std::make_unique<Procs>()) {
   if (!module_.Load(module_path)) {
     throw ModuleFailure("cannot load " + module_path + ": " + module_.error());
   }
@@ -89,6 +92,20 @@ Session::Session(const std::string& module_path)
     throw ModuleFailure("cannot load " + module_path +
                         ": the module did not initialise");
   }
+  try {
+    FindProcs(module_path);
+  } catch (...) {
+    module_.Terminate();
+    throw;
+  }
+}
+
+Session::Session(qevhost::Broker& broker)
+    : broker_(broker), procs_(std::make_unique<Procs>()) {
+  FindProcs("the module");
+}
+
+void Session::FindProcs(const std::string& what) {
   std::string missing;
   Fill(broker_, procs_->statics, missing);
   Fill(broker_, procs_->number, missing);
@@ -103,9 +120,7 @@ Session::Session(const std::string& module_path)
   Fill(broker_, procs_->validator, missing);
   Fill(broker_, procs_->struct_validator, missing);
   if (!missing.empty()) {
-    module_.Terminate();
-    throw ModuleFailure("cannot load " + module_path + ": it publishes no " +
-                        missing);
+    throw ModuleFailure("cannot load " + what + ": it publishes no " + missing);
   }
 }
 

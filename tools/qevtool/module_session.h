@@ -56,6 +56,12 @@ class Session {
   // Loads and initialises the module at `module_path`; throws ModuleFailure
   // ("cannot load PATH: REASON") when it cannot.
   explicit Session(const std::string& module_path);
+  // Works with a module that the caller has initialised on `broker` (a
+  // program that links the module in, such as the tool's fuzz target); the
+  // caller keeps the broker alive and terminates the module after the
+  // session. module_version() answers 0. Throws ModuleFailure when the
+  // broker lacks a procedure the tool calls.
+  explicit Session(qevhost::Broker& broker);
   ~Session();  // Shutdown when not done
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -113,14 +119,18 @@ class Session {
   struct Procs;
 
  private:
+  // Finds every procedure the tool calls; throws ModuleFailure
+  // ("cannot load WHAT: it publishes no ...") when one is missing.
+  void FindProcs(const std::string& what);
   // Throws ModuleFailure with the oldest report when there is one, or with
   // `fallback`.
   [[noreturn]] void Fail(const char* fallback);
   // Throws when the module reported anything since the last check.
   void CheckReports();
 
-  qevhost::Broker broker_;
-  qevhost::Module module_;
+  std::unique_ptr<qevhost::Broker> own_broker_;  // null: the caller's
+  qevhost::Broker& broker_;
+  qevhost::Module module_;  // not loaded with the caller's broker
   std::unique_ptr<Procs> procs_;
 };
 

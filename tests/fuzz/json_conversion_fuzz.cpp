@@ -1,0 +1,133 @@
+// qevtool's JSON conversion on arbitrary bytes: the JSON side of
+// `qevtool convert`. The bytes either give a syntax error, formatted as the
+// tool prints it ("fuzz:LINE:COLUMN: syntax error...", the line, a caret
+// line), a data error (null, a zero byte in a string, nesting too deep), or
+// an object. An object always has a JSON form again, and that JSON is a
+// fixed point: read back, it gives an equal object and the same JSON. The
+// object also goes through TypeA and, when the syntax can hold it, through
+// the create-from-text printer and back, unchanged. The module never fails.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data_error.h"
+#include "fuzz/fuzz_host.h"
+#include "fuzz/pos_checks.h"
+#include "json_conversion.h"
+#include "module_session.h"
+#include "text_printer.h"
+
+namespace {
+
+using qev_fuzz::Check;
+using qev_fuzz::Fail;
+
+// The three lines of a syntax error: "fuzz:LINE:COLUMN: syntax error...",
+// the input's line, and blanks (spaces, tabs) ending in a caret.
+void CheckSyntaxMessage(const std::string& message) {
+  const size_t first = message.find('\n');
+  Check(first != std::string::npos, "a syntax error of one line");
+  const size_t second = message.find('\n', first + 1);
+  Check(second != std::string::npos && message.back() == '\n' &&
+            message.find('\n', second + 1) == message.size() - 1,
+        "a syntax error not of three lines");
+  const std::string head = message.substr(0, first);
+  size_t i = 5;
+  auto number = [&] {
+    const size_t start = i;
+    while (i < head.size() && head[i] >= '0' && head[i] <= '9') ++i;
+    return i > start && head[start] != '0' && i < head.size() &&
+           head[i++] == ':';
+  };
+  Check(head.compare(0, 5, "fuzz:") == 0 && number() && number() &&
+            head.compare(i, 13, " syntax error") == 0,
+        "a syntax error not headed NAME:LINE:COLUMN: syntax error");
+  const std::string caret = message.substr(second + 1);
+  Check(caret.find_first_not_of(" \t") == caret.size() - 2 &&
+            caret[caret.size() - 2] == '^',
+        "a caret line that is not blanks and a caret");
+}
+
+struct State {
+  qev_fuzz::FuzzHost host;
+  qevtool::Session session{host.broker()};
+
+  // JSON from `object`, which came from JSON and so always has a form.
+  std::string JsonOf(QEVContainer object, const char* what) {
+    try {
+      return qevtool::ObjectToJson(session, object);
+    } catch (const qevtool::DataError& error) {
+      Fail(std::string(what) + " has no JSON form: " + error.what());
+    }
+  }
+
+  // `object` written out and read back: equal, with the same JSON.
+  void CheckSame(QEVContainer object, QEVContainer back,
+                 const std::string& json, const char* what) {
+    Check(qev_fuzz::IsEqual(object, back) && qev_fuzz::IsEqual(back, object),
+          (std::string(what) + " differs from the object").c_str());
+    Check(JsonOf(back, what) == json,
+          (std::string(what) + " gives other JSON").c_str());
+  }
+
+  void Run(std::string_view bytes) {
+    try {
+      qevtool::Object object = qevtool::JsonToObject(session, bytes, "fuzz");
+      Check(static_cast<bool>(object), "no object and no error");
+      Check(qevhost::RefCount(object.get()) == 1,
+            "the object has other references than the tool's");
+      const std::string json = JsonOf(object.get(), "the object");
+
+      qevtool::Object again = qevtool::JsonToObject(session, json, "again");
+      CheckSame(object.get(), again.get(), json, "the object read back");
+
+      const std::vector<qevtool::Object> read =
+          session.ReadTypeA(session.WriteTypeA(object.get()));
+      Check(read.size() == 1, "TypeA holds other than one object");
+      CheckSame(object.get(), read[0].get(), json, "the object through TypeA");
+
+      std::string text;
+      try {
+        text = qevtool::PrintText(session, object.get(),
+                                  qevtool::TextMode::kStrict);
+      } catch (const qevtool::DataError&) {
+        return;  // past the syntax's limits: a long string or number
+      }
+      size_t offset = 0;
+      std::optional<qevtool::Object> parsed = session.ParseText(text, &offset);
+      if (!parsed) Fail("printed text does not parse: " + text);
+      CheckSame(object.get(), parsed->get(), json, "the printed text");
+    } catch (const qevtool::SyntaxError& error) {
+      CheckSyntaxMessage(error.what());
+    } catch (const qevtool::DataError&) {
+      // null, a zero byte in a string or a key, nesting too deep
+    } catch (const qevtool::ModuleFailure& error) {
+      Fail(std::string("the module failed: ") + error.what());
+    }
+  }
+};
+
+// Made before the first input, so that what the broker and the module
+// allocate for the whole run is not taken for the input's.
+State& TheState() {
+  static State state;
+  return state;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  TheState();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  State& state = TheState();
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  state.Run(bytes);
+  state.host.CheckAfterInput([&] { state.Run(bytes); });
+  return 0;
+}
