@@ -17,4 +17,23 @@
 #include "qev/utils_dir.h"
 #include "qev/validator.h"
 
+/* X(interface name): the fifteen interfaces the utilities module publishes,
+ * in the order QEVUtilsTerminate removes them. */
+#define QEV_UTILS_MODULE_INTERFACES(X)  \
+  X(QEV_UTILS_DIR_INTERFACE)            \
+  X(QEV_UTILS_TEMP_FILE_STREAM_FACTORY) \
+  X(POS_STRUCT_VALIDATOR_INTERFACE)     \
+  X(POS_VALIDATOR_INTERFACE)            \
+  X(POS_STREAMER_INTERFACE)             \
+  X(POS_OBJECT_INTERFACE)               \
+  X(POS_OBJECT_STATICS)                 \
+  X(POS_NUMBER_INTERFACE)               \
+  X(POS_STRING_INTERFACE)               \
+  X(POS_UNICODE_STRING_INTERFACE)       \
+  X(POS_BIN_DATA_INTERFACE)             \
+  X(POS_RAW_POINTER_INTERFACE)          \
+  X(POS_ARRAY_INTERFACE)                \
+  X(POS_DICT_INTERFACE)                 \
+  X(POS_DICT_ITERATOR_INTERFACE)
+
 #endif /* QEV_QEV_H_ */

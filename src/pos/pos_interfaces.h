@@ -1,6 +1,7 @@
-// Registration of the ten published property interfaces with the broker.
-// Each function registers the rows of one interface in table order and
-// answers false at the first refusal (rows already registered stay).
+// Registration of the ten published property interfaces with the broker
+// (pos/feature.h lists them in order). Each function registers the rows of
+// one interface in table order and answers false at the first refusal (rows
+// already registered stay).
 #ifndef QEV_POS_POS_INTERFACES_H_
 #define QEV_POS_POS_INTERFACES_H_
 
@@ -16,10 +17,6 @@ bool RegisterRawPointerInterface();
 bool RegisterArrayInterface();
 bool RegisterDictInterface();
 bool RegisterDictIteratorInterface();
-
-// All ten, in the order above, stopping at the first refusal. The step of
-// the library's initialisation that publishes the property objects.
-bool RegisterPropertyInterfaces();
 
 }  // namespace NPOSObjectImpl
 

@@ -91,11 +91,14 @@ const QEV_T_MT::QEVProcEntry kStructValidatorRows[] = {
 
 }  // namespace
 
-bool RegisterValidatorInterfaces() {
+bool RegisterValidatorInterface() {
   return QEV_T_MT::QEVRegisterProcs(procs::kValidatorRows,
                                     std::size(procs::kValidatorRows),
-                                    POS_VALIDATOR_INTERFACE) &&
-         QEV_T_MT::QEVRegisterProcs(procs::kStructValidatorRows,
+                                    POS_VALIDATOR_INTERFACE);
+}
+
+bool RegisterStructValidatorInterface() {
+  return QEV_T_MT::QEVRegisterProcs(procs::kStructValidatorRows,
                                     std::size(procs::kStructValidatorRows),
                                     POS_STRUCT_VALIDATOR_INTERFACE);
 }

@@ -7,10 +7,11 @@
 
 namespace NPOSValidatorImpl {
 
-// Registers POSValidatorInterface, then POSStructValidatorInterface; false
-// at the first refusal. Called once at initialisation; termination
-// unregisters both names (the struct-validator interface first).
-bool RegisterValidatorInterfaces();
+// Register the rows of POSValidatorInterface and of
+// POSStructValidatorInterface; false at the first refusal. Called once at
+// initialisation, in the order of validator/feature.h.
+bool RegisterValidatorInterface();
+bool RegisterStructValidatorInterface();
 
 }  // namespace NPOSValidatorImpl
 

@@ -183,22 +183,10 @@ int32_t QEV_CALL RecordUnregister(const char* iface) {
   return 1;
 }
 
+#define QEV_TEST_NAME_ROW(name) name,
 const std::vector<std::string> kAllNamesInTerminationOrder = {
-    QEV_UTILS_DIR_INTERFACE,
-    QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
-    POS_STRUCT_VALIDATOR_INTERFACE,
-    POS_VALIDATOR_INTERFACE,
-    POS_STREAMER_INTERFACE,
-    POS_OBJECT_INTERFACE,
-    POS_OBJECT_STATICS,
-    POS_NUMBER_INTERFACE,
-    POS_STRING_INTERFACE,
-    POS_UNICODE_STRING_INTERFACE,
-    POS_BIN_DATA_INTERFACE,
-    POS_RAW_POINTER_INTERFACE,
-    POS_ARRAY_INTERFACE,
-    POS_DICT_INTERFACE,
-    POS_DICT_ITERATOR_INTERFACE};
+    QEV_UTILS_MODULE_INTERFACES(QEV_TEST_NAME_ROW)};
+#undef QEV_TEST_NAME_ROW
 
 TEST_F(LifecycleTest, TerminateAfterAFailedInitializeUnregistersAllNames) {
   LookupInterposer interposer(broker().lookup());

@@ -1,46 +1,19 @@
-#include "runtime/lifecycle.h"
-
+// The module's composition root: the three exports, and the start-up and
+// shut-down behind them, which register and remove the features of
+// module/features.h.
+#include "module/features.h"
 #include "platform/process_detach.h"
-#include "pos/pos_interfaces.h"
 #include "qev/module.h"
-#include "qev/pos.h"
-#include "qev/streamer.h"
-#include "qev/temp_file_stream.h"
-#include "qev/utils_dir.h"
-#include "qev/validator.h"
 #include "runtime/broker.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "runtime/lazy_terminate.h"
 #include "runtime/name_atoms.h"
-#include "streamer/streamer_interface.h"
-#include "utils/registration.h"
-#include "validator/validator_interfaces.h"
 
 namespace QEV_T_MT {
 namespace {
 
 bool g_initialized = false;
-
-// Every interface name of the module, in the order termination removes
-// them: directory utilities, validators, streamer, property objects.
-constexpr const char* kInterfaceNames[] = {
-    QEV_UTILS_DIR_INTERFACE,
-    QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
-    POS_STRUCT_VALIDATOR_INTERFACE,
-    POS_VALIDATOR_INTERFACE,
-    POS_STREAMER_INTERFACE,
-    POS_OBJECT_INTERFACE,
-    POS_OBJECT_STATICS,
-    POS_NUMBER_INTERFACE,
-    POS_STRING_INTERFACE,
-    POS_UNICODE_STRING_INTERFACE,
-    POS_BIN_DATA_INTERFACE,
-    POS_RAW_POINTER_INTERFACE,
-    POS_ARRAY_INTERFACE,
-    POS_DICT_INTERFACE,
-    POS_DICT_ITERATOR_INTERFACE,
-};
 
 template <class Proc>
 Proc LookUpBootstrap(QEVLookupProc lookup, const char* name) {
@@ -92,6 +65,17 @@ bool Bootstrap(QEVLookupProc lookup) {
   return InitializeLazyTerminates();
 }
 
+// Registers every feature's interfaces, feature after feature, stopping at
+// the first refusal: false when one was refused.
+bool RegisterModuleInterfaces() {
+  for (const Feature* feature : kFeatures) {
+    for (size_t i = 0; i < feature->interface_count; ++i) {
+      if (!feature->interfaces[i].register_rows()) return false;
+    }
+  }
+  return true;
+}
+
 void UnregisterModuleInterfaces() {
   for (const char* name : kInterfaceNames) UnregisterInterface(name);
 }
@@ -137,15 +121,6 @@ void Terminate() {
 }
 
 }  // namespace
-
-bool RegisterModuleInterfaces() {
-  if (!NPOSObjectImpl::RegisterPropertyInterfaces()) return false;
-  if (!NPOSStreamerImpl::RegisterStreamerInterface()) return false;
-  if (!NPOSValidatorImpl::RegisterValidatorInterfaces()) return false;
-  if (!NQEVUtilsImpl::RegisterUtilsInterfaces()) return false;
-  return true;
-}
-
 }  // namespace QEV_T_MT
 
 uint32_t QEV_CALL QEVUtilsGetVersion(void) { return QEV_UTILS_VERSION; }
