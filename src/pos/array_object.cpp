@@ -49,7 +49,7 @@ BaseObject* Array::Clone() {
 
 bool Array::IsEqual(const CPOSObject& other) const {
   NestingGuard level;
-  const CPOSArray array(other, /*quiet=*/true);
+  const CPOSArray array(other, kQuiet);
   if (array.IsEmpty() || array.Count() != count_) return false;
   for (uint32_t i = 0; i < count_; ++i) {
     // Held by their array: the comparison takes its own reference.

@@ -9,6 +9,12 @@
 
 #include "qev/types.h"
 
+// The quiet flag of the handles' narrowing constructors and look-ups: with
+// kQuiet a wrong kind or a missing entry answers an empty handle; with
+// kRaise, the default, it raises a POSException.
+inline constexpr bool kQuiet = true;
+inline constexpr bool kRaise = false;
+
 class CPOSObject {
  public:
   // An empty handle.

@@ -32,7 +32,7 @@ CPOSObject KeyStep(const BaseObject& object, char*& cursor) {
   char* end = cursor + std::strcspn(cursor, ".[");
   const char stop = *end;
   *end = '\0';
-  CPOSObject value = dict->Get(cursor, /*quiet=*/true);
+  CPOSObject value = dict->Get(cursor, kQuiet);
   *end = stop;
   cursor = end;
   return value;

@@ -45,7 +45,7 @@ BaseObject* Dict::Clone() {
 
 bool Dict::IsEqual(const CPOSObject& other) const {
   NestingGuard level;
-  const CPOSDict dict(other, /*quiet=*/true);
+  const CPOSDict dict(other, kQuiet);
   if (dict.IsEmpty()) return false;
   for (ConstDictIterator entry(tree_); !entry.IsDone(); entry.Next()) {
     const DictNode* node = entry.Current();

@@ -32,7 +32,7 @@ const T* ObjectAs(const CheckedValue& value) {
                ? static_cast<const T*>(value.object)
                : nullptr;
   }
-  if (value.container != nullptr) Handle(value.held, /*quiet=*/true);
+  if (value.container != nullptr) Handle(value.held, kQuiet);
   return nullptr;
 }
 
@@ -95,7 +95,7 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
     // A type that is not a string fails as the client's narrowing does.
     std::optional<CPOSString> type;
     if (ref == nullptr || ref->text == nullptr) {
-      type.emplace(types.GetAt(i, true));
+      type.emplace(types.GetAt(i, kQuiet));
       ref = nullptr;
     }
     const char* typeText = ref != nullptr ? ref->text : type->Get();
@@ -193,7 +193,7 @@ ValidationRun::ErrorCount ValidationRun::CheckDictMember(
     const TypeRef* ref = nullptr;
     const char* typeText = nullptr;
     if (hold_) {
-      type = declaration.members->GetString(name.Atom(), true);
+      type = declaration.members->GetString(name.Atom(), kQuiet);
       if (!type->IsEmpty()) typeText = type->Get();
     } else if (resolved != nullptr) {
       ref = &(resolved->*declaration.ref);
@@ -230,7 +230,7 @@ class ValidationRun::Alternatives {
     *ref = hold_ ? nullptr : &info_.setRefs[j];
     if (*ref != nullptr && (*ref)->text != nullptr) return (*ref)->text;
     *ref = nullptr;
-    held_.emplace(info_.set->GetAt(j, true));
+    held_.emplace(info_.set->GetAt(j, kQuiet));
     return held_->Get();
   }
 

@@ -26,7 +26,7 @@ CPOSDict MakeKnownNames(const CPOSObject& schema) {
   for (const char* name : kBuiltinTypeNames) known.Put(name, CPOSNumber(1.0));
   // A schema that is not a dictionary adds no names; checking it reports
   // that it is not one.
-  CPOSDict schemaDict(schema, /*quiet=*/true);
+  CPOSDict schemaDict(schema, kQuiet);
   if (!schemaDict.IsEmpty()) {
     for (CPOSDictIterator it(schemaDict); !it.IsDone(); it.Next()) {
       known.Put(it.CurKey(), CPOSNumber(1.0));
@@ -75,7 +75,7 @@ int32_t QEV_CALL KnownNameCheck(QEVContainer value, QEVAtom /*typeName*/,
   try {
     const CPOSDict& known = *static_cast<const CPOSDict*>(clientData);
     CPOSString name(CPOSObject{value});
-    if (!known.Get(name.Get(), /*quiet=*/true).IsEmpty()) return 1;
+    if (!known.Get(name.Get(), kQuiet).IsEmpty()) return 1;
     if (errorBuffer != nullptr) WriteUnknownName(errorBuffer, name.Get());
   } catch (const std::exception& caught) {
     if (errorBuffer != nullptr) WriteCaughtFailure(errorBuffer, &caught);

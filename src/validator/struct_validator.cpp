@@ -34,7 +34,7 @@ std::optional<Handle> Present(Handle handle) {
 }
 
 Bound ReadBound(const CPOSDict& definition, const CQEVStringAtom& keyword) {
-  CPOSNumber number = definition.GetNumber(keyword.Atom(), /*quiet=*/true);
+  CPOSNumber number = definition.GetNumber(keyword.Atom(), kQuiet);
   if (number.IsEmpty()) return Bound{};
   return Bound{true, number.Get()};
 }
@@ -73,7 +73,7 @@ std::vector<TypeRef> ReadTypeRefs(const CPOSArray& types) {
 }  // namespace
 
 StructValidator::StructValidator(const CPOSObject& schema)
-    : schema_(schema, /*quiet=*/true) {}
+    : schema_(schema, kQuiet) {}
 
 bool StructValidator::Validate(const CPOSObject& value,
                                const CQEVStringAtom& typeName,
@@ -131,7 +131,7 @@ bool ValidationRun::AsNumber(const CheckedValue& value, double* number) {
     return true;
   }
   if (value.container == nullptr) return false;
-  CPOSNumber handle(value.held, /*quiet=*/true);
+  CPOSNumber handle(value.held, kQuiet);
   if (handle.IsEmpty()) return false;
   *number = handle.Get();
   return true;
@@ -143,7 +143,7 @@ const char* ValidationRun::AsString(const CheckedValue& value) {
     return static_cast<const NPOSObjectImpl::String*>(value.object)->text();
   }
   if (value.container == nullptr) return nullptr;
-  CPOSString handle(value.held, /*quiet=*/true);
+  CPOSString handle(value.held, kQuiet);
   // The text is interned, and the value holds the string object.
   return handle.IsEmpty() ? nullptr : handle.Get();
 }
@@ -152,7 +152,7 @@ bool ValidationRun::AsUnicodeLength(const CheckedValue& value,
                                     uint32_t* length) {
   if (value.object == nullptr) {
     if (value.container == nullptr) return false;
-    CPOSUnicodeString handle(value.held, /*quiet=*/true);
+    CPOSUnicodeString handle(value.held, kQuiet);
     if (handle.IsEmpty()) return false;
     *length = handle.Length();
     return true;
@@ -179,7 +179,7 @@ bool ValidationRun::AsBinData(const CheckedValue& value, uint32_t* size,
     return true;
   }
   if (value.container == nullptr) return false;
-  CPOSBinData handle(value.held, /*quiet=*/true);
+  CPOSBinData handle(value.held, kQuiet);
   if (handle.IsEmpty()) return false;
   *size = handle.GetSize();
   *typeName = handle.GetTypeName();
@@ -191,7 +191,7 @@ bool ValidationRun::IsRawPointer(const CheckedValue& value) {
     return value.object->kind() == ObjectKind::kRawPointer;
   }
   if (value.container == nullptr) return false;
-  return !CPOSRawPointer(value.held, /*quiet=*/true).IsEmpty();
+  return !CPOSRawPointer(value.held, kQuiet).IsEmpty();
 }
 
 ValidationRun::~ValidationRun() {
@@ -331,7 +331,7 @@ TypeInfo* ValidationRun::Resolve(const char* typeName) {
   if (!builtin) {
     const CPOSDict& schema = validator_.schema();
     if (!schema.IsEmpty()) {
-      CPOSDict definition = schema.GetDict(name.Atom(), /*quiet=*/true);
+      CPOSDict definition = schema.GetDict(name.Atom(), kQuiet);
       if (!definition.IsEmpty()) ResolveDefinition(*info, definition);
     }
   }
@@ -348,7 +348,7 @@ TypeInfo* ValidationRun::Resolve(const char* typeName) {
 void ValidationRun::ResolveDefinition(TypeInfo& info,
                                       const CPOSDict& definition) {
   CPOSString categoryText =
-      definition.GetString(words_.category.Atom(), /*quiet=*/true);
+      definition.GetString(words_.category.Atom(), kQuiet);
   if (categoryText.IsEmpty())
     ThrowFormatted(texts::kNoCategory, {info.name.Text()});
   // String objects hold interned texts, so the category's text is the text
@@ -370,9 +370,9 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
     info.maxLen = ReadBound(definition, words_.maxLen);
     if (info.kind == TypeKind::kStringDef) {
       info.illegalChars =
-          Present(definition.GetString(words_.illegalChars.Atom(), true));
+          Present(definition.GetString(words_.illegalChars.Atom(), kQuiet));
     }
-    info.oneOf = Present(definition.GetArray(words_.oneOf.Atom(), true));
+    info.oneOf = Present(definition.GetArray(words_.oneOf.Atom(), kQuiet));
   } else if (category == words_.unicodeString.Text()) {
     info.kind = TypeKind::kUnicodeStringDef;
     info.minLen = ReadBound(definition, words_.minLen);
@@ -389,32 +389,32 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
     info.minLen = ReadBound(definition, words_.minLen);
     info.maxLen = ReadBound(definition, words_.maxLen);
     info.memberType =
-        Present(definition.GetString(words_.memberType.Atom(), true));
+        Present(definition.GetString(words_.memberType.Atom(), kQuiet));
     if (info.memberType) {
       info.member.text = info.memberType->Get();
     } else {
       info.memberTypes =
-          Present(definition.GetArray(words_.memberType.Atom(), true));
+          Present(definition.GetArray(words_.memberType.Atom(), kQuiet));
       if (info.memberTypes) {
         info.memberTypeRefs = ReadTypeRefs(*info.memberTypes);
       }
     }
   } else if (category == words_.dict.Text()) {
     info.kind = TypeKind::kDict;
-    info.required = Present(definition.GetDict(words_.required.Atom(), true));
-    info.keyType = Present(definition.GetString(words_.keyType.Atom(), true));
+    info.required = Present(definition.GetDict(words_.required.Atom(), kQuiet));
+    info.keyType = Present(definition.GetString(words_.keyType.Atom(), kQuiet));
     if (info.keyType) info.key.text = info.keyType->Get();
     info.valueType =
-        Present(definition.GetString(words_.valueType.Atom(), true));
+        Present(definition.GetString(words_.valueType.Atom(), kQuiet));
     if (info.valueType) info.value.text = info.valueType->Get();
-    info.optional = Present(definition.GetDict(words_.optional.Atom(), true));
+    info.optional = Present(definition.GetDict(words_.optional.Atom(), kQuiet));
     // The declarations as the member checks read them: the type of a key is
     // its entry when that is a string object.
     if (info.required) {
       for (CPOSDictIterator it(*info.required); !it.IsDone(); it.Next()) {
         info.requiredKeys.emplace_back(it.CurKey());
         const CQEVStringAtom& key = info.requiredKeys.back();
-        CPOSString type = info.required->GetString(key.Atom(), true);
+        CPOSString type = info.required->GetString(key.Atom(), kQuiet);
         if (!type.IsEmpty())
           info.declared[key.Text()].required.text = type.Get();
       }
@@ -422,7 +422,7 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
     if (info.optional) {
       for (CPOSDictIterator it(*info.optional); !it.IsDone(); it.Next()) {
         const CQEVStringAtom key(it.CurKey());
-        CPOSString type = info.optional->GetString(key.Atom(), true);
+        CPOSString type = info.optional->GetString(key.Atom(), kQuiet);
         if (!type.IsEmpty())
           info.declared[key.Text()].optional.text = type.Get();
       }
@@ -431,7 +431,7 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
              category == words_.intersection.Text()) {
     info.kind = category == words_.unionWord.Text() ? TypeKind::kUnion
                                                     : TypeKind::kIntersection;
-    info.set = Present(definition.GetArray(words_.set.Atom(), true));
+    info.set = Present(definition.GetArray(words_.set.Atom(), kQuiet));
     if (info.set) info.setRefs = ReadTypeRefs(*info.set);
   } else {
     throw QEV_T_MT::ZORException(texts::kUnknownCategory);
@@ -619,7 +619,7 @@ bool ValidationRun::IsOneOf(const TypeInfo& info, const char* text) const {
   const CPOSArray& list = *info.oneOf;
   const uint32_t count = list.Count();
   for (uint32_t i = 0; i < count; ++i) {
-    CPOSString element(list.GetAt(i, /*quiet=*/true));
+    CPOSString element(list.GetAt(i, kQuiet));
     if (std::strcmp(element.Get(), text) == 0) return true;
   }
   return false;

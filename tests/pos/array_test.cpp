@@ -36,7 +36,7 @@ TEST_F(ArrayTest, CapacityGrowsByDoublingFromFour) {
   const CPOSArray array;
   EXPECT_EQ(array.Count(), 0u);
   EXPECT_EQ(Capacity(array), 0u);
-  EXPECT_TRUE(array.GetAt(0, /*quiet=*/true).IsEmpty());
+  EXPECT_TRUE(array.GetAt(0, kQuiet).IsEmpty());
   const uint32_t expected[] = {4, 4, 4, 4, 8, 8, 8, 8, 16};
   for (uint32_t i = 0; i < std::size(expected); ++i) {
     array.Append(CPOSNumber(i));
@@ -211,8 +211,7 @@ TEST_F(ArrayTest, ElementsSurviveTheMoveOutOfTheObject) {
       if (size > 0) {
         Remove(array, 0);
         EXPECT_EQ(array.Count(), size - 1);
-        EXPECT_EQ(Describe(array.GetAt(0, /*quiet=*/true)),
-                  size > 1 ? "1" : "_");
+        EXPECT_EQ(Describe(array.GetAt(0, kQuiet)), size > 1 ? "1" : "_");
       }
       // The clone shares the numbers, also the one removed.
       EXPECT_EQ(broker().live().containers, 2 + static_cast<int64_t>(size));

@@ -198,7 +198,7 @@ TEST_F(CreateFromTextTest, NullTextAndNoPositionArgument) {
 
 TEST_F(CreateFromTextTest, HandleRoutineRaisesUnlessQuiet) {
   const char* position = nullptr;
-  EXPECT_TRUE(CPOSObject::CreateFromText("[1 >", &position, true).IsEmpty());
+  EXPECT_TRUE(CPOSObject::CreateFromText("[1 >", &position, kQuiet).IsEmpty());
   EXPECT_STREQ(position, "");
   try {
     CPOSObject::CreateFromText("[1 >");
@@ -215,7 +215,7 @@ TEST_F(CreateFromTextTest, SchemaOfSchemasParsesIntoItsDefinitions) {
   for (CPOSDictIterator it(schema); !it.IsDone(); it.Next()) {
     types.push_back(it.CurKey());
     EXPECT_FALSE(
-        schema.GetDict(qevhost::Atom(it.CurKey()).get(), true).IsEmpty())
+        schema.GetDict(qevhost::Atom(it.CurKey()).get(), kQuiet).IsEmpty())
         << it.CurKey();
   }
   EXPECT_EQ(types.size(), 29u);
@@ -245,7 +245,7 @@ TEST_F(CreateFromTextTest, KeysMetAgainAndKeysPastTheCacheLimit) {
   EXPECT_EQ(entries, kKeys);
   for (int i = 0; i < kKeys; ++i) {
     const std::string key = "k" + std::to_string(i);
-    const CPOSObject value = dict.Get(key.c_str(), /*quiet=*/true);
+    const CPOSObject value = dict.Get(key.c_str(), kQuiet);
     if (i == 7 || i == 4500) {
       EXPECT_EQ(Describe(value), "'again'") << key;
     } else {

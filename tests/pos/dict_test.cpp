@@ -169,7 +169,7 @@ TEST_F(DictTest, RandomOperationsMatchAnOrderedMap) {
       Remove(dict, key.c_str());
       model.erase(key);
     } else {
-      const CPOSNumber value(dict.Get(key.c_str(), /*quiet=*/true), true);
+      const CPOSNumber value(dict.Get(key.c_str(), kQuiet), kQuiet);
       const auto found = model.find(key);
       ASSERT_EQ(value.IsEmpty(), found == model.end()) << key;
       if (!value.IsEmpty()) {
@@ -293,7 +293,7 @@ TEST_F(DictTest, LookupFailures) {
        "downcast from CPOSObject to CPOSNumber failed"},
       {[](const CPOSDict& d) {
          NPOSObjectImpl::GetTypedInstance<NPOSObjectImpl::Dict>(d.Container())
-             ->Get("absent", false);
+             ->Get("absent", kRaise);
        },
        "Dict::Get lookup failed"},
   };
@@ -306,8 +306,8 @@ TEST_F(DictTest, LookupFailures) {
     }
   }
   const qevhost::Atom s("s"), absent("absent");
-  EXPECT_TRUE(dict.GetNumber(s.get(), true).IsEmpty());
-  EXPECT_TRUE(dict.GetDict(absent.get(), true).IsEmpty());
+  EXPECT_TRUE(dict.GetNumber(s.get(), kQuiet).IsEmpty());
+  EXPECT_TRUE(dict.GetDict(absent.get(), kQuiet).IsEmpty());
   EXPECT_STREQ(dict.GetString("s").Get(), "text");
   EXPECT_EQ(
       Published<POSDictGetProc>(POS_DICT_INTERFACE, "Get", "POSDictGetProc")(

@@ -270,7 +270,7 @@ TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
     SCOPED_TRACE(narrowing.message);
     const auto expectRefused = [&](const CPOSObject& object) {
       try {
-        narrowing.narrow(object, false);
+        narrowing.narrow(object, kRaise);
         ADD_FAILURE() << "accepted";
       } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), narrowing.message);
@@ -280,17 +280,17 @@ TEST_F(ObjectModelTest, NarrowingKeepsOnlyItsOwnKind) {
       const CPOSObject object = Make(static_cast<Kind>(made));
       const QEVContainer c = object.Container();
       if (made == narrowing.kind) {
-        const CPOSObject narrowed = narrowing.narrow(object, false);
+        const CPOSObject narrowed = narrowing.narrow(object, kRaise);
         EXPECT_EQ(narrowed.Container(), c);
         EXPECT_EQ(qevhost::RefCount(c), 2);
         continue;
       }
-      EXPECT_TRUE(narrowing.narrow(object, true).IsEmpty());
+      EXPECT_TRUE(narrowing.narrow(object, kQuiet).IsEmpty());
       EXPECT_EQ(qevhost::RefCount(c), 1);
       expectRefused(object);
       EXPECT_EQ(qevhost::RefCount(c), 1);
     }
-    EXPECT_TRUE(narrowing.narrow(CPOSObject(), true).IsEmpty());
+    EXPECT_TRUE(narrowing.narrow(CPOSObject(), kQuiet).IsEmpty());
     expectRefused(CPOSObject());
   }
   EXPECT_TRUE(TakeReports().empty());
@@ -326,8 +326,8 @@ TEST_F(ObjectModelTest, HandlesFetchTheirClassTableAgainAfterAnUnregister) {
   // A procedure missing after initialisation is the empty-message error of
   // the acquisition, whatever the constructor and its quiet flag.
   expectFailure([] { CPOSNumber(2.0); }, "");
-  expectFailure([&] { CPOSNumber(kept, /*quiet=*/true); }, "");
-  expectFailure([&] { CPOSNumber(kept, /*quiet=*/false); }, "");
+  expectFailure([&] { CPOSNumber(kept, kQuiet); }, "");
+  expectFailure([&] { CPOSNumber(kept, kRaise); }, "");
   EXPECT_EQ(qevhost::RefCount(kept.Container()), 1);
 
   // Registered again, with a NewPOSNumber of the test's own: the next
@@ -428,7 +428,7 @@ TEST_F(ObjectModelTest, NarrowingAMovedHandleTakesOverItsReference) {
   EXPECT_EQ(narrowed.Get(), 2.0);
 
   CPOSObject refused = number;
-  const CPOSString notAString(std::move(refused), /*quiet=*/true);
+  const CPOSString notAString(std::move(refused), kQuiet);
   EXPECT_TRUE(refused.IsEmpty());
   EXPECT_TRUE(notAString.IsEmpty());
   EXPECT_EQ(qevhost::RefCount(c), 2);
@@ -442,7 +442,7 @@ TEST_F(ObjectModelTest, NarrowingAMovedHandleTakesOverItsReference) {
   const qevhost::Atom key("n");
   EXPECT_EQ(qevhost::RefCount(c), 3);
   EXPECT_EQ(dict.GetNumber(key.get()).Get(), 2.0);
-  EXPECT_TRUE(dict.GetString(key.get(), /*quiet=*/true).IsEmpty());
+  EXPECT_TRUE(dict.GetString(key.get(), kQuiet).IsEmpty());
   EXPECT_EQ(qevhost::RefCount(c), 3);
   EXPECT_TRUE(TakeReports().empty());
 }

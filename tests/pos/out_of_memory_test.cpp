@@ -126,7 +126,7 @@ TEST_F(OutOfMemoryTest, PutOfANewKeyFailsOnlyWithItsKeyAtom) {
       remove(dict.Container(), b.get());
     } catch (const std::bad_alloc&) {
       ++failures;
-      EXPECT_TRUE(dict.Get(b.get(), /*quiet=*/true).IsEmpty());
+      EXPECT_TRUE(dict.Get(b.get(), kQuiet).IsEmpty());
     }
   });
   EXPECT_EQ(failures, 1);

@@ -20,7 +20,7 @@ TEST_F(ValidateSchemaTest, TheSchemaOfSchemasIsItselfAValidSchema) {
   int definitions = 0;
   CPOSDict dict{CPOSObject(schemaOfSchemas)};
   for (CPOSDictIterator it(dict); !it.IsDone(); it.Next()) {
-    EXPECT_FALSE(CPOSDict(dict.Get(it.CurKey()), true).IsEmpty())
+    EXPECT_FALSE(CPOSDict(dict.Get(it.CurKey()), kQuiet).IsEmpty())
         << it.CurKey();
     ++definitions;
   }
