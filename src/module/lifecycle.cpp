@@ -24,7 +24,7 @@ Proc LookUpBootstrap(QEVLookupProc lookup, const char* name) {
 // are looked up before any answer is tested.
 bool ConnectToBroker(QEVLookupProc lookup) {
   if (lookup == nullptr) return false;
-  QEVBootstrapProcs& broker = Broker();
+  QEVBootstrapProcs& broker = BootstrapProcs();
   broker.lookup = lookup;
 #define QEV_LOOK_UP_BOOTSTRAP(method, procType, ctype) \
   ctype method = LookUpBootstrap<ctype>(lookup, procType);
@@ -56,12 +56,12 @@ bool FillErrorSlots() {
 
 bool Bootstrap(QEVLookupProc lookup) {
   if (!ConnectToBroker(lookup)) return false;
-  Broker().strictAcquisition = false;
+  BootstrapProcs().strictAcquisition = false;
   if (!AcquireHostContainer()) return false;
   if (!AcquireHostError() || !FillErrorSlots()) return false;
   if (!AcquireHostString()) return false;
   AcquireHostMemory();
-  Broker().strictAcquisition = true;
+  BootstrapProcs().strictAcquisition = true;
   return InitializeLazyTerminates();
 }
 
@@ -81,11 +81,11 @@ void UnregisterModuleInterfaces() {
 }
 
 void ShutDownBootstrap() {
-  if (Broker().lookup == nullptr) return;
+  if (BootstrapProcs().lookup == nullptr) return;
   TerminateLazyTerminates();
   CatchAllErrorSlot().Clear();
   OutOfMemorySlot().Clear();
-  Broker().lookup = nullptr;
+  BootstrapProcs().lookup = nullptr;
 }
 
 // The module is unloaded without termination: whatever it still holds in

@@ -70,7 +70,7 @@ class DeferredObject : public BaseObject {
 
  private:
   friend class DeferredDestruction;
-  DeferredObject* nextDeferred_ = nullptr;
+  DeferredObject* next_deferred_ = nullptr;
 };
 
 }  // namespace NPOSObjectImpl

@@ -28,7 +28,7 @@ void DeferredDestruction::Destroy(BaseObject* object) noexcept {
   // One look-up of the thread's queue for the whole drain.
   DestructionQueue& queue = t_queue;
   if (queue.running) {
-    deferred->nextDeferred_ = queue.first;
+    deferred->next_deferred_ = queue.first;
     queue.first = deferred;
     return;
   }
@@ -36,7 +36,7 @@ void DeferredDestruction::Destroy(BaseObject* object) noexcept {
   BaseObject::Delete(deferred);
   while (queue.first != nullptr) {
     DeferredObject* next = queue.first;
-    queue.first = next->nextDeferred_;
+    queue.first = next->next_deferred_;
     BaseObject::Delete(next);
   }
   queue.running = false;

@@ -96,7 +96,7 @@ bool UnicodeString::IsEqual(const CPOSObject& other) const {
 }
 
 BinData::BinData(const char* typeName, const void* bytes, uint32_t size)
-    : BaseObject(kKind), size_(size), typeName_(NonNull(typeName)) {
+    : BaseObject(kKind), size_(size), type_name_(NonNull(typeName)) {
   if (bytes == nullptr && size != 0) throw POSException(kNullArgument);
   const auto sharedBuff = QEV_T_MT::RequireSharedBuff();
   buffer_ = CheckAllocated(sharedBuff.NewBuffer(size, 0, 0, 0));
@@ -116,7 +116,7 @@ BinData::~BinData() {
 bool BinData::IsEqual(const CPOSObject& other) const {
   const QEVContainer c = other.Container();
   return CPOSBinData::IsKindOf(other) && c != nullptr &&
-         CPOSBinData::TypeNameOf(c) == typeName_.Text() &&
+         CPOSBinData::TypeNameOf(c) == type_name_.Text() &&
          CPOSBinData::SizeOf(c) == size_ &&
          (size_ == 0 ||
           std::memcmp(CPOSBinData::BinDataOf(c), data_, size_) == 0);

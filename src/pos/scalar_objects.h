@@ -97,13 +97,13 @@ class BinData final : public BaseObject {
   // Same type name, same size, same bytes.
   bool IsEqual(const CPOSObject& other) const;
 
-  const char* typeName() const { return typeName_.Text(); }
+  const char* typeName() const { return type_name_.Text(); }
   const void* data() const { return data_; }
   uint32_t size() const { return size_; }
 
  private:
   uint32_t size_;  // first, next to the kind tag
-  QEV_T_MT::CQEVStringAtom typeName_;
+  QEV_T_MT::CQEVStringAtom type_name_;
   QEVSharedBuff buffer_;
   void* data_;
 };

@@ -22,18 +22,19 @@ struct QEVBootstrapProcs {
   bool strictAcquisition = false;
 };
 
-namespace broker_record {
-// Behind Broker() and UnregisterCounter(); only broker.cpp defines it.
+namespace bootstrap_record {
+// Behind BootstrapProcs() and UnregisterCounter(); only broker.cpp defines it.
 extern QEVBootstrapProcs record;
-}  // namespace broker_record
+}  // namespace bootstrap_record
 
-// The module-wide record; written only by initialisation and termination.
-inline QEVBootstrapProcs& Broker() { return broker_record::record; }
+// The module-wide record of the bootstrap procedures; written only by
+// initialisation and termination.
+inline QEVBootstrapProcs& BootstrapProcs() { return bootstrap_record::record; }
 
 // The broker's unregister counter (a plain 32-bit load), or 0 before the
 // first bootstrap.
 inline uint32_t UnregisterCounter() {
-  const volatile uint32_t* counter = broker_record::record.unregisterCounter;
+  const volatile uint32_t* counter = bootstrap_record::record.unregisterCounter;
   return counter != nullptr ? *counter : 0;
 }
 

@@ -50,23 +50,23 @@ class QEVInterfaceCache {
 
   // The slots as they are, without a fetch.
   QEVProc* Slots() { return procs_; }
-  uint32_t AcquiredAt() const { return acquiredAt_; }
+  uint32_t AcquiredAt() const { return acquired_at_; }
 
  private:
   // Refills the table unless it is current; false when a row is missing,
   // leaving the table stale.
   bool Fetch() {
     uint32_t counter = UnregisterCounter();
-    if (acquiredAt_ != 0 && counter == acquiredAt_) return true;
+    if (acquired_at_ != 0 && counter == acquired_at_) return true;
     if (!QEVAcquireProcs(rows_, N, iface_, procs_)) return false;
-    acquiredAt_ = counter;
+    acquired_at_ = counter;
     return true;
   }
 
   const char* iface_;
   const QEVProcName* rows_;
   QEVProc procs_[N] = {};
-  uint32_t acquiredAt_ = 0;
+  uint32_t acquired_at_ = 0;
 };
 
 }  // namespace QEV_T_MT

@@ -7,7 +7,8 @@ namespace QEV_T_MT {
 
 bool QEVRegisterProcs(const QEVProcEntry* table, size_t count,
                       const char* iface) {
-  QEVRegisterProcAddressProc registerProc = Broker().registerProcAddress;
+  QEVRegisterProcAddressProc registerProc =
+      BootstrapProcs().registerProcAddress;
   if (registerProc == nullptr) return false;
   for (size_t i = 0; i < count; ++i) {
     const QEVProcEntry& row = table[i];
@@ -20,7 +21,7 @@ bool QEVRegisterProcs(const QEVProcEntry* table, size_t count,
 
 bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
                      QEVProc* outProcs) {
-  const QEVBootstrapProcs& broker = Broker();
+  const QEVBootstrapProcs& broker = BootstrapProcs();
   QEVLookupProc lookup = broker.lookup;
   for (size_t i = count; i-- > 0;) {
     const QEVProcName& row = table[i];

@@ -10,7 +10,7 @@
 
 namespace {
 
-using QEV_T_MT::Broker;
+using QEV_T_MT::BootstrapProcs;
 using QEV_T_MT::CQEVError;
 using QEV_T_MT::QEVAcquireProcs;
 using QEV_T_MT::QEVInterfaceCache;
@@ -68,7 +68,7 @@ TEST_F(InterfaceTablesTest, AcquisitionStopsAtTheLastMissingRow) {
                    << "strict " << strict << " row " << missing);
       broker().WithholdRow(kIface, kRows[missing].method);
       QEVProc slots[3] = {kUntouched, kUntouched, kUntouched};
-      Broker().strictAcquisition = strict;
+      BootstrapProcs().strictAcquisition = strict;
       bool answer = true;
       bool raised = false;
       try {
@@ -78,7 +78,7 @@ TEST_F(InterfaceTablesTest, AcquisitionStopsAtTheLastMissingRow) {
         EXPECT_STREQ(error.what(), "");
         EXPECT_TRUE(error.IsError("QEV", 0));
       }
-      Broker().strictAcquisition = true;
+      BootstrapProcs().strictAcquisition = true;
       EXPECT_EQ(raised, strict);
       EXPECT_FALSE(answer && !raised);
       for (size_t i = 0; i < std::size(kRows); ++i) {
@@ -120,7 +120,7 @@ TEST_F(InterfaceTablesTest, AFailedRefillLeavesTheCacheStale) {
   const uint32_t acquiredAt = cache.AcquiredAt();
   broker().WithholdRow(kIface, "Two");
   broker().Unregister("SomeOtherInterface");
-  Broker().strictAcquisition = false;
+  BootstrapProcs().strictAcquisition = false;
   EXPECT_EQ(cache.Get(), nullptr);
   EXPECT_EQ(cache.Slots()[0], nullptr);
   EXPECT_EQ(cache.Slots()[1], nullptr);
@@ -133,7 +133,7 @@ TEST_F(InterfaceTablesTest, AFailedRefillLeavesTheCacheStale) {
     EXPECT_STREQ(error.what(), "Missing Interface");
     EXPECT_TRUE(error.IsError("QEV", 0));
   }
-  Broker().strictAcquisition = true;
+  BootstrapProcs().strictAcquisition = true;
   broker().ClearWithholding();
   const QEVProc* procs = cache.Get();
   ASSERT_NE(procs, nullptr);

@@ -249,7 +249,7 @@ TEST_F(LifecycleTest, ReinitializeReacquiresOnlyWhenTheCounterMoved) {
     broker().ResetCallCounts();
     // The bootstrap procedures come afresh from the new lookup procedure.
     ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
-    EXPECT_EQ(QEV_T_MT::Broker().lookup, broker().lookup());
+    EXPECT_EQ(QEV_T_MT::BootstrapProcs().lookup, broker().lookup());
     EXPECT_EQ(broker().lookup_calls(),
               kBootstrapLookups + (counterMoves ? kCoreLookups : 0));
     QEVUtilsTerminate();
