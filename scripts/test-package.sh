@@ -36,7 +36,7 @@ c++ -std=c++17 -O1 -o "$dir/consumer/embed-pc" examples/embed.cpp \
 "$dir/consumer/embed-pc" "$module" >/dev/null
 # The tool finds the module relative to its own folder, so a moved
 # installation still works.
-moved=$PWD/$dir/moved
+moved=$(realpath -m "$dir/moved")
 rm -rf "$moved"
 cp -a "$prefix" "$moved"
 "$moved/bin/qevtool" --version | grep -F "module $moved/"

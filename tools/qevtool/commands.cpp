@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -57,7 +59,9 @@ void WriteStdout(std::string_view bytes) {
 
 struct Option {
   const char* name;  // "--schema", "-f"
-  bool takes_value;
+  const char* value;  // "SCHEMA"; null for an option without a value
+  const char* help;   // one line
+  bool takes_value() const { return value != nullptr; }
 };
 
 struct Arguments {
@@ -78,7 +82,7 @@ struct Command {
   const char* name;
   const char* usage;
   const char* summary;
-  const char* help;  // after the usage line
+  const char* help;  // after the usage line, ending in a line feed
   std::vector<Option> options;
   size_t min_positional;
   size_t max_positional;
@@ -86,7 +90,12 @@ struct Command {
 };
 
 // Options every command takes.
-const Option kCommonOptions[] = {{"--module", true}, {"--help", false}};
+const Option kCommonOptions[] = {
+    {"--module", "PATH", "the module to load (see qevtool --help)"},
+    {"--help", nullptr, "this text"}};
+
+const Option kFromOption = {"--from", "KIND",
+                            "read every FILE as typea, text or json"};
 
 Arguments ParseArguments(const Command& command,
                          const std::vector<std::string>& args, size_t first) {
@@ -117,11 +126,11 @@ Arguments ParseArguments(const Command& command,
       if (name == o.name) option = &o;
     }
     if (option == nullptr) throw UsageError("unknown option " + name);
-    if (option->takes_value && !value) {
+    if (option->takes_value() && !value) {
       if (i + 1 == args.size()) throw UsageError(name + " needs a value");
       value = args[++i];
     }
-    if (!option->takes_value && value) {
+    if (!option->takes_value() && value) {
       throw UsageError(name + " takes no value");
     }
     if (parsed.Has(option->name)) {
@@ -164,7 +173,14 @@ std::string FindModule(const Arguments& arguments) {
   const std::string installed =
       relative.empty() || relative[0] == '/' ? relative
                                              : directory + "/" + relative;
-  if (FileExists(installed)) return installed;
+  if (FileExists(installed)) {
+    // "/prefix/lib/libqevutils.so" rather than "/prefix/bin/../lib/...".
+    char* resolved = ::realpath(installed.c_str(), nullptr);
+    if (resolved == nullptr) return installed;
+    std::string path(resolved);
+    std::free(resolved);
+    return path;
+  }
   throw ModuleFailure("cannot find the module: neither " + beside + " nor " +
                       installed + " exists; give --module PATH");
 }
@@ -545,11 +561,9 @@ const std::vector<Command>& Commands() {
        "create-from-text to a TypeA stream",
        "Parses TEXT, or the text of FILE (\"-\": standard input, also when\n"
        "neither is given), and writes the object as a TypeA 1.0 stream,\n"
-       "followed by a line feed, to standard output or to -o FILE.\n"
-       "\n"
-       "  -f FILE  read the text from FILE\n"
-       "  -o FILE  write the stream to FILE\n",
-       {{"-f", true}, {"-o", true}},
+       "followed by a line feed, to standard output or to -o FILE.\n",
+       {{"-f", "FILE", "read the text from FILE"},
+        {"-o", "FILE", "write the stream to FILE"}},
        0,
        1,
        RunParse},
@@ -562,9 +576,8 @@ const std::vector<Command>& Commands() {
        "  {bindata TYPE SIZE HEX}  binary data (the first 64 bytes, then ...)\n"
        "  {rawptr 0xADDRESS}       a raw pointer\n"
        "  {empty}                  an empty array slot\n"
-       "With several FILEs each begins with a line \"==> FILE <==\".\n"
-       "\n",
-       {{"--from", true}},
+       "With several FILEs each begins with a line \"==> FILE <==\".\n",
+       {kFromOption},
        1,
        SIZE_MAX,
        RunShow},
@@ -573,9 +586,8 @@ const std::vector<Command>& Commands() {
        "Prints the value that PATH reaches from the object of FILE (a\n"
        "dictionary), as show prints it. PATH is a deep-get path: keys\n"
        "joined by \".\" and array indexes in brackets, as in a.b[2].name.\n"
-       "No value there exits with 1.\n"
-       "\n",
-       {{"--from", true}},
+       "No value there exits with 1.\n",
+       {kFromOption},
        2,
        2,
        RunGet},
@@ -585,11 +597,10 @@ const std::vector<Command>& Commands() {
        "Validates every object of each FILE as TYPE of the schema in SCHEMA\n"
        "and prints each message on a line of its own behind the file's name,\n"
        "or \"FILE: valid\". Exits with 1 when any object is invalid. The\n"
-       "schema itself is not checked: see check-schema.\n"
-       "\n"
-       "  --schema SCHEMA  the schema file (its kind told as for FILEs)\n"
-       "  --type TYPE      the type name to validate as\n",
-       {{"--schema", true}, {"--type", true}, {"--from", true}},
+       "schema itself is not checked: see check-schema.\n",
+       {{"--schema", "SCHEMA", "the schema file (its kind told as for FILEs)"},
+        {"--type", "TYPE", "the type name to validate as"},
+        kFromOption},
        1,
        SIZE_MAX,
        RunValidate},
@@ -597,9 +608,8 @@ const std::vector<Command>& Commands() {
        "check schemas against the schema of schemas",
        "Checks every object of each SCHEMA file against the schema of\n"
        "schemas and prints every message behind the file's name, or\n"
-       "\"SCHEMA: valid\". Exits with 1 when any schema is invalid.\n"
-       "\n",
-       {{"--from", true}},
+       "\"SCHEMA: valid\". Exits with 1 when any schema is invalid.\n",
+       {kFromOption},
        1,
        SIZE_MAX,
        RunCheckSchema},
@@ -619,9 +629,10 @@ const std::vector<Command>& Commands() {
        "\"true\" and \"false\", which the type \"bool\" accepts. null is an\n"
        "error naming its JSON pointer. Back to JSON, Unicode strings, binary\n"
        "data, raw pointers and byte strings that are not UTF-8 are errors\n"
-       "naming their path.\n"
-       "\n",
-       {{"--to", true}, {"--from", true}, {"-o", true}},
+       "naming their path.\n",
+       {{"--to", "KIND", "write typea, text or json"},
+        kFromOption,
+        {"-o", "FILE", "write to FILE"}},
        1,
        1,
        RunConvert},
@@ -665,21 +676,32 @@ std::string ToolHelp() {
 std::string CommandHelp(const Command& command) {
   std::string text = std::string("Usage: ") + command.usage + "\n\n" +
                      command.help;
-  if (command.help[std::string_view(command.help).size() - 1] != '\n' ||
-      std::string_view(command.help).find("\n\n") == std::string_view::npos) {
-    text += "\n";
-  }
   if (command.max_positional > 0 && command.run != RunParse) {
-    text += kFilesHelp;
-    text += "\n";
+    text += std::string("\n") + kFilesHelp;
   }
-  text += "  --module PATH  the module to load (see qevtool --help)\n\n";
-  text += kExitHelp;
+  std::vector<Option> options = command.options;
+  options.insert(options.end(), std::begin(kCommonOptions),
+                 std::end(kCommonOptions));
+  auto flag = [](const Option& option) {
+    return std::string(option.name) +
+           (option.takes_value() ? std::string(" ") + option.value : "");
+  };
+  size_t width = 0;
+  for (const Option& option : options) width = std::max(width, flag(option).size());
+  text += "\nOptions:\n";
+  for (const Option& option : options) {
+    std::string line = flag(option);
+    line.resize(width, ' ');
+    text += "  " + line + "  " + option.help + "\n";
+  }
+  text += std::string("\n") + kExitHelp;
   return text;
 }
 
+// The tool's version, and the module's when it loads (else exit 2).
 int Version(const Arguments& arguments) {
   std::string out = "qevtool " QEV_TOOL_VERSION "\n";
+  int code = kExitOk;
   try {
     const std::string path = FindModule(arguments);
     Session session(path);
@@ -688,9 +710,10 @@ int Version(const Arguments& arguments) {
            "." + std::to_string(version & 0xFFFF) + "\n";
   } catch (const ModuleFailure& failure) {
     out += std::string("module: ") + failure.what() + "\n";
+    code = kExitFailure;
   }
   WriteStdout(out);
-  return kExitOk;
+  return code;
 }
 
 int Usage(const std::string& problem, const char* command) {
