@@ -1,8 +1,10 @@
 // The module's one table of features. Initialisation registers the
 // features' interfaces from the first feature to the last; termination
 // removes them from the last feature to the first, each feature in its own
-// unregister order. Adding an interface means adding it to its feature's
-// record (<folder>/feature.h), and a new feature means one row here.
+// unregister order; the name atoms are made from the features' kinds of
+// container in table order. Adding an interface means adding it to its
+// feature's record (<folder>/feature.h), and a new feature means one row
+// here.
 #ifndef QEV_MODULE_FEATURES_H_
 #define QEV_MODULE_FEATURES_H_
 
@@ -12,6 +14,7 @@
 #include "pos/feature.h"
 #include "qev/qev.h"
 #include "runtime/feature.h"
+#include "runtime/name_atoms.h"
 #include "streamer/feature.h"
 #include "utils/feature.h"
 #include "validator/feature.h"
@@ -47,6 +50,33 @@ constexpr std::array<const char*, kInterfaceCount> TerminationOrder() {
 
 inline constexpr std::array<const char*, kInterfaceCount> kInterfaceNames =
     TerminationOrder();
+
+// The texts of the name atoms (QEVNameAtoms): each feature's kinds of
+// container in table order, the implementation name before the interface
+// name.
+constexpr std::array<const char*, kNameAtomCount> NameAtomTexts() {
+  std::array<const char*, kNameAtomCount> texts{};
+  size_t next = 0;
+  for (const Feature* feature : kFeatures) {
+    for (size_t i = 0; i < feature->container_count; ++i) {
+      texts[next++] = feature->containers[i].impl_name;
+      texts[next++] = feature->containers[i].interface_name;
+    }
+  }
+  return texts;
+}
+
+constexpr size_t CountContainerKinds() {
+  size_t count = 0;
+  for (const Feature* feature : kFeatures) count += feature->container_count;
+  return count;
+}
+
+static_assert(2 * CountContainerKinds() == kNameAtomCount,
+              "QEVNameAtoms holds two atoms per kind of container");
+
+inline constexpr std::array<const char*, kNameAtomCount> kNameAtomTexts =
+    NameAtomTexts();
 
 namespace features_check {
 

@@ -102,7 +102,7 @@ int32_t Initialize(QEVLookupProc lookup) {
   qev_platform::ArmProcessDetach(OnProcessDetach);
   try {
     if (!Bootstrap(lookup)) return 0;
-    CreateNameAtoms();
+    CreateNameAtoms(kNameAtomTexts.data());
     return RegisterModuleInterfaces() ? 1 : 0;
   } catch (...) {
     return 0;

@@ -5,11 +5,11 @@
 
 #include "pos/class_wide_table.h"
 #include "pos/nesting_guard.h"
+#include "pos/object_vtabs.h"
 #include "pos/pos_proc_views.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "runtime/vtab.h"
-#include "runtime/vtab_lists.h"
 
 using NPOSObjectImpl::POSObjectMethods;
 using NPOSObjectImpl::POSObjectStaticsProcs;

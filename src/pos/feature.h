@@ -22,8 +22,14 @@ inline constexpr QEV_T_MT::PublishedInterface kPublishedInterfaces[] = {
     {POS_DICT_ITERATOR_INTERFACE, &RegisterDictIteratorInterface},
 };
 
+inline constexpr QEV_T_MT::ContainerNames kContainers[] = {
+    {"POSObjectImpl", POS_OBJECT_INTERFACE},
+    {"POSDictIteratorImpl", POS_DICT_ITERATOR_INTERFACE},
+};
+
 inline constexpr QEV_T_MT::Feature kFeature = QEV_T_MT::MakeFeature(
-    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kAsRegistered);
+    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kAsRegistered,
+    kContainers);
 
 }  // namespace NPOSObjectImpl
 

@@ -15,6 +15,15 @@ struct PublishedInterface {
   bool (*register_rows)();
 };
 
+// The two names of one kind of container the feature makes: the
+// implementation name under which a published procedure finds its object
+// again, and the interface name. Their atoms are made at initialisation
+// (QEVNameAtoms), in the order of the feature table.
+struct ContainerNames {
+  const char* impl_name;
+  const char* interface_name;
+};
+
 // The order in which termination removes a feature's interfaces.
 enum class UnregisterOrder { kAsRegistered, kReversed };
 
@@ -23,6 +32,9 @@ struct Feature {
   const PublishedInterface* interfaces;
   size_t interface_count;
   UnregisterOrder unregister_order;
+  // The kinds of container it makes, if any.
+  const ContainerNames* containers;
+  size_t container_count;
 
   // The interface termination removes at position i of this feature.
   constexpr const char* UnregisterName(size_t i) const {
@@ -33,11 +45,13 @@ struct Feature {
   }
 };
 
-// A feature record over a constant array of its interfaces.
-template <size_t N>
+// A feature record over constant arrays of its interfaces and of the kinds
+// of container it makes.
+template <size_t N, size_t K>
 constexpr Feature MakeFeature(const PublishedInterface (&interfaces)[N],
-                              UnregisterOrder order) {
-  return Feature{interfaces, N, order};
+                              UnregisterOrder order,
+                              const ContainerNames (&containers)[K]) {
+  return Feature{interfaces, N, order, containers, K};
 }
 
 }  // namespace QEV_T_MT

@@ -1,9 +1,5 @@
 #include "runtime/name_atoms.h"
 
-#include "qev/pos.h"
-#include "qev/streamer.h"
-#include "qev/utils_dir.h"
-#include "qev/validator.h"
 #include "runtime/errors.h"
 
 namespace QEV_T_MT {
@@ -17,21 +13,21 @@ void ThrowNotInitialized() {
 
 }  // namespace name_atoms_record
 
-QEVNameAtoms::QEVNameAtoms()
-    : posObjectImpl("POSObjectImpl"),
-      posObjectInterface(POS_OBJECT_INTERFACE),
-      posDictIteratorImpl("POSDictIteratorImpl"),
-      posDictIteratorInterface(POS_DICT_ITERATOR_INTERFACE),
-      posStreamerImpl("POSStreamerImpl"),
-      posStreamerInterface(POS_STREAMER_INTERFACE),
-      posValidatorImpl("POSValidatorImpl"),
-      posValidatorInterface(POS_VALIDATOR_INTERFACE),
-      utilsDir("QEVUtilsDir"),
-      utilsDirInterface(QEV_UTILS_DIR_INTERFACE) {}
+QEVNameAtoms::QEVNameAtoms(const char* const* texts)
+    : posObjectImpl(texts[0]),
+      posObjectInterface(texts[1]),
+      posDictIteratorImpl(texts[2]),
+      posDictIteratorInterface(texts[3]),
+      posStreamerImpl(texts[4]),
+      posStreamerInterface(texts[5]),
+      posValidatorImpl(texts[6]),
+      posValidatorInterface(texts[7]),
+      utilsDir(texts[8]),
+      utilsDirInterface(texts[9]) {}
 
-void CreateNameAtoms() {
+void CreateNameAtoms(const char* const* texts) {
   DestroyNameAtoms();
-  name_atoms_record::current = new QEVNameAtoms();
+  name_atoms_record::current = new QEVNameAtoms(texts);
 }
 
 void DestroyNameAtoms() noexcept {

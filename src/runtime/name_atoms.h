@@ -8,12 +8,17 @@
 
 namespace QEV_T_MT {
 
+// The number of name atoms: two per kind of container the module makes.
+inline constexpr size_t kNameAtomCount = 10;
+
 // A container made by the module gets the implementation-name and
 // interface-name atoms of its kind; a published procedure finds its object
 // again through the implementation name (FindImplementation). The members
-// are made in declaration order and released in the reverse order.
+// are made in declaration order, from the texts the feature table gives
+// (module/features.h), and released in the reverse order.
 struct QEVNameAtoms : public CQEVClientBase {
-  QEVNameAtoms();
+  // texts: kNameAtomCount texts, in member order.
+  explicit QEVNameAtoms(const char* const* texts);
 
   CQEVStringAtom posObjectImpl;
   CQEVStringAtom posObjectInterface;
@@ -43,9 +48,10 @@ inline const QEVNameAtoms& NameAtoms() {
   return *name_atoms_record::current;
 }
 
-// Makes the record in host memory (std::bad_alloc when memory or an atom
-// cannot be had; then nothing is left behind), and destroys it again.
-void CreateNameAtoms();
+// Makes the record in host memory from kNameAtomCount texts in member order
+// (std::bad_alloc when memory or an atom cannot be had; then nothing is left
+// behind), and destroys it again.
+void CreateNameAtoms(const char* const* texts);
 void DestroyNameAtoms() noexcept;
 
 }  // namespace QEV_T_MT

@@ -1,8 +1,9 @@
-// The module's five lists of cached method tables and their terminators.
-// All live in one translation unit, constructed in this order: simple,
-// rewindable and positionable stream tables, property-object tables,
-// validator tables; so the lazy-termination list runs them in the reverse
-// order.
+// The lists of cached stream method tables, and the terminators of every
+// method-table list. The lists of the features live beside them in one
+// translation unit (module/method_table_lists.cpp), constructed in this
+// order: simple, rewindable and positionable stream tables, property-object
+// tables (pos/object_vtabs.h), validator tables (validator/validator_vtabs.h);
+// so the lazy-termination list runs them in the reverse order.
 #ifndef QEV_RUNTIME_VTAB_LISTS_H_
 #define QEV_RUNTIME_VTAB_LISTS_H_
 
@@ -16,10 +17,6 @@ namespace QEV_T_MT {
 QEVVTabList& SimpleStreamVTabs();
 QEVVTabList& RewindableStreamVTabs();
 QEVVTabList& PositionableStreamVTabs();
-// POSObjectInterface tables (Clone, IsEqual).
-QEVVTabList& PropertyObjectVTabs();
-// Validator tables (one procedure).
-QEVVTabList& ValidatorVTabs();
 
 // Deletes every node of its list at termination.
 class CQEVVTabTerminate : public LazyTerminate {
@@ -50,14 +47,6 @@ class CQEVRewindableStreamTerminate : public CQEVStreamVTabTerminate {
 class CQEVPositionableStreamTerminate : public CQEVStreamVTabTerminate {
  public:
   using CQEVStreamVTabTerminate::CQEVStreamVTabTerminate;
-};
-class CPOSObjectTerminate : public CQEVVTabTerminate {
- public:
-  using CQEVVTabTerminate::CQEVVTabTerminate;
-};
-class CPOSValidatorTerminate : public CQEVVTabTerminate {
- public:
-  using CQEVVTabTerminate::CQEVVTabTerminate;
 };
 
 }  // namespace QEV_T_MT

@@ -12,8 +12,13 @@ inline constexpr QEV_T_MT::PublishedInterface kPublishedInterfaces[] = {
     {POS_STREAMER_INTERFACE, &RegisterStreamerInterface},
 };
 
+inline constexpr QEV_T_MT::ContainerNames kContainers[] = {
+    {"POSStreamerImpl", POS_STREAMER_INTERFACE},
+};
+
 inline constexpr QEV_T_MT::Feature kFeature = QEV_T_MT::MakeFeature(
-    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kAsRegistered);
+    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kAsRegistered,
+    kContainers);
 
 }  // namespace NPOSStreamerImpl
 

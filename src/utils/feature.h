@@ -15,8 +15,13 @@ inline constexpr QEV_T_MT::PublishedInterface kPublishedInterfaces[] = {
     {QEV_UTILS_TEMP_FILE_STREAM_FACTORY, &RegisterTempFileStreamFactory},
 };
 
+inline constexpr QEV_T_MT::ContainerNames kContainers[] = {
+    {"QEVUtilsDir", QEV_UTILS_DIR_INTERFACE},
+};
+
 inline constexpr QEV_T_MT::Feature kFeature = QEV_T_MT::MakeFeature(
-    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kAsRegistered);
+    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kAsRegistered,
+    kContainers);
 
 }  // namespace NQEVUtilsImpl
 

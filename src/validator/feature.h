@@ -14,8 +14,12 @@ inline constexpr QEV_T_MT::PublishedInterface kPublishedInterfaces[] = {
     {POS_STRUCT_VALIDATOR_INTERFACE, &RegisterStructValidatorInterface},
 };
 
+inline constexpr QEV_T_MT::ContainerNames kContainers[] = {
+    {"POSValidatorImpl", POS_VALIDATOR_INTERFACE},
+};
+
 inline constexpr QEV_T_MT::Feature kFeature = QEV_T_MT::MakeFeature(
-    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kReversed);
+    kPublishedInterfaces, QEV_T_MT::UnregisterOrder::kReversed, kContainers);
 
 }  // namespace NPOSValidatorImpl
 

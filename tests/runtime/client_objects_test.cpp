@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "pos/object_vtabs.h"
 #include "runtime/client_base.h"
 #include "runtime/container_ref.h"
 #include "runtime/errors.h"
@@ -24,6 +25,7 @@
 #include "runtime/vtab_lists.h"
 #include "support/lookup_interposer.h"
 #include "support/module_test.h"
+#include "validator/validator_vtabs.h"
 
 namespace {
 
