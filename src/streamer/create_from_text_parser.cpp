@@ -123,6 +123,15 @@ class Parser {
   }
 
  private:
+  // Where a word or a parenthesised string lies in the text: from `start`
+  // to `end`, without the parentheses; `escaped` when it may hold
+  // backslashes.
+  struct Token {
+    const char* start;
+    const char* end;
+    bool escaped;
+  };
+
   [[noreturn]] static void Fail(const char* message) {
     throw CFTParseError(message);
   }
@@ -148,11 +157,7 @@ class Parser {
     }
     if (c == '`') return ParseUnicodeString();
     if (StartsNumber(c)) return ParseNumber();
-    if (StartsString(c)) {
-      char text[kMaxStringChars + 1];
-      ScanString(text);
-      return Adopt(new NPOSObjectImpl::String(text));
-    }
+    if (StartsString(c)) return ParseString();
     Fail("Unexpected character");
   }
 
@@ -194,16 +199,32 @@ class Parser {
     return handle;
   }
 
-  // A key (a word or a parenthesised string) and its value.
+  // A key (a word or a parenthesised string) and its value. The key stays
+  // in the text while the value is parsed and is copied out only then, so
+  // that the frames of nested containers hold no key buffer.
   void ParseEntry(NPOSObjectImpl::Dict& dict) {
     if (!StartsString(*cursor_)) {
       ParseValue();
       Fail("Expected dictionary key string");
     }
-    char key[kMaxStringChars + 1];
-    const size_t length = ScanString(key);
+    const Token key = ScanString();
     CPOSObject value = ParseValue();
-    dict.Put(KeyAtom(std::string_view(key, length)), std::move(value));
+    PutEntry(dict, key, std::move(value));
+  }
+
+  [[gnu::noinline]] void PutEntry(NPOSObjectImpl::Dict& dict, Token key,
+                                  CPOSObject&& value) {
+    char text[kMaxStringChars + 1];
+    const size_t length = CopyString(key, text);
+    dict.Put(KeyAtom(std::string_view(text, length)), std::move(value));
+  }
+
+  // A word or a parenthesised string as an object. Leaves, such as this,
+  // keep their buffers out of the frames of the containers around them.
+  [[gnu::noinline]] CPOSObject ParseString() {
+    char text[kMaxStringChars + 1];
+    CopyString(ScanString(), text);
+    return Adopt(new NPOSObjectImpl::String(text));
   }
 
   // The atom of a key, made once per parse for the first kMaxCachedKeys
@@ -221,13 +242,16 @@ class Parser {
     return keys_.emplace(text, std::move(atom)).first->second;
   }
 
-  // A word or a parenthesised string, unescaped into `text`; answers its
-  // length.
-  size_t ScanString(char (&text)[kMaxStringChars + 1]) {
+  // Moves the cursor past a word or a parenthesised string, checking its
+  // length and its end.
+  Token ScanString() {
     if (*cursor_ != '(') {
       const char* start = cursor_;
       while (InWord(*cursor_)) ++cursor_;
-      return CopyToken(start, text);
+      if (static_cast<size_t>(cursor_ - start) > kMaxStringChars) {
+        Fail("Exceeded max string length");
+      }
+      return Token{start, cursor_, false};
     }
     const char* start = ++cursor_;
     while (*cursor_ != ')') {
@@ -239,8 +263,21 @@ class Parser {
     if (static_cast<size_t>(end - start) > kMaxStringChars) {
       Fail("Exceeded max string length");
     }
+    return Token{start, end, true};
+  }
+
+  // The text of `token`, unescaped and zero-terminated, into `text`; answers
+  // its length.
+  static size_t CopyString(const Token& token,
+                           char (&text)[kMaxStringChars + 1]) {
+    if (!token.escaped) {
+      const size_t length = static_cast<size_t>(token.end - token.start);
+      std::memcpy(text, token.start, length);
+      text[length] = '\0';
+      return length;
+    }
     char* out = text;
-    for (const char* p = start; p < end; ++p) {
+    for (const char* p = token.start; p < token.end; ++p) {
       if (*p == '\\') ++p;
       *out++ = *p;
     }
@@ -248,17 +285,7 @@ class Parser {
     return static_cast<size_t>(out - text);
   }
 
-  // Copies the word from `start` to the cursor into `text`; answers its
-  // length.
-  size_t CopyToken(const char* start, char (&text)[kMaxStringChars + 1]) {
-    const size_t length = static_cast<size_t>(cursor_ - start);
-    if (length > kMaxStringChars) Fail("Exceeded max string length");
-    std::memcpy(text, start, length);
-    text[length] = '\0';
-    return length;
-  }
-
-  CPOSObject ParseNumber() {
+  [[gnu::noinline]] CPOSObject ParseNumber() {
     const char* start = cursor_++;
     while (IsDecimalDigit(*cursor_) || *cursor_ == '.') ++cursor_;
     if (static_cast<size_t>(cursor_ - start) > kMaxNumberChars) {
@@ -267,7 +294,7 @@ class Parser {
     return Adopt(new NPOSObjectImpl::Number(NumberValue(start, cursor_)));
   }
 
-  CPOSObject ParseUnicodeString() {
+  [[gnu::noinline]] CPOSObject ParseUnicodeString() {
     const char* start = ++cursor_;
     while (*cursor_ != '`') {
       if (*cursor_ == '\0') Fail("Unterminated string");

@@ -90,45 +90,36 @@ double ReadNumberValue(ICharStream& in) {
 
 // The content of a string read after its opening quote, in the string
 // context, up to and including its closing quote, and zero-terminated. A
-// short text stays on the stack; a longer one moves to host memory.
-class StringText {
- public:
-  explicit StringText(ICharStream& in) {
-    bool closed;
-    size_t length = in.GetChars(short_, kShortCapacity, &closed);
-    if (closed) {
-      short_[length] = '\0';
-      return;
-    }
-    long_.emplace(2 * kShortCapacity);
-    for (size_t i = 0; i < length; ++i) long_->Append(short_[i]);
-    for (;;) {
-      uint32_t room;
-      char* free = long_->Room(&room);
-      if (room == 0) {
-        // Grows the buffer only for a character that is there.
-        char c;
-        if (!in.getChar(&c)) break;
-        long_->Append(c);
-        continue;
-      }
-      long_->Commit(static_cast<uint32_t>(in.GetChars(free, room, &closed)));
-      if (closed) break;
-    }
-    long_->Append('\0');
+// text of up to HeldText::kShortCapacity characters goes to `short_text`, a
+// longer one to host memory in `*long_text`; answers where it is.
+const char* ReadStringText(ICharStream& in, char* short_text,
+                           std::optional<HostBuffer<char>>* long_text) {
+  constexpr size_t kShortCapacity = HeldText::kShortCapacity;
+  bool closed;
+  size_t length = in.GetChars(short_text, kShortCapacity, &closed);
+  if (closed) {
+    short_text[length] = '\0';
+    return short_text;
   }
-  StringText(const StringText&) = delete;
-  StringText& operator=(const StringText&) = delete;
-
+  HostBuffer<char>& text = long_text->emplace(2 * kShortCapacity);
+  for (size_t i = 0; i < length; ++i) text.Append(short_text[i]);
+  for (;;) {
+    uint32_t room;
+    char* free = text.Room(&room);
+    if (room == 0) {
+      // Grows the buffer only for a character that is there.
+      char c;
+      if (!in.getChar(&c)) break;
+      text.Append(c);
+      continue;
+    }
+    text.Commit(static_cast<uint32_t>(in.GetChars(free, room, &closed)));
+    if (closed) break;
+  }
+  text.Append('\0');
   // The text up to its first zero byte: an escaped zero byte ends it.
-  const char* Get() const { return long_ ? long_->data() : short_; }
-
- private:
-  static constexpr size_t kShortCapacity = 256;
-
-  char short_[kShortCapacity + 1];
-  std::optional<HostBuffer<char>> long_;
-};
+  return text.data();
+}
 
 // What comes next where ReadObject would read an object: the end of the
 // enclosing context, a string, or another object opened by `*opening`. The
@@ -139,6 +130,25 @@ Next ReadOpening(ICharStream& in, char* opening) {
   return *opening == kStringParams.opening ? Next::kString : Next::kOther;
 }
 
+// Reads what `next` and `opening` begin as a key or a type name: a string
+// is taken as its text, without making a string object; anything else is
+// read as ReadObject would read it and must be a string (the downcast
+// failure is raised otherwise). The text is held in the held text of the
+// streamer's current depth until it is cleared or read again.
+[[gnu::noinline]] const char* ReadHeldText(TypeAStreamer& streamer,
+                                           ICharStream& in, Next next,
+                                           char opening) {
+  HeldText& held = streamer.HeldTextOfDepth();
+  held.Clear();
+  if (next == Next::kString) {
+    ContextScope context(in, kStringParams);
+    return ReadStringText(in, held.short_text, &held.long_text);
+  }
+  CPOSObject object;
+  if (next == Next::kOther) streamer.ReadOpenedObject(opening, &object, in);
+  return held.object.emplace(std::move(object)).Get();
+}
+
 }  // namespace
 
 void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
@@ -146,8 +156,9 @@ void ReadNumber(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
 }
 
 void ReadString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
-  StringText text(in);
-  *result = CPOSString(text.Get());
+  char short_text[HeldText::kShortCapacity + 1];
+  std::optional<HostBuffer<char>> long_text;
+  *result = CPOSString(ReadStringText(in, short_text, &long_text));
 }
 void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   HostBuffer<uint16_t> units(kInitialTextCapacity);
@@ -188,34 +199,13 @@ void ReadUnicodeString(TypeAStreamer&, ICharStream& in, CPOSObject* result) {
   *result = CPOSUnicodeString(units.data());
 }
 
-void ReadBinData(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
-  DepthScope nesting(streamer, DepthScope::kBinDataRead);
-  // The type name and the count are read as any objects would be; when they
-  // are the string and the number they should be, without making objects.
-  char opening;
-  std::optional<StringText> name_text;
-  std::optional<CPOSString> name_object;
-  Next next = ReadOpening(in, &opening);
-  if (next == Next::kString) {
-    ContextScope context(in, kStringParams);
-    name_text.emplace(in);
-  } else {
-    CPOSObject object;
-    if (next == Next::kOther) streamer.ReadOpenedObject(opening, &object, in);
-    name_object.emplace(std::move(object));  // raises the downcast failure
-  }
-  const char* type_name = name_text ? name_text->Get() : name_object->Get();
-  double count_value;
-  if (!in.GetNonSpace(&opening)) {
-    count_value = CPOSNumber(CPOSObject()).Get();  // raises the downcast
-  } else if (opening == kNumberParams.opening) {
-    ContextScope context(in, kNumberParams);
-    count_value = ReadNumberValue(in);
-  } else {
-    CPOSObject object;
-    streamer.ReadOpenedObject(opening, &object, in);
-    count_value = CPOSNumber(std::move(object)).Get();
-  }
+namespace {
+
+// The rest of binary data once its type name and byte count are read: the
+// bytes and the closing delimiter.
+[[gnu::noinline]] void ReadBinDataBytes(ICharStream& in, const char* type_name,
+                                        double count_value,
+                                        CPOSObject* result) {
   uint32_t count = ToByteCount(count_value);
   HostBuffer<uint8_t> bytes(std::min(count, kInitialBinDataCapacity));
   for (uint32_t i = 0; i < count; ++i) bytes.Append(ReadHexByte(in));
@@ -228,6 +218,39 @@ void ReadBinData(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   *result = CPOSBinData(type_name, bytes.data(), count);
 }
 
+// A number read after its opening delimiter, without making an object.
+[[gnu::noinline]] double ReadNumberInContext(ICharStream& in) {
+  ContextScope context(in, kNumberParams);
+  return ReadNumberValue(in);
+}
+
+// The byte count of binary data, read as any object would be; when it is
+// a number, without making an object.
+[[gnu::noinline]] double ReadBinDataCount(TypeAStreamer& streamer,
+                                          ICharStream& in) {
+  char opening;
+  if (!in.GetNonSpace(&opening)) {
+    return CPOSNumber(CPOSObject()).Get();  // raises the downcast
+  }
+  if (opening == kNumberParams.opening) return ReadNumberInContext(in);
+  CPOSObject object;
+  streamer.ReadOpenedObject(opening, &object, in);
+  return CPOSNumber(std::move(object)).Get();
+}
+
+}  // namespace
+
+void ReadBinData(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
+  DepthScope nesting(streamer, DepthScope::kBinDataRead);
+  // The type name and the count are read as any objects would be.
+  char opening;
+  const Next next = ReadOpening(in, &opening);
+  const char* type_name = ReadHeldText(streamer, in, next, opening);
+  const double count_value = ReadBinDataCount(streamer, in);
+  ReadBinDataBytes(in, type_name, count_value, result);
+  streamer.HeldTextOfDepth().Clear();
+}
+
 void ReadRawPointer(TypeAStreamer&, ICharStream&, CPOSObject*) {
   throw QEV_T_MT::POSException(
       "Cannot meaningfully read in a raw pointer (write is for debugging "
@@ -237,9 +260,12 @@ void ReadRawPointer(TypeAStreamer&, ICharStream&, CPOSObject*) {
 void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kContainer);
   CPOSArray array;
+  // Members are read as ReadObject would read them, one frame fewer deep.
   for (uint32_t count = 1;; ++count) {
+    char opening;
+    if (!in.GetNonSpace(&opening)) break;
     CPOSObject element;
-    streamer.ReadObject(&element, in);
+    streamer.ReadOpenedObject(opening, &element, in);
     if (element.IsEmpty()) break;
     // Append reports its failure through the broker and answers nothing;
     // an element that did not arrive fails the whole read.
@@ -251,31 +277,24 @@ void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   *result = std::move(array);
 }
 
-// A key is read as ReadObject would read it; a string key is taken as its
-// text, without making a string object.
+// A key is read as ReadHeldText reads it.
 void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kContainer);
   CPOSDict dict;
   for (;;) {
     char opening;
-    std::optional<StringText> key_text;
-    std::optional<CPOSString> key_object;
-    Next next = ReadOpening(in, &opening);
+    const Next next = ReadOpening(in, &opening);
     if (next == Next::kEnd) break;
-    if (next == Next::kString) {
-      ContextScope context(in, kStringParams);
-      key_text.emplace(in);
-    } else {
-      CPOSObject key;
-      streamer.ReadOpenedObject(opening, &key, in);
-      key_object.emplace(std::move(key));  // raises the downcast failure
-    }
+    const char* key = ReadHeldText(streamer, in, next, opening);
     CPOSObject value;
-    streamer.ReadObject(&value, in);
+    if (in.GetNonSpace(&opening)) {
+      streamer.ReadOpenedObject(opening, &value, in);
+    }
     if (value.IsEmpty()) {
       throw QEV_T_MT::POSException("missing dictionary value");
     }
-    dict.Put(key_text ? key_text->Get() : key_object->Get(), std::move(value));
+    dict.Put(key, std::move(value));
+    streamer.HeldTextOfDepth().Clear();
   }
   *result = std::move(dict);
 }

@@ -17,5 +17,13 @@ DepthScope::DepthScope(TypeAStreamer& streamer, Kind kind)
   ++streamer_.depth_;
 }
 
+HeldText& TypeAStreamer::HeldTextOfDepth() {
+  const size_t depth = static_cast<size_t>(depth_);
+  if (held_texts_.size() <= depth) held_texts_.resize(depth + 1);
+  std::unique_ptr<HeldText>& held = held_texts_[depth];
+  if (!held) held.reset(new HeldText);
+  return *held;
+}
+
 }  // namespace NTypeAImpl
 }  // namespace NPOSStreamerImpl

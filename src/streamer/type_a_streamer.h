@@ -5,7 +5,14 @@
 #ifndef QEV_STREAMER_TYPE_A_STREAMER_H_
 #define QEV_STREAMER_TYPE_A_STREAMER_H_
 
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "pos/cpos_object.h"
+#include "pos/cpos_string.h"
+#include "streamer/host_buffer.h"
 #include "streamer/ichar_stream.h"
 #include "streamer/ochar_stream.h"
 #include "streamer/streamer_base.h"
@@ -13,6 +20,24 @@
 
 namespace NPOSStreamerImpl {
 namespace NTypeAImpl {
+
+// A text that a reader keeps while it reads the objects nested below it (a
+// dictionary's key, binary data's type name): up to kShortCapacity
+// characters in `short_text`, a longer one in host memory, or the string
+// object it was read as.
+struct HeldText {
+  static constexpr size_t kShortCapacity = 256;
+
+  // Gives back what a previous text took.
+  void Clear() {
+    long_text.reset();
+    object.reset();
+  }
+
+  char short_text[kShortCapacity + 1];
+  std::optional<HostBuffer<char>> long_text;
+  std::optional<CPOSString> object;
+};
 
 class TypeAStreamer : public StreamerBase {
  public:
@@ -44,9 +69,16 @@ class TypeAStreamer : public StreamerBase {
 
   int depth() const { return depth_; }
 
+  // The held text of the current depth, kept for the streamer's lifetime,
+  // so that the frames of the recursive readers hold no text.
+  HeldText& HeldTextOfDepth();
+
  protected:
   friend class DepthScope;
   int depth_ = 0;
+
+ private:
+  std::vector<std::unique_ptr<HeldText>> held_texts_;
 };
 
 // Raises the depth of a streamer by one for its lifetime. A scope that opens

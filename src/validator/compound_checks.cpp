@@ -38,7 +38,7 @@ const T* ObjectAs(const CheckedValue& value) {
 
 }  // namespace
 
-ValidationRun::ErrorCount ValidationRun::CheckNested(
+inline ValidationRun::ErrorCount ValidationRun::CheckNested(
     const char* typeName, const TypeRef* ref, const CheckedValue& value,
     MessageList& messages, int depth, const char* prefixFormat,
     std::initializer_list<FormatArg> prefixArgs, bool shared) {
@@ -61,7 +61,17 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
     messages.Add(texts::kArrayKind);
     return 1;
   }
-  const uint32_t length = array->count();
+  const ErrorCount count = CheckArrayLength(info, *array, messages);
+  if (info.member.text != nullptr) {
+    return CheckElements(info, *array, count, messages, depth);
+  }
+  if (!info.memberTypes) return count;
+  return CheckElementTypes(info, *array, count, messages, depth);
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckArrayLength(
+    const TypeInfo& info, const Array& array, MessageList& messages) {
+  const uint32_t length = array.count();
   ErrorCount count = 0;
   if (info.minLen.present && info.minLen.value > length) {
     messages.Add(texts::kArrayTooShort, {TruncateToInt32(info.minLen.value)});
@@ -71,18 +81,40 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
     messages.Add(texts::kArrayTooLong);
     ++count;
   }
-  // Elements are read one at a time: out of range (a callback removed
-  // elements) or an empty slot, an element is a value of no kind.
-  if (info.member.text != nullptr) {
-    for (uint32_t i = 0; i < length; ++i) {
-      const CheckedValue element = MakeValue(array->ElementAt(i), hold_);
-      count +=
-          CheckNested(info.member.text, &info.member, element, messages, depth,
-                      texts::kElementPrefix, {static_cast<int32_t>(i)});
-    }
-    return count;
+  return count;
+}
+
+// Elements are read one at a time: out of range (a callback removed
+// elements) or an empty slot, an element is a value of no kind.
+ValidationRun::ErrorCount ValidationRun::CheckElements(const TypeInfo& info,
+                                                       const Array& array,
+                                                       ErrorCount count,
+                                                       MessageList& messages,
+                                                       int depth) {
+  // CheckNested, with the prefix made out of line: the loop's frame is on
+  // the path of every nested array.
+  const uint32_t length = array.count();
+  for (uint32_t i = 0; i < length; ++i) {
+    const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
+    MessageList nested(budget_);
+    const ErrorCount failed = ValidateType(info.member.text, element, nested,
+                                           depth + 1, &info.member);
+    if (failed != 0) AddElementMessages(nested, i, messages);
+    count += failed;
   }
-  if (!info.memberTypes) return count;
+  return count;
+}
+
+void ValidationRun::AddElementMessages(const MessageList& nested,
+                                       uint32_t index, MessageList& messages) {
+  messages.AddNested(nested, texts::kElementPrefix,
+                     {static_cast<int32_t>(index)});
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckElementTypes(
+    const TypeInfo& info, const Array& array, ErrorCount count,
+    MessageList& messages, int depth) {
+  const uint32_t length = array.count();
   const CPOSArray& types = *info.memberTypes;
   const uint32_t typeCount =
       hold_ ? types.Count() : static_cast<uint32_t>(info.memberTypeRefs.size());
@@ -99,7 +131,7 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
       ref = nullptr;
     }
     const char* typeText = ref != nullptr ? ref->text : type->Get();
-    const CheckedValue element = MakeValue(array->ElementAt(i), hold_);
+    const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
     count += CheckNested(typeText, ref, element, messages, depth,
                          texts::kElementPrefix, {static_cast<int32_t>(i)});
   }

@@ -29,11 +29,17 @@ void MessageList::Charge(size_t bytes) {
   }
 }
 
+MessageList::Texts& MessageList::Storage() {
+  if (!texts_) texts_.reset(new Texts);
+  return *texts_;
+}
+
 void MessageList::AddText(const char* text, size_t length) {
   Charge(length + 1);
-  starts_.push_back(texts_.size());
-  texts_.append(text, length);
-  texts_.push_back('\0');
+  Texts& storage = Storage();
+  storage.starts.push_back(storage.texts.size());
+  storage.texts.append(text, length);
+  storage.texts.push_back('\0');
 }
 
 void MessageList::Add(const char* text) {
@@ -46,21 +52,23 @@ void MessageList::Add(const char* format,
                       std::initializer_list<FormatArg> args) {
   // Formats in place, in room for the longest message, then gives back what
   // the text did not use.
-  const size_t start = texts_.size();
-  texts_.resize(start + kMessageBufferSize);
-  if (!FormatBounded(&texts_[start], kMessageBufferSize, format, args)) {
-    texts_.resize(start);
+  Texts& storage = Storage();
+  std::string& texts = storage.texts;
+  const size_t start = texts.size();
+  texts.resize(start + kMessageBufferSize);
+  if (!FormatBounded(&texts[start], kMessageBufferSize, format, args)) {
+    texts.resize(start);
     ThrowOverwrote();
   }
-  const size_t length = std::strlen(&texts_[start]);
-  texts_.resize(start + length + 1);
+  const size_t length = std::strlen(&texts[start]);
+  texts.resize(start + length + 1);
   try {
     Charge(length + 1);
   } catch (...) {
-    texts_.resize(start);
+    texts.resize(start);
     throw;
   }
-  starts_.push_back(start);
+  storage.starts.push_back(start);
 }
 
 // The prefix is formatted in this frame, not in the recursive frames of the
@@ -72,17 +80,19 @@ void MessageList::AddNested(const MessageList& nested, const char* format,
   const size_t prefixLength = std::strlen(prefix);
   const size_t count = nested.Count();
   for (size_t i = 0; i < count; ++i) {
-    const size_t start = nested.starts_[i];
-    const size_t end =
-        i + 1 < count ? nested.starts_[i + 1] : nested.texts_.size();
+    const std::vector<size_t>& starts = nested.texts_->starts;
+    const std::string& nestedTexts = nested.texts_->texts;
+    const size_t start = starts[i];
+    const size_t end = i + 1 < count ? starts[i + 1] : nestedTexts.size();
     const size_t length = end - start - 1;
     // "prefix message" and its terminating zero.
     if (prefixLength + 1 + length + 1 > kMessageBufferSize) ThrowOverwrote();
     Charge(prefixLength + 1 + length + 1);
-    starts_.push_back(texts_.size());
-    texts_.append(prefix, prefixLength);
-    texts_.push_back(' ');
-    texts_.append(nested.texts_, start, length + 1);
+    Texts& storage = Storage();
+    storage.starts.push_back(storage.texts.size());
+    storage.texts.append(prefix, prefixLength);
+    storage.texts.push_back(' ');
+    storage.texts.append(nestedTexts, start, length + 1);
   }
 }
 

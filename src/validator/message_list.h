@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,12 @@ class MessageList {
   MessageList(MessageList&&) = default;
   MessageList& operator=(MessageList&&) = default;
 
-  size_t Count() const { return starts_.size(); }
-  bool IsEmpty() const { return starts_.empty(); }
+  size_t Count() const { return texts_ ? texts_->starts.size() : 0; }
+  bool IsEmpty() const { return Count() == 0; }
   // The i-th text, zero-terminated; valid until the next message is added.
-  const char* Text(size_t i) const { return texts_.data() + starts_[i]; }
+  const char* Text(size_t i) const {
+    return texts_->texts.data() + texts_->starts[i];
+  }
 
   // Adds the zero-terminated `text` (cut at kMessageBufferSize - 1
   // characters, as a message buffer would); raises past the budget.
@@ -75,14 +78,23 @@ class MessageList {
                  std::initializer_list<FormatArg> args = {});
 
  private:
+  // The texts one after another, each with its terminating zero, and where
+  // each starts.
+  struct Texts {
+    std::string texts;
+    std::vector<size_t> starts;
+  };
+
   void AddText(const char* text, size_t length);
   // Counts one message of `bytes` bytes against the budget, raising when it
   // goes past it.
   void Charge(size_t bytes);
+  // The texts, made on the first message.
+  Texts& Storage();
 
-  // The texts one after another, each with its terminating zero.
-  std::string texts_;
-  std::vector<size_t> starts_;
+  // A list is a pointer and a budget: nested checks keep one in each
+  // recursive frame, and a list that passes never gets texts.
+  std::unique_ptr<Texts> texts_;
   MessageBudget* budget_;
 };
 

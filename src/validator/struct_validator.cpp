@@ -249,6 +249,13 @@ ValidationRun::ErrorCount ValidationRun::CheckShared(
   // A callback ran: the outcome may not be that of the same check made
   // again, which would call it again. `info` may be gone.
   if (callbacks_ != callbacks) return count;
+  Remember(key, count, height, scratch, value, result);
+  return count;
+}
+
+void ValidationRun::Remember(const MemoKey& key, ErrorCount count, int height,
+                             MessageList& scratch, const CheckedValue& value,
+                             const MessageList** result) {
   CPOSObject held = value.held;
   if (held.IsEmpty() && value.container != nullptr) {
     held = CPOSObject(value.container);
@@ -256,7 +263,6 @@ ValidationRun::ErrorCount ValidationRun::CheckShared(
   auto stored = memo_.emplace(
       key, MemoEntry{count, height, std::move(scratch), std::move(held)});
   *result = &stored.first->second.messages;
-  return count;
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckResolved(

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pos/array_object.h"
 #include "pos/base_object.h"
 #include "pos/cpos_handles.h"
 #include "runtime/string_atom.h"
@@ -240,6 +241,21 @@ class ValidationRun {
   // and copy the nested messages over with a prefix.
   ErrorCount CheckArray(const TypeInfo& info, const CheckedValue& value,
                         MessageList& messages, int depth);
+  // The parts of CheckArray, each in a frame of its own: the length
+  // keywords, then the elements against "membertype" or "membertypes",
+  // adding to `count`.
+  [[gnu::noinline]] ErrorCount CheckArrayLength(
+      const TypeInfo& info, const NPOSObjectImpl::Array& array,
+      MessageList& messages);
+  [[gnu::noinline]] ErrorCount CheckElements(
+      const TypeInfo& info, const NPOSObjectImpl::Array& array,
+      ErrorCount count, MessageList& messages, int depth);
+  [[gnu::noinline]] static void AddElementMessages(const MessageList& nested,
+                                                   uint32_t index,
+                                                   MessageList& messages);
+  [[gnu::noinline]] ErrorCount CheckElementTypes(
+      const TypeInfo& info, const NPOSObjectImpl::Array& array,
+      ErrorCount count, MessageList& messages, int depth);
   ErrorCount CheckDict(const TypeInfo& info, const CheckedValue& value,
                        MessageList& messages, int depth);
   ErrorCount CheckDictMember(const TypeInfo& info,
@@ -255,7 +271,8 @@ class ValidationRun {
   // fails, copies the nested messages into `messages` behind the prefix
   // `prefixFormat` formatted with `prefixArgs`. `shared`: the value is one
   // that several checks share, checked through the memo.
-  ErrorCount CheckNested(const char* typeName, const TypeRef* ref,
+  [[gnu::always_inline]] ErrorCount CheckNested(const char* typeName,
+                                                const TypeRef* ref,
                          const CheckedValue& value, MessageList& messages,
                          int depth, const char* prefixFormat,
                          std::initializer_list<FormatArg> prefixArgs,
@@ -295,6 +312,12 @@ class ValidationRun {
     CPOSObject held;
   };
   std::unordered_map<MemoKey, MemoEntry, MemoKeyHash> memo_;
+  // Keeps the outcome of a check made through the memo and points `*result`
+  // at its messages; out of line, away from the recursive frames.
+  [[gnu::noinline]] void Remember(const MemoKey& key, ErrorCount count,
+                                  int height, MessageList& scratch,
+                                  const CheckedValue& value,
+                                  const MessageList** result);
   // The deepest check since the innermost check through the memo started.
   int deepest_ = 0;
   // Callbacks called so far.
