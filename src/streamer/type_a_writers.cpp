@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "pos/array_object.h"
+#include "pos/dict_object.h"
 #include "pos/cpos_handles.h"
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"
@@ -160,18 +161,41 @@ void WriteArray(TypeAStreamer& streamer, OCharStream& out,
   PutNewLine(streamer, out);
 }
 
-// A key is written as a string object of its text would be.
+// A key is written as a string object of its text would be. The entries
+// are walked in key order as an iterator walks them, and each value is
+// looked up by its key after the key is written, as CPOSDict::Get does: a
+// value whose entry a stream's client removed meanwhile fails the call as
+// that lookup does.
 void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
-  const CPOSDict dict(std::move(object));
+  const auto* own = OwnObjectAs<NPOSObjectImpl::Dict>(object);
+  if (own == nullptr) {
+    const CPOSDict dict(std::move(object));
+    {
+      DepthScope nesting(streamer, DepthScope::kContainer);
+      CPOSDictIterator entry(dict);
+      for (entry.Begin(); !entry.IsDone(); entry.Next()) {
+        const char* key = entry.CurKey();
+        PutNewLine(streamer, out);
+        WriteStringObject(out, key);
+        out.putChar(' ');
+        streamer.WriteObject(out, dict.Get(key));
+      }
+    }
+    PutNewLine(streamer, out);
+    return;
+  }
   {
     DepthScope nesting(streamer, DepthScope::kContainer);
-    CPOSDictIterator entry(dict);
-    for (entry.Begin(); !entry.IsDone(); entry.Next()) {
-      const char* key = entry.CurKey();
+    using NPOSObjectImpl::DictNode;
+    for (DictNode* node = own->tree().First(); node != nullptr;
+         node = NPOSObjectImpl::DictTree::Next(node)) {
+      const char* key = node->KeyText();
       PutNewLine(streamer, out);
       WriteStringObject(out, key);
       out.putChar(' ');
-      streamer.WriteObject(out, dict.Get(key));
+      const QEVContainer value = own->Find(key);
+      if (value == nullptr) throw QEV_T_MT::POSException("CPOSDict::Get failed");
+      streamer.WriteObject(out, CPOSObject(value));
     }
   }
   PutNewLine(streamer, out);

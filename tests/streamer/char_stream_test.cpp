@@ -284,6 +284,41 @@ TEST_F(CharStreamTest, ElementsRemovedWhileWritingFailTheCall) {
   EXPECT_EQ(CPOSArray(array).Count(), 0u);
 }
 
+// A dictionary's value is looked up by its key once the key is written: a
+// value that a stream's client replaces while the key is written is
+// written as it is then, and an entry it removes fails the call as
+// CPOSDict::Get does.
+TEST_F(CharStreamTest, DictValuesAreLookedUpOnceTheirKeyIsWritten) {
+  const auto put =
+      Published<POSDictPutProc>(POS_DICT_INTERFACE, "Put", "POSDictPutProc");
+  const auto remove = Published<POSDictRemoveProc>(
+      POS_DICT_INTERFACE, "Remove", "POSDictRemoveProc");
+  const std::string key(600, 'k');
+  const qevhost::Atom key_atom(key);  // the key's text outlives its entry
+  const std::string written = kHeader + ("<\n\t\"a\" #1 \n\t\"" + key + "\" ");
+  for (const bool replace : {true, false}) {
+    CPOSObject dict = Dict({{"a", Num(1)}, {key.c_str(), Num(2)}});
+    RecordingStream recording;
+    recording.on_write = [&] {
+      if (recording.writes.size() != 2) return;  // the first block, in the key
+      if (replace) {
+        put(dict.Container(), key_atom.get(), Num(3).Container());
+      } else {
+        remove(dict.Container(), key_atom.get());
+      }
+    };
+    const bool ok = Serialize(StreamOver(&recording), dict);
+    if (replace) {
+      EXPECT_TRUE(ok) << TakeLastReport();
+      EXPECT_EQ(recording.data, written + "#3 \n>");
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(TakeLastReport(), "CPOSDict::Get failed");
+      EXPECT_EQ(recording.data, written);
+    }
+  }
+}
+
 // Every byte value at every offset within the first words of a string's
 // content, written and read back, and read raw (unescaped) where the format
 // allows it: the char streams move runs of bytes a word at a time.

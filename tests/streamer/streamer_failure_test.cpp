@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qev/container.h"
@@ -35,8 +36,13 @@ TEST_F(StreamerFailureTest, OutOfHostResourcesFailsCleanly) {
   const std::string bytes = Write(sample);
   ASSERT_FALSE(Read(bytes).IsEmpty());  // fills the caches of method tables
   broker().ClearReports();
-  for (Facility facility : {Facility::kMemory, Facility::kAtom,
-                            Facility::kBuffer, Facility::kContainer}) {
+  // Writing the module's own objects takes neither atoms nor containers.
+  const std::pair<Facility, bool> kFacilities[] = {
+      {Facility::kMemory, true},
+      {Facility::kAtom, false},
+      {Facility::kBuffer, true},
+      {Facility::kContainer, false}};
+  for (const auto& [facility, used_by_writing] : kFacilities) {
     int runs = RunWithEachFault(facility, [&] {
       qevhost::StreamRef stream = qevhost::StreamRef::Memory();
       bool ok = Serialize(stream, sample);
@@ -45,7 +51,9 @@ TEST_F(StreamerFailureTest, OutOfHostResourcesFailsCleanly) {
         EXPECT_FALSE(broker().reports().empty());
       }
     });
-    EXPECT_GT(runs, 1) << static_cast<int>(facility);
+    if (used_by_writing) {
+      EXPECT_GT(runs, 1) << static_cast<int>(facility);
+    }
     runs = RunWithEachFault(facility, [&] {
       CPOSObject object = Read(bytes);
       if (broker().faults_injected() > 0) {
