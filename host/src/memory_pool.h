@@ -43,7 +43,7 @@ class MemoryPool {
     const uintptr_t offset = reinterpret_cast<uintptr_t>(block) -
                              reinterpret_cast<uintptr_t>(base_);
     if (base_ == nullptr || offset >= kSizes * kClassSpan) return -1;
-    return static_cast<int64_t>(offset / kClassSpan);
+    return static_cast<int64_t>(offset / kSpanDivisor);
   }
   // Gives back a block of the pools, of size `size` (SizeOf).
   void Free(void* block, uint32_t size) { pools_[size].Give(block); }
@@ -61,6 +61,8 @@ class MemoryPool {
   static constexpr size_t kClassSpan =
       sizeof(void*) == 8 ? size_t{1} << 30 : 0;
   static constexpr size_t kCommitStep = size_t{64} << 10;
+  // kClassSpan, or 1 where there are no pools (SizeOf never divides then).
+  static constexpr size_t kSpanDivisor = kClassSpan != 0 ? kClassSpan : 1;
 
   static size_t SlotSize(uint32_t size) {
     return size <= 8 ? 8 : (size_t{size} + 7) & ~size_t{7};

@@ -14,9 +14,10 @@
 
 namespace qev_platform {
 
-// Sets the spin count of a native lock. Systems that have no such function
-// give none: FindSpinCountSetter answers null.
-using SpinCountSetter = void (*)(NativeLock* lock, uint32_t spinCount);
+// Sets the spin count of a native lock, with the system's own calling
+// convention. Systems that have no such function give none:
+// FindSpinCountSetter answers null.
+using SpinCountSetter = NativeSpinCountSetter;
 
 // Looks the system's spin-count function up; null when it is missing. Each
 // call looks it up again: callers remember the answer.
@@ -36,6 +37,9 @@ class Lock {
 
   // Applies spinCount through setter; does nothing when setter is null.
   void SetSpinCount(SpinCountSetter setter, uint32_t spinCount);
+
+  // The system's lock, for tests that look at what the system keeps in it.
+  const NativeLock& Native() const { return native_; }
 
  private:
   NativeLock native_;

@@ -26,6 +26,10 @@ class CQEVRewindableStream {
 
   QEVStream Stream() const { return QEVContainerAsStream(container_.Get()); }
 
+  // Gives the reference up at once, which closes a file stream that nobody
+  // else holds. Only destruction may follow.
+  void ReleaseStream() noexcept { container_.Reset(); }
+
  private:
   CQEVContainerRef container_;
   QEVProc* simple_;

@@ -133,10 +133,16 @@ class FixedDigits {
     if (k <= 60) {
       digits.Generate<uint64_t>(whole, m & ((uint64_t{1} << k) - 1), k);
     } else {
+#if defined(__SIZEOF_INT128__)
       using u128 = unsigned __int128;
       const u128 fraction =
           k >= 53 ? u128{m} : u128{m & ((uint64_t{1} << k) - 1)};
       digits.Generate<u128>(whole, fraction, k);
+#else
+      // Targets without 128-bit integers (32-bit ones) leave these
+      // fractions to to_chars, which gives the same text.
+      return 0;
+#endif
     }
     if (digits.exponent_ < -4) return 0;
     return static_cast<size_t>(digits.Write(out) - text);

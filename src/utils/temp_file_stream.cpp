@@ -30,12 +30,6 @@ QEVStream OpenFileStream(const CQEVContainerRef& dir,
   return stream;
 }
 
-QEVStream NewMemoryStream() {
-  QEVStream stream = nullptr;
-  ThrowIfError(RequireStreamFactory()->NewPositionableMemoryStream(&stream));
-  return stream;
-}
-
 }  // namespace
 
 TempFileStream::TempFileStream(CQEVContainerRef dir, CQEVStringAtom name,
@@ -45,13 +39,9 @@ TempFileStream::TempFileStream(CQEVContainerRef dir, CQEVStringAtom name,
       inner_(OpenFileStream(dir_, name_, mode)) {}
 
 TempFileStream::~TempFileStream() {
-  // The file is closed first, by putting an empty memory stream in place of
-  // the file stream, so that platforms which cannot delete an open file can
-  // delete it. The deletion is tried even when that step failed.
-  try {
-    inner_ = CQEVPositionableStream(NewMemoryStream());
-  } catch (...) {
-  }
+  // The file is closed first, by giving the file stream up, so that
+  // platforms which cannot delete an open file (Windows) can delete it.
+  inner_.ReleaseStream();
   try {
     ClientDelete(dir_, name_);
   } catch (...) {

@@ -1,7 +1,11 @@
 // The module driven by a host of independent design (foreign_broker.h):
 // loaded from its file, initialised, used through the broker only,
 // terminated and unloaded, after which the host has nothing alive.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -76,12 +80,40 @@ int32_t QEV_CALL RejectOddAndFour(QEVContainer value, QEVAtom,
   return 0;
 }
 
+// The system's loader, used directly as any host would: the module's file is
+// opened, its exports are looked up by name, and it is closed again.
+#if defined(_WIN32)
+void* OpenModule(const char* path) {
+  return reinterpret_cast<void*>(LoadLibraryA(path));
+}
+void* FindExport(void* module, const char* name) {
+  return reinterpret_cast<void*>(
+      GetProcAddress(static_cast<HMODULE>(module), name));
+}
+bool CloseModule(void* module) {
+  return FreeLibrary(static_cast<HMODULE>(module)) != 0;
+}
+std::string LoaderError() { return "error " + std::to_string(GetLastError()); }
+#else
+void* OpenModule(const char* path) {
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+void* FindExport(void* module, const char* name) {
+  return dlsym(module, name);
+}
+bool CloseModule(void* module) { return dlclose(module) == 0; }
+std::string LoaderError() {
+  const char* message = dlerror();
+  return message != nullptr ? message : "";
+}
+#endif
+
 class ForeignHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     broker_.reset(new ForeignBroker);
-    module_ = dlopen(QEV_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module_, nullptr) << dlerror();
+    module_ = OpenModule(QEV_MODULE_FILE);
+    ASSERT_NE(module_, nullptr) << LoaderError();
     version_ = Export<QEVUtilsGetVersionProc>(QEV_UTILS_GET_VERSION_EXPORT);
     initialize_ = Export<QEVUtilsInitializeProc>(QEV_UTILS_INITIALIZE_EXPORT);
     terminate_ = Export<QEVUtilsTerminateProc>(QEV_UTILS_TERMINATE_EXPORT);
@@ -95,7 +127,7 @@ class ForeignHostTest : public ::testing::Test {
     for (QEVAtom atom : atoms_) Strings(broker()).DeleteStringAtom(atom);
     Terminate();
     if (module_) {
-      EXPECT_EQ(dlclose(module_), 0) << dlerror();
+      EXPECT_TRUE(CloseModule(module_)) << LoaderError();
     }
     EXPECT_TRUE(broker_->live().AllZero()) << broker_->live();
     EXPECT_EQ(broker_->dead_handle_uses(), 0u);
@@ -106,7 +138,7 @@ class ForeignHostTest : public ::testing::Test {
 
   template <typename Proc>
   Proc Export(const char* name) {
-    return reinterpret_cast<Proc>(dlsym(module_, name));
+    return reinterpret_cast<Proc>(FindExport(module_, name));
   }
 
   void Terminate() {
@@ -405,7 +437,7 @@ TEST_F(ForeignHostTest, DirectoryUtilitiesWorkOnTheTemporaryDirectory) {
   ASSERT_EQ(dirs.GetFilePathSpec(&path, dir, first), nullptr);
   atoms_.push_back(path);
   EXPECT_EQ(std::string(strings.GetCString(path)),
-            scratch.path() + "/fh0000.txt");
+            scratch.PathOf("fh0000.txt"));
 
   unsigned char exists = 2;
   EXPECT_EQ(dirs.Rename(dir, first, Atom("moved.txt")), nullptr);

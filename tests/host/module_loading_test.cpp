@@ -26,7 +26,11 @@ TEST_F(ModuleLoadingTest, AMissingFileIsRefusedWithTheLoadersReason) {
 TEST_F(ModuleLoadingTest, ALibraryWithoutTheExportsIsRefused) {
   qevhost::Module module;
   // Any shared object of the system lacks the three exports.
+#if defined(_WIN32)
+  EXPECT_FALSE(module.Load("kernel32.dll"));
+#else
   EXPECT_FALSE(module.Load("libm.so.6"));
+#endif
   EXPECT_FALSE(module.loaded());
   EXPECT_NE(module.error().find("QEVUtilsGetVersion"), std::string::npos)
       << module.error();

@@ -1,6 +1,7 @@
 // A fresh, empty directory for one test, made the process's temporary
-// directory (TMPDIR) while it lives. The previous TMPDIR comes back and the
-// directory is removed with everything in it when it goes.
+// directory while it lives (TMPDIR on POSIX, TMP on Windows). The previous
+// value comes back and the directory is removed with everything in it when
+// it goes.
 #ifndef QEV_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 #define QEV_TESTS_SUPPORT_SCRATCH_DIRECTORY_H_
 
@@ -18,7 +19,7 @@ class ScratchDirectory {
 
   // The directory's path, without a trailing separator.
   const std::string& path() const { return path_; }
-  // path() + "/" + name.
+  // path(), the platform's separator, and name.
   std::string PathOf(const std::string& name) const;
   // Creates an empty file; answers false when it cannot.
   bool CreateFile(const std::string& name) const;
@@ -34,6 +35,23 @@ class ScratchDirectory {
 
 // True when the process runs with root rights, which ignore permission bits.
 bool RunningAsRoot();
+
+// The separator the module writes between a directory and a name: '/' on
+// POSIX, '\\' on Windows.
+char PathSeparator();
+
+// Points the process's temporary-directory variable (the one the module's
+// temporary directory comes from) at path. ScratchDirectory restores it.
+void SetTempDirectoryVariable(const std::string& path);
+
+// Creates the directory path (owner access only on POSIX); false on failure.
+bool MakeDirectory(const std::string& path);
+
+// The process's current directory, or an empty text on failure.
+std::string CurrentDirectory();
+
+// Makes path the current directory; false on failure.
+bool ChangeDirectory(const std::string& path);
 
 }  // namespace qev_test
 

@@ -2,7 +2,6 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <set>
@@ -42,6 +41,9 @@ TEST_F(DirInterfaceTest, DirectoryObjectsComeWithoutAReference) {
   }
 }
 
+// The POSIX sources of the two directories and its separator; the Windows
+// build's are tested in tests/windows.
+#if !defined(_WIN32)
 TEST_F(DirInterfaceTest, TempDirFollowsTmpdirAndEndsInASeparator) {
   const std::string too_long(PATH_MAX - 1, 'x');  // the separator makes it
   struct Case {
@@ -72,7 +74,9 @@ TEST_F(DirInterfaceTest, TempDirFollowsTmpdirAndEndsInASeparator) {
                  ENAMETOOLONG);
   EXPECT_EQ(dir, reinterpret_cast<QEVContainer>(&dir));
 }
+#endif  // !_WIN32
 
+#if !defined(_WIN32)
 TEST_F(DirInterfaceTest, CurrentDirIsTheProcesssWorkingDirectory) {
   char cwd[PATH_MAX];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -92,7 +96,9 @@ TEST_F(DirInterfaceTest, CurrentDirIsTheProcesssWorkingDirectory) {
   EXPECT_EQ(none, reinterpret_cast<QEVContainer>(&none));
   ASSERT_EQ(chdir(cwd), 0);
 }
+#endif  // !_WIN32
 
+#if !defined(_WIN32)
 TEST_F(DirInterfaceTest, FilePathSpecComposesWithTheSeparatorOnce) {
   struct Case {
     const char* directory;
@@ -111,11 +117,12 @@ TEST_F(DirInterfaceTest, FilePathSpecComposesWithTheSeparatorOnce) {
     EXPECT_EQ(outcome.name, c.path) << "directory '" << c.directory << "'";
   }
 }
+#endif  // !_WIN32
 
 TEST_F(DirInterfaceTest, EmptyDirectoryTextWorksRelativeToTheCurrentOne) {
-  char cwd[PATH_MAX];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  ASSERT_EQ(chdir(scratch_.path().c_str()), 0);
+  const std::string cwd = qev_test::CurrentDirectory();
+  ASSERT_FALSE(cwd.empty());
+  ASSERT_TRUE(qev_test::ChangeDirectory(scratch_.path()));
   {
     ContainerRef here = Dir("");
     NameOutcome created = CreateUnique(here.get(), "rel", "x");
@@ -124,7 +131,7 @@ TEST_F(DirInterfaceTest, EmptyDirectoryTextWorksRelativeToTheCurrentOne) {
     EXPECT_EQ(Exists(here.get(), "rel0000.x"), 1);
     EXPECT_FALSE(Delete(here.get(), "rel0000.x").is_error);
   }
-  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_TRUE(qev_test::ChangeDirectory(cwd));
   EXPECT_TRUE(scratch_.Entries().empty());
 }
 
@@ -140,7 +147,12 @@ TEST_F(DirInterfaceTest, CreateUniqueFilenameReservesTheNextFreeName) {
   ASSERT_EQ(stat(scratch_.PathOf("tf0000.dat").c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(status.st_size, 0);
+#if defined(_WIN32)
+  // The C runtime knows one permission, writable, and shows it for all.
+  EXPECT_EQ(status.st_mode & 0777, 0666u);
+#else
   EXPECT_EQ(status.st_mode & 0777, 0600u);
+#endif
 
   // Taken names are skipped, whoever made them; digits are upper case.
   for (const char* taken :
@@ -161,8 +173,14 @@ TEST_F(DirInterfaceTest, FailedCreationNamesTheCauseAndLeavesTheOutValue) {
   } const cases[] = {
       {scratch_.PathOf("missing"),
        "QEVUtilsDirImpl::createNewFile: Invalid filename", ENOENT},
+#if defined(_WIN32)
+      // Windows finds no directory of that name.
+      {scratch_.PathOf("plain"),
+       "QEVUtilsDirImpl::createNewFile: Invalid filename", ENOENT},
+#else
       {scratch_.PathOf("plain"),
        "QEVUtilsDirImpl::createNewFile: Unknown error", ENOTDIR},
+#endif
   };
   for (const Case& c : cases) {
     ContainerRef dir = Dir(c.directory);
@@ -178,7 +196,7 @@ TEST_F(DirInterfaceTest, FailedCreationNamesTheCauseAndLeavesTheOutValue) {
 TEST_F(DirInterfaceTest, DeleteRenameAndExistsWorkOnNamesInTheDirectory) {
   ContainerRef dir = TempDir();
   ASSERT_TRUE(scratch_.CreateFile("a"));
-  ASSERT_EQ(mkdir(scratch_.PathOf("sub").c_str(), 0700), 0);
+  ASSERT_TRUE(qev_test::MakeDirectory(scratch_.PathOf("sub")));
 
   EXPECT_EQ(Exists(dir.get(), "a"), 1);
   EXPECT_EQ(Exists(dir.get(), "sub"), 1);
@@ -196,21 +214,34 @@ TEST_F(DirInterfaceTest, DeleteRenameAndExistsWorkOnNamesInTheDirectory) {
 
 TEST_F(DirInterfaceTest, FailedDeleteAndRenameNameTheCause) {
   ContainerRef dir = TempDir();
-  ASSERT_EQ(mkdir(scratch_.PathOf("full").c_str(), 0700), 0);
+  ASSERT_TRUE(qev_test::MakeDirectory(scratch_.PathOf("full")));
   ASSERT_TRUE(scratch_.CreateFile("full/inside"));
   ASSERT_TRUE(scratch_.CreateFile("file"));
 
   ExpectDirError(Delete(dir.get(), "missing"),
                  "QEVUtilsDirImpl::Delete: Invalid filename", ENOENT);
+#if defined(_WIN32)
+  // The C runtime's remove deletes files only: a directory is refused.
+  ExpectDirError(Delete(dir.get(), "full"),
+                 "QEVUtilsDirImpl::Delete: Permission denied", EACCES);
+#else
   ExpectDirError(Delete(dir.get(), "full"),
                  "QEVUtilsDirImpl::Delete: Unknown error", ENOTEMPTY);
+#endif
   ExpectDirError(Rename(dir.get(), "missing", "other"),
                  "QEVUtilsDirImpl::Rename: Invalid filename", ENOENT);
+#if defined(_WIN32)
+  // Windows renames onto no existing name.
+  ExpectDirError(Rename(dir.get(), "file", "full"),
+                 "QEVUtilsDirImpl::Rename: Unknown error", EEXIST);
+#else
   ExpectDirError(Rename(dir.get(), "file", "full"),
                  "QEVUtilsDirImpl::Rename: Unknown error", EISDIR);
+#endif
   EXPECT_TRUE(scratch_.Exists("file"));
 }
 
+#if !defined(_WIN32)
 TEST_F(DirInterfaceTest, ReadOnlyDirectoryGivesPermissionDenied) {
   if (qev_test::RunningAsRoot()) {
     GTEST_SKIP() << "root ignores permission bits";
@@ -227,6 +258,7 @@ TEST_F(DirInterfaceTest, ReadOnlyDirectoryGivesPermissionDenied) {
   ExpectDirError(Rename(dir.get(), "file", "other"),
                  "QEVUtilsDirImpl::Rename: Permission denied", EACCES);
 }
+#endif  // !_WIN32
 
 TEST_F(DirInterfaceTest, ConcurrentCallersNeverShareAName) {
   constexpr int kThreads = 8;
@@ -251,6 +283,9 @@ TEST_F(DirInterfaceTest, ConcurrentCallersNeverShareAName) {
 }
 
 TEST_F(DirInterfaceTest, AllCandidatesTakenIsReported) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Wine's file system needs half an hour for 65,536 files";
+#endif
   for (unsigned counter = 0; counter < 0x10000; ++counter) {
     char name[16];
     snprintf(name, sizeof name, "ex%04X.", counter);
@@ -324,7 +359,8 @@ TEST_F(DirInterfaceTest, BadArgumentsAreRefusedWithAnError) {
     EXPECT_TRUE(error.is_error);
     EXPECT_FALSE(error.message.empty());
     if (c.invalid_argument) {
-      const std::string method(c.what, std::strchr(c.what, '('));
+      const char* parenthesis = std::strchr(c.what, '(');
+      const std::string method(c.what, parenthesis);
       ExpectDirError(error, "QEVUtilsDirImpl::" + method + ": Invalid argument",
                      EINVAL);
     }

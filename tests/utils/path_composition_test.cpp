@@ -11,6 +11,19 @@ TEST(PathComposition, InsertsTheSeparatorOnlyWhereMissing) {
     const char* name;
     const char* path;
   } const cases[] = {
+#if defined(_WIN32)
+      {"C:\\TEMP\\", "a.txt", "C:\\TEMP\\a.txt"},
+      {"C:\\TEMP", "a.txt", "C:\\TEMP\\a.txt"},
+      {"work", "a.txt", "work\\a.txt"},
+      {"C:\\", "a.txt", "C:\\a.txt"},
+      // Only the backslash is recognised.
+      {"work/", "a.txt", "work/\\a.txt"},
+      {"C:", "a.txt", "C:\\a.txt"},
+      // No normalisation: doubled separators and dots stay.
+      {"a\\\\", "b", "a\\\\b"},
+      {".\\x", "..\\y", ".\\x\\..\\y"},
+      {"dir", "", "dir\\"},
+#else
       {"/tmp/", "a.txt", "/tmp/a.txt"},
       {"/tmp", "a.txt", "/tmp/a.txt"},
       {"work", "a.txt", "work/a.txt"},
@@ -21,6 +34,7 @@ TEST(PathComposition, InsertsTheSeparatorOnlyWhereMissing) {
       {"a//", "b", "a//b"},
       {"./x", "../y", "./x/../y"},
       {"dir", "", "dir/"},
+#endif
       // An empty directory stands for the current one: no separator.
       {"", "a.txt", "a.txt"},
       {"", "", ""},

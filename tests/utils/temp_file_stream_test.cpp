@@ -109,7 +109,7 @@ TEST_F(TempFileStreamTest, FailuresLeaveNoFileBehind) {
   EXPECT_TRUE(error.is_error);
   EXPECT_TRUE(scratch_.Entries().empty());
 
-  setenv("TMPDIR", scratch_.PathOf("missing").c_str(), 1);
+  qev_test::SetTempDirectoryVariable(scratch_.PathOf("missing"));
   EXPECT_FALSE(NewStream("tf", "x", "w+", &error));
   EXPECT_EQ(error.message, "QEVUtilsDirImpl::createNewFile: Invalid filename");
   EXPECT_EQ(error.id, ENOENT);

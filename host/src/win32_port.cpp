@@ -1,0 +1,65 @@
+#include <windows.h>
+
+#include "port.h"
+
+namespace qevhost {
+namespace port {
+
+namespace {
+
+// The system's text for the calling thread's last error, without its line
+// break, or fallback when the system has none.
+std::string LoaderMessage(const char* fallback) {
+  const DWORD code = GetLastError();
+  char text[512];
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                        text[length - 1] == ' ')) {
+    --length;
+  }
+  std::string message = length > 0 ? std::string(text, length) : fallback;
+  return message + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+void* ReserveRange(size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+}
+
+bool CommitRange(void* base, size_t bytes) {
+  return VirtualAlloc(base, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void ReleaseRange(void* base, size_t) {
+  if (base != nullptr) VirtualFree(base, 0, MEM_RELEASE);
+}
+
+void* OpenLibrary(const std::string& path, std::string* error) {
+  HMODULE library = LoadLibraryA(path.c_str());
+  if (library == nullptr) {
+    *error = LoaderMessage("cannot load the module") + ": " + path;
+  }
+  return reinterpret_cast<void*>(library);
+}
+
+void* FindSymbol(void* library, const char* name, std::string* error) {
+  FARPROC symbol = GetProcAddress(static_cast<HMODULE>(library), name);
+  if (symbol == nullptr) {
+    *error = LoaderMessage("symbol not found") + " (" + name + ")";
+  }
+  return reinterpret_cast<void*>(symbol);
+}
+
+bool CloseLibrary(void* library, std::string* error) {
+  if (!FreeLibrary(static_cast<HMODULE>(library))) {
+    *error = LoaderMessage("cannot unload the module");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace port
+}  // namespace qevhost
