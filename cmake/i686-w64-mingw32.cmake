@@ -18,6 +18,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Doubles in SSE2 registers, as on every other build: x87 arithmetic would
+# round twice (to 64 bits, then to 53) and could give other numbers. Every
+# 32-bit Windows that runs today has SSE2. The host's callers may hand over a
+# stack aligned to 4 bytes only; functions that need more realign it.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+
 # The C and C++ runtimes and the thread library are linked into every image,
 # so that the DLL and the programs import system DLLs only.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -97,6 +97,9 @@ bool IsBelowRange(const char* text, size_t length) {
   return exponent + (negative ? -value : value) < 0;
 }
 
+// Targets without 128-bit integers (32-bit ones) have no FixedDigits:
+// to_chars writes every number there, with the same text.
+#if defined(__SIZEOF_INT128__)
 // The exact decimal digits of doubles that are written in fixed form and
 // whose fraction has at most 124 binary digits: a double is an odd integer m
 // times 2 to the power e, so its fraction has exactly -e decimal digits,
@@ -133,16 +136,10 @@ class FixedDigits {
     if (k <= 60) {
       digits.Generate<uint64_t>(whole, m & ((uint64_t{1} << k) - 1), k);
     } else {
-#if defined(__SIZEOF_INT128__)
       using u128 = unsigned __int128;
       const u128 fraction =
           k >= 53 ? u128{m} : u128{m & ((uint64_t{1} << k) - 1)};
       digits.Generate<u128>(whole, fraction, k);
-#else
-      // Targets without 128-bit integers (32-bit ones) leave these
-      // fractions to to_chars, which gives the same text.
-      return 0;
-#endif
     }
     if (digits.exponent_ < -4) return 0;
     return static_cast<size_t>(digits.Write(out) - text);
@@ -268,6 +265,7 @@ class FixedDigits {
   int count_ = 0;
   int exponent_ = 0;  // the decimal exponent of the first digit
 };
+#endif  // __SIZEOF_INT128__
 
 // Whether the eight bytes of `word` are all decimal digits.
 bool AllDecimalDigits(uint64_t word) {
@@ -453,7 +451,9 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
     text[0] = '0';
     return 1;
   }
+#if defined(__SIZEOF_INT128__)
   if (size_t length = FixedDigits::Format(value, text)) return length;
+#endif
   std::to_chars_result result =
       std::to_chars(text, text + kNumberTextCapacity, value,
                     std::chars_format::general, kSignificantDigits);
