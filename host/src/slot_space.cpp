@@ -65,10 +65,6 @@ thread_local ThreadEnd t_end;
 
 constexpr uint32_t kNumberMask = 0xFFFFFFFFu;
 
-uint64_t NextTop(uint64_t top, uint32_t number) {
-  return ((top >> 32) + 1) << 32 | number;
-}
-
 void Bump(std::atomic<int64_t>& counter, int64_t delta) {
   counter.store(counter.load(std::memory_order_relaxed) + delta,
                 std::memory_order_relaxed);
@@ -163,39 +159,19 @@ size_t SlotSpace::Reachable() const {
 size_t SlotSpace::Used() const { return Reachable(); }
 
 uint32_t SlotSpace::PopChain(char** first, char** last) {
-  uint64_t top = top_.load(std::memory_order_acquire);
-  for (;;) {
-    char* head = At(static_cast<uint32_t>(top & kNumberMask));
-    if (head == nullptr) return 0;
-    // Links read here may be stale when another thread changes the stack
-    // meanwhile; the exchange below then fails, since the tag moved on.
-    const char* end = base_ + Reachable() * slot_size_;
-    char* tail = head;
-    uint32_t count = 1;
-    bool stale = false;
-    while (count < kBatch) {
-      char* next = Link(tail);
-      if (next == nullptr) break;
-      if (!Follows(next, end)) {
-        stale = true;
-        break;
-      }
-      tail = next;
-      ++count;
-    }
-    char* rest = stale ? nullptr : Link(tail);
-    if (stale || !Follows(rest, end)) {
-      top = top_.load(std::memory_order_acquire);
-      continue;
-    }
-    if (top_.compare_exchange_weak(top, NextTop(top, NumberOf(rest)),
-                                   std::memory_order_acquire,
-                                   std::memory_order_acquire)) {
-      *first = head;
-      *last = tail;
-      return count;
-    }
+  std::lock_guard<std::mutex> lock(stack_mutex_);
+  char* head = top_;
+  if (head == nullptr) return 0;
+  char* tail = head;
+  uint32_t count = 1;
+  for (char* next; count < kBatch && (next = Link(tail)) != nullptr;) {
+    tail = next;
+    ++count;
   }
+  top_ = Link(tail);
+  *first = head;
+  *last = tail;
+  return count;
 }
 
 uint32_t SlotSpace::CutChain(char** first, char** last) {
@@ -232,13 +208,9 @@ uint32_t SlotSpace::TakeChain(char** first, char** last) {
 }
 
 void SlotSpace::PushChain(char* first, char* last) {
-  const uint32_t number = NumberOf(first);
-  uint64_t top = top_.load(std::memory_order_relaxed);
-  do {
-    SetLink(last, At(static_cast<uint32_t>(top & kNumberMask)));
-  } while (!top_.compare_exchange_weak(top, NextTop(top, number),
-                                       std::memory_order_release,
-                                       std::memory_order_relaxed));
+  std::lock_guard<std::mutex> lock(stack_mutex_);
+  SetLink(last, top_);
+  top_ = first;
 }
 
 void* SlotSpace::Take() {

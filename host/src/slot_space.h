@@ -4,15 +4,15 @@
 //
 // Each thread keeps a short list of free slots per space; it takes slots
 // from its list and gives them back to it, and only moves slots in chains of
-// kBatch between its list and the space's shared stack (one atomic exchange
-// per chain), or cuts kBatch new slots from the range at once. The shared
-// stack is lock-free: its top carries a tag that changes at every exchange,
-// so a thread that read links of a chain that another thread changed
-// meanwhile fails its exchange and starts again. Links are addresses kept
-// inside the free slots themselves, at a fixed offset (the stack's top holds
-// a slot number, to leave room for the tag). Memory of the range stays
-// mapped for the space's whole life, so a stale read is harmless, and a link
-// is followed only when it points into slots that were ever handed out.
+// kBatch between its list and the space's shared stack, or cuts kBatch new
+// slots from the range at once. The shared stack takes a mutex for each
+// chain it gives or takes (once per kBatch slots of a thread, never for a
+// single slot). Links are addresses kept inside the free slots themselves,
+// at a fixed offset; since a slot's memory is the client's while it is
+// handed out, links are only read under that mutex or by the thread whose
+// list holds the slot, never while another thread may be writing the slot
+// (a lock-free stack would read links of slots that another thread has
+// taken meanwhile: a data race with the client's writes).
 //
 // Live counts are kept per thread with plain stores (no atomic operation)
 // and summed when asked (Live()); the sum is exact while no other thread
@@ -48,8 +48,7 @@ class SlotSpace {
   // slot is passed to `construct` (when given) before it is first handed
   // out. `id` is the space's number among its broker's spaces.
   void Init(int id, char* base, size_t slot_size, size_t capacity,
-            size_t link_offset, size_t commit_step,
-            void (*construct)(void*));
+            size_t link_offset, size_t commit_step, void (*construct)(void*));
 
   // A slot, or null when the range is used up or cannot be committed.
   void* Take();
@@ -71,27 +70,15 @@ class SlotSpace {
   friend struct ThreadSlots;
 
   char* Link(const char* slot) const {
-    return __atomic_load_n(
-        reinterpret_cast<char* const*>(slot + link_offset_), __ATOMIC_RELAXED);
+    return __atomic_load_n(reinterpret_cast<char* const*>(slot + link_offset_),
+                           __ATOMIC_RELAXED);
   }
   void SetLink(char* slot, char* link) {
     __atomic_store_n(reinterpret_cast<char**>(slot + link_offset_), link,
                      __ATOMIC_RELAXED);
   }
-  // Slot numbers of the stack's top: 1 for the first slot, 0 for none.
-  char* At(uint32_t number) const {
-    return number != 0 ? base_ + (number - 1) * slot_size_ : nullptr;
-  }
-  uint32_t NumberOf(const char* slot) const {
-    return slot != nullptr
-               ? static_cast<uint32_t>((slot - base_) / slot_size_ + 1)
-               : 0;
-  }
   // Slots that may be followed: handed out at least once.
   size_t Reachable() const;
-  bool Follows(const char* link, const char* end) const {
-    return link == nullptr || (link >= base_ && link < end);
-  }
   // Takes up to kBatch slots from the shared stack or from the range as a
   // chain; answers its length (0: none) and its first and last slot.
   uint32_t TakeChain(char** first, char** last);
@@ -108,7 +95,8 @@ class SlotSpace {
   size_t commit_step_ = 0;
   void (*construct_)(void*) = nullptr;
 
-  std::atomic<uint64_t> top_{0};  // (tag << 32) | first slot, 0: empty
+  std::mutex stack_mutex_;
+  char* top_ = nullptr;  // the shared stack's first slot, under stack_mutex_
   std::atomic<size_t> high_water_{0};
   std::atomic<size_t> committed_{0};  // bytes from the base
   std::mutex commit_mutex_;

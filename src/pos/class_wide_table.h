@@ -1,11 +1,15 @@
 // ClassWideTable: the procedure table that all handles of one class share.
 // Every constructor of the class refreshes it (fetching it again when the
 // broker has unregistered something since); the other methods call through
-// it as the last constructor left it. Not locked: a refresh overwrites the
-// table in place with the procedures the broker answers now.
+// it as the last constructor left it. Thread-safe without a lock: the table
+// is an interface cache (atomic slots, refilled in place), and the pointer
+// to it is atomic and stored only when it changes (null after a failed
+// fetch, the cache's slots after a successful one), so that the handles that
+// threads make at once do not all write one shared word.
 #ifndef QEV_POS_CLASS_WIDE_TABLE_H_
 #define QEV_POS_CLASS_WIDE_TABLE_H_
 
+#include <atomic>
 #include <cstddef>
 
 #include "runtime/errors.h"
@@ -24,17 +28,24 @@ class ClassWideTable {
       : cache_(iface, rows) {}
 
   // The current table, or null when it cannot be had.
-  const QEVProc* Refresh() { return procs_ = cache_.Get(); }
+  const QEV_T_MT::QEVProcSlot* Refresh() {
+    const QEV_T_MT::QEVProcSlot* procs = cache_.Get();
+    if (procs_.load(std::memory_order_relaxed) != procs) {
+      procs_.store(procs, std::memory_order_release);
+    }
+    return procs;
+  }
   // The table as the last refresh left it; raises "Missing Interface" when
   // that refresh found none.
   View Current() const {
-    if (procs_ == nullptr) QEV_T_MT::ThrowMissingInterface();
-    return View(procs_);
+    const QEV_T_MT::QEVProcSlot* procs = procs_.load(std::memory_order_acquire);
+    if (procs == nullptr) QEV_T_MT::ThrowMissingInterface();
+    return View(procs);
   }
 
  private:
   QEV_T_MT::QEVInterfaceCache<kRows> cache_;
-  const QEVProc* procs_ = nullptr;
+  std::atomic<const QEV_T_MT::QEVProcSlot*> procs_{nullptr};
 };
 
 }  // namespace NPOSObjectImpl

@@ -15,7 +15,7 @@ NPOSObjectImpl::ClassWideTable<POSArrayProcs> g_table(POS_ARRAY_INTERFACE,
                                                       kRows);
 
 QEVContainer NewArray() {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs == nullptr ? nullptr : POSArrayProcs(procs).NewPOSArray();
 }
 
@@ -26,13 +26,13 @@ CPOSArray::CPOSArray(const CPOSObject& object, bool quiet)
 
 CPOSArray::CPOSArray(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   Narrow(procs != nullptr && POSArrayProcs(procs).IsPOSArray(Container()) != 0,
          quiet, "downcast from CPOSObject to CPOSArray failed");
 }
 
 bool CPOSArray::IsKindOf(const CPOSObject& object) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSArrayProcs(procs).IsPOSArray(object.Container()) != 0;
 }
@@ -49,7 +49,7 @@ void CPOSArray::Append(const CPOSObject& element) const {
 
 void CPOSArray::Append(CPOSObject&& element) const {
   const POSArrayProcs procs = g_table.Current();
-  if (procs.Procs()[POSArrayProcs::kAppend] == NPOSObjectImpl::ownAppend) {
+  if (procs.At(POSArrayProcs::kAppend) == NPOSObjectImpl::ownAppend) {
     NPOSObjectImpl::AppendMoved(Container(), std::move(element));
   } else {
     procs.Append(Container(), element.Container());

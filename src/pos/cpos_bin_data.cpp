@@ -15,7 +15,7 @@ NPOSObjectImpl::ClassWideTable<POSBinDataProcs> g_table(POS_BIN_DATA_INTERFACE,
 
 QEVContainer NewBinData(const char* typeName, const void* bytes,
                         uint32_t size) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs == nullptr
              ? nullptr
              : POSBinDataProcs(procs).NewPOSBinData(typeName, bytes, size);
@@ -28,14 +28,14 @@ CPOSBinData::CPOSBinData(const CPOSObject& object, bool quiet)
 
 CPOSBinData::CPOSBinData(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   Narrow(
       procs != nullptr && POSBinDataProcs(procs).IsPOSBinData(Container()) != 0,
       quiet, "downcast from CPOSObject to CPOSBinData failed");
 }
 
 bool CPOSBinData::IsKindOf(const CPOSObject& object) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSBinDataProcs(procs).IsPOSBinData(object.Container()) != 0;
 }

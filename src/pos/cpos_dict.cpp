@@ -16,7 +16,7 @@ const QEV_T_MT::QEVProcName kRows[] = {POS_DICT_METHODS(QEV_PROC_NAME_ROW)};
 NPOSObjectImpl::ClassWideTable<POSDictProcs> g_table(POS_DICT_INTERFACE, kRows);
 
 QEVContainer NewDict() {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs == nullptr ? nullptr : POSDictProcs(procs).NewPOSDict();
 }
 
@@ -27,13 +27,13 @@ CPOSDict::CPOSDict(const CPOSObject& object, bool quiet)
 
 CPOSDict::CPOSDict(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   Narrow(procs != nullptr && POSDictProcs(procs).IsPOSDict(Container()) != 0,
          quiet, "downcast from CPOSObject to CPOSDict failed");
 }
 
 bool CPOSDict::IsKindOf(const CPOSObject& object) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSDictProcs(procs).IsPOSDict(object.Container()) != 0;
 }
@@ -96,7 +96,7 @@ void CPOSDict::Put(QEVAtom key, CPOSObject&& value) const {
 
 void CPOSDict::PutMoving(CQEVStringAtom&& key, CPOSObject&& value) const {
   const POSDictProcs procs = g_table.Current();
-  if (procs.Procs()[POSDictProcs::kPut] == NPOSObjectImpl::ownPut) {
+  if (procs.At(POSDictProcs::kPut) == NPOSObjectImpl::ownPut) {
     NPOSObjectImpl::PutMoved(Container(), std::move(key), std::move(value));
   } else {
     procs.Put(Container(), key.Atom(), value.Container());

@@ -25,7 +25,7 @@ QEVContainer Attach(QEVContainer container) {
 }
 
 QEVContainer NewIterator(const CPOSDict& dict) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs == nullptr
              ? nullptr
              : POSDictIteratorProcs(procs).NewPOSDictIterator(dict.Container());

@@ -14,7 +14,7 @@ NPOSObjectImpl::ClassWideTable<POSNumberProcs> g_table(POS_NUMBER_INTERFACE,
                                                        kRows);
 
 QEVContainer NewNumber(double value) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs == nullptr ? nullptr : POSNumberProcs(procs).NewPOSNumber(value);
 }
 
@@ -25,14 +25,14 @@ CPOSNumber::CPOSNumber(const CPOSObject& object, bool quiet)
 
 CPOSNumber::CPOSNumber(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   Narrow(
       procs != nullptr && POSNumberProcs(procs).IsPOSNumber(Container()) != 0,
       quiet, "downcast from CPOSObject to CPOSNumber failed");
 }
 
 bool CPOSNumber::IsKindOf(const CPOSObject& object) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSNumberProcs(procs).IsPOSNumber(object.Container()) != 0;
 }

@@ -25,7 +25,7 @@ const QEV_T_MT::QEVProcName kStaticsRows[] = {
 NPOSObjectImpl::ClassWideTable<POSObjectStaticsProcs> g_statics(
     POS_OBJECT_STATICS, kStaticsRows);
 
-bool FillMethods(QEVContainer container, QEVProc* slots) {
+bool FillMethods(QEVContainer container, QEV_T_MT::QEVProcSlot* slots) {
   return QEV_T_MT::FillVTabRows(container, kMethodRows, std::size(kMethodRows),
                                 slots);
 }
@@ -45,9 +45,9 @@ CPOSObject::CPOSObject(QEVContainer container) {
   }
 }
 
-const QEVProc* CPOSObject::MethodsOf(QEVContainer container) {
-  const QEVProc* methods = QEV_T_MT::GetVTab(QEV_T_MT::PropertyObjectVTabs(),
-                                             container, FillMethods);
+const QEV_T_MT::QEVProcSlot* CPOSObject::MethodsOf(QEVContainer container) {
+  const QEV_T_MT::QEVProcSlot* methods = QEV_T_MT::GetVTab(
+      QEV_T_MT::PropertyObjectVTabs(), container, FillMethods);
   if (methods == nullptr) QEV_T_MT::ThrowInvalidContainer();
   return methods;
 }
@@ -121,7 +121,7 @@ CPOSObject CPOSObject::CloneOf(QEVContainer container) {
   return CloneThrough(MethodsOf(container), container);
 }
 
-CPOSObject CPOSObject::CloneThrough(const QEVProc* methods,
+CPOSObject CPOSObject::CloneThrough(const QEV_T_MT::QEVProcSlot* methods,
                                     QEVContainer container) {
   QEVContainer clone = POSObjectMethods(methods).Clone(container);
   if (clone == nullptr) {
@@ -142,8 +142,8 @@ bool CPOSObject::IsEqual(QEVContainer container, QEVContainer other) {
   return IsEqualThrough(MethodsOf(container), container, other);
 }
 
-bool CPOSObject::IsEqualThrough(const QEVProc* methods, QEVContainer container,
-                                QEVContainer other) {
+bool CPOSObject::IsEqualThrough(const QEV_T_MT::QEVProcSlot* methods,
+                                QEVContainer container, QEVContainer other) {
   if (POSObjectMethods(methods).IsEqual(container, other) != 0) return true;
   if (NPOSObjectImpl::NestingGuard::LimitReached()) {
     NPOSObjectImpl::NestingGuard::ThrowTooDeep();
@@ -152,14 +152,14 @@ bool CPOSObject::IsEqualThrough(const QEVProc* methods, QEVContainer container,
 }
 
 void CPOSObject::DebugDump() const {
-  if (const QEVProc* procs = g_statics.Refresh()) {
+  if (const QEV_T_MT::QEVProcSlot* procs = g_statics.Refresh()) {
     POSObjectStaticsProcs(procs).DebugDump(container_);
   }
 }
 
 CPOSObject CPOSObject::CreateFromText(const char* text,
                                       const char** errorPosition, bool quiet) {
-  const QEVProc* procs = g_statics.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_statics.Refresh();
   if (procs == nullptr) return CPOSObject();
   QEVContainer object =
       POSObjectStaticsProcs(procs).CreateFromText(text, errorPosition);

@@ -8,6 +8,7 @@
 #define QEV_POS_CPOS_OBJECT_H_
 
 #include "qev/types.h"
+#include "runtime/proc_table.h"
 
 // The quiet flag of the handles' narrowing constructors and look-ups: with
 // kQuiet a wrong kind or a missing entry answers an empty handle; with
@@ -85,15 +86,15 @@ class CPOSObject {
   void Narrow(bool isKind, bool quiet, const char* message);
 
  private:
-  static const QEVProc* MethodsOf(QEVContainer container);
-  static CPOSObject CloneThrough(const QEVProc* methods,
+  static const QEV_T_MT::QEVProcSlot* MethodsOf(QEVContainer container);
+  static CPOSObject CloneThrough(const QEV_T_MT::QEVProcSlot* methods,
                                  QEVContainer container);
-  static bool IsEqualThrough(const QEVProc* methods, QEVContainer container,
-                             QEVContainer other);
+  static bool IsEqualThrough(const QEV_T_MT::QEVProcSlot* methods,
+                             QEVContainer container, QEVContainer other);
 
   QEVContainer container_ = nullptr;
   // POSObjectInterface procedures in table order; meaningless when empty.
-  const QEVProc* methods_ = nullptr;
+  const QEV_T_MT::QEVProcSlot* methods_ = nullptr;
 };
 
 #endif  // QEV_POS_CPOS_OBJECT_H_

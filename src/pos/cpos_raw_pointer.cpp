@@ -26,14 +26,14 @@ CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet)
 CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet,
                                const char* message)
     : CPOSObject(std::move(object)) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   Narrow(procs != nullptr &&
              POSRawPointerProcs(procs).IsPOSRawPointer(Container()) != 0,
          quiet, message);
 }
 
 bool CPOSRawPointer::IsKindOf(const CPOSObject& object) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSRawPointerProcs(procs).IsPOSRawPointer(object.Container()) != 0;
 }

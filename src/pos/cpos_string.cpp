@@ -14,7 +14,7 @@ NPOSObjectImpl::ClassWideTable<POSStringProcs> g_table(POS_STRING_INTERFACE,
                                                        kRows);
 
 QEVContainer NewString(const char* text) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs == nullptr ? nullptr : POSStringProcs(procs).NewPOSString(text);
 }
 
@@ -25,14 +25,14 @@ CPOSString::CPOSString(const CPOSObject& object, bool quiet)
 
 CPOSString::CPOSString(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   Narrow(
       procs != nullptr && POSStringProcs(procs).IsPOSString(Container()) != 0,
       quiet, "downcast from CPOSObject to CPOSString failed");
 }
 
 bool CPOSString::IsKindOf(const CPOSObject& object) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSStringProcs(procs).IsPOSString(object.Container()) != 0;
 }

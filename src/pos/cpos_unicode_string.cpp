@@ -15,7 +15,7 @@ NPOSObjectImpl::ClassWideTable<POSUnicodeStringProcs> g_table(
     POS_UNICODE_STRING_INTERFACE, kRows);
 
 QEVContainer NewUnicodeString(const uint16_t* units) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs == nullptr
              ? nullptr
              : POSUnicodeStringProcs(procs).NewPOSUnicodeString(units);
@@ -28,14 +28,14 @@ CPOSUnicodeString::CPOSUnicodeString(const CPOSObject& object, bool quiet)
 
 CPOSUnicodeString::CPOSUnicodeString(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   Narrow(procs != nullptr &&
              POSUnicodeStringProcs(procs).IsPOSUnicodeString(Container()) != 0,
          quiet, "downcast from CPOSObject to CPOSUnicodeString failed");
 }
 
 bool CPOSUnicodeString::IsKindOf(const CPOSObject& object) {
-  const QEVProc* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr && POSUnicodeStringProcs(procs).IsPOSUnicodeString(
                                  object.Container()) != 0;
 }

@@ -31,11 +31,19 @@ extern QEVBootstrapProcs record;
 // initialisation and termination.
 inline QEVBootstrapProcs& BootstrapProcs() { return bootstrap_record::record; }
 
-// The broker's unregister counter (a plain 32-bit load), or 0 before the
-// first bootstrap.
+// The broker's unregister counter, or 0 before the first bootstrap. The
+// broker moves it while other threads read it, so it is read as an atomic
+// 32-bit load (acquire; a plain load on common processors): the compiler's
+// atomic built-in where there is one, since the counter is the host's plain
+// word and not a std::atomic of ours.
 inline uint32_t UnregisterCounter() {
   const volatile uint32_t* counter = bootstrap_record::record.unregisterCounter;
-  return counter != nullptr ? *counter : 0;
+  if (counter == nullptr) return 0;
+#if defined(__GNUC__) || defined(__clang__)
+  return __atomic_load_n(counter, __ATOMIC_ACQUIRE);
+#else
+  return *counter;
+#endif
 }
 
 // Hands message to QEVReportError; dropped when the broker supplied none.

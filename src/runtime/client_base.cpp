@@ -10,7 +10,7 @@ namespace QEV_T_MT {
 
 void* CQEVClientBase::operator new(size_t size) {
   QEVMemoryProcs memory = HostMemory();
-  if (size > UINT32_MAX || memory.Procs()[QEVMemoryProcs::kAlloc] == nullptr) {
+  if (size > UINT32_MAX || memory.At(QEVMemoryProcs::kAlloc) == nullptr) {
     throw std::bad_alloc();
   }
   return CheckAllocated(memory.Alloc(static_cast<uint32_t>(size)));

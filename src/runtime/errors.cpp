@@ -18,7 +18,7 @@ const char* AtomText(QEVAtom atom) {
 
 // Before the first bootstrap the error interface is not there yet.
 bool CanMakeErrors() {
-  return HostError().Procs()[QEVErrorProcs::kNewError] != nullptr;
+  return HostError().At(QEVErrorProcs::kNewError) != nullptr;
 }
 
 QEVError NewHostError(const char* message, const char* component, int32_t id,

@@ -57,10 +57,10 @@ QEVProc AsProc(Proc proc) {
 // acquisition calls nothing in the host.
 struct LoadTimeStandIns {
   LoadTimeStandIns() {
-    g_error.Slots()[QEVErrorProcs::kAddRef] = AsProc(KeepError);
-    g_error.Slots()[QEVErrorProcs::kRelease] = AsProc(IgnoreError);
-    host_tables::container.Slots()[QEVContainerProcs::kRelease] =
-        AsProc(IgnoreContainer);
+    StoreSlot(g_error.Slots()[QEVErrorProcs::kAddRef], AsProc(KeepError));
+    StoreSlot(g_error.Slots()[QEVErrorProcs::kRelease], AsProc(IgnoreError));
+    StoreSlot(host_tables::container.Slots()[QEVContainerProcs::kRelease],
+              AsProc(IgnoreContainer));
   }
 } g_loadTimeStandIns;
 
@@ -90,14 +90,16 @@ bool AcquireHostString() { return host_tables::string.Get() != nullptr; }
 void AcquireHostMemory() { host_tables::memory.Require(); }
 
 void SilenceHostReleases() {
-  g_error.Slots()[QEVErrorProcs::kAddRef] = AsProc(KeepError);
-  g_error.Slots()[QEVErrorProcs::kRelease] = AsProc(IgnoreError);
-  host_tables::container.Slots()[QEVContainerProcs::kRelease] =
-      AsProc(IgnoreContainer);
-  host_tables::string.Slots()[QEVStringProcs::kDeleteStringAtom] =
-      AsProc(IgnoreAtom);
-  g_sharedBuff.Slots()[QEVSharedBuffProcs::kRelease] = AsProc(IgnoreBuffer);
-  host_tables::memory.Slots()[QEVMemoryProcs::kFree] = AsProc(IgnoreBlock);
+  StoreSlot(g_error.Slots()[QEVErrorProcs::kAddRef], AsProc(KeepError));
+  StoreSlot(g_error.Slots()[QEVErrorProcs::kRelease], AsProc(IgnoreError));
+  StoreSlot(host_tables::container.Slots()[QEVContainerProcs::kRelease],
+            AsProc(IgnoreContainer));
+  StoreSlot(host_tables::string.Slots()[QEVStringProcs::kDeleteStringAtom],
+            AsProc(IgnoreAtom));
+  StoreSlot(g_sharedBuff.Slots()[QEVSharedBuffProcs::kRelease],
+            AsProc(IgnoreBuffer));
+  StoreSlot(host_tables::memory.Slots()[QEVMemoryProcs::kFree],
+            AsProc(IgnoreBlock));
 }
 
 }  // namespace QEV_T_MT

@@ -3,7 +3,8 @@
 // The container, error, string and memory tables are acquired once per
 // bootstrap and used as they are until termination; the shared-buffer and
 // stream-factory tables are fetched at every use and follow the broker's
-// unregister counter. Usage:
+// unregister counter. All of them may be used from any thread, also while
+// another thread fills them (their slots are atomic, proc_table.h). Usage:
 //   HostContainer().AddRef(container);
 //   QEVSharedBuff buffer = RequireSharedBuff().NewBuffer(512, 0, 0, 0);
 //   if (auto factory = GetStreamFactory()) {
@@ -63,7 +64,7 @@ QEVSharedBuffProcs RequireSharedBuff();
 // cannot be had.
 class QEVOptionalStreamFactory {
  public:
-  explicit QEVOptionalStreamFactory(const QEVProc* procs) : procs_(procs) {}
+  explicit QEVOptionalStreamFactory(const QEVProcSlot* procs) : procs_(procs) {}
   explicit operator bool() const { return procs_.Procs() != nullptr; }
   const QEVStreamFactoryProcs* operator->() const { return &procs_; }
 

@@ -3,6 +3,7 @@
 #ifndef QEV_RUNTIME_INTERFACE_CACHE_H_
 #define QEV_RUNTIME_INTERFACE_CACHE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -16,12 +17,14 @@ namespace QEV_T_MT {
 // filled successfully (0: never). Every fetch compares that value with the
 // broker's counter and refills all rows when the counter has moved; a current
 // table is answered without any call into the broker. Meant to be a static
-// object; it takes no lock: two threads that find it stale both refill it
-// with the same procedures.
+// object; thread-safe without a lock: two threads that find it stale both
+// refill it with the same procedures (the slots are atomic), and the counter
+// value is stored after the slots (release) and compared before they are
+// used (acquire), so a thread that finds the table current sees its slots.
 //
 //   static const QEVProcName kRows[] = {POS_DICT_METHODS(QEV_PROC_NAME_ROW)};
 //   static QEVInterfaceCache<std::size(kRows)> cache(kIface, kRows);
-//   if (const QEVProc* procs = cache.Get()) ...
+//   if (const QEVProcSlot* procs = cache.Get()) ...
 template <size_t N>
 class QEVInterfaceCache {
  public:
@@ -35,38 +38,41 @@ class QEVInterfaceCache {
   // cleared and the next fetch tries again. While acquisition is strict and a
   // lookup procedure is stored, a missing procedure raises the empty-message
   // "QEV" error instead.
-  const QEVProc* Get() {
+  const QEVProcSlot* Get() {
     if (Fetch()) return procs_;
-    procs_[0] = nullptr;
+    StoreSlot(procs_[0], nullptr);
     return nullptr;
   }
 
   // The current table; raises "Missing Interface" (component "QEV") when it
   // cannot be had.
-  const QEVProc* Require() {
+  const QEVProcSlot* Require() {
     if (!Fetch()) ThrowMissingInterface();
     return procs_;
   }
 
   // The slots as they are, without a fetch.
-  QEVProc* Slots() { return procs_; }
-  uint32_t AcquiredAt() const { return acquired_at_; }
+  QEVProcSlot* Slots() { return procs_; }
+  uint32_t AcquiredAt() const {
+    return acquired_at_.load(std::memory_order_acquire);
+  }
 
  private:
   // Refills the table unless it is current; false when a row is missing,
   // leaving the table stale.
   bool Fetch() {
     uint32_t counter = UnregisterCounter();
-    if (acquired_at_ != 0 && counter == acquired_at_) return true;
+    const uint32_t acquiredAt = acquired_at_.load(std::memory_order_acquire);
+    if (acquiredAt != 0 && counter == acquiredAt) return true;
     if (!QEVAcquireProcs(rows_, N, iface_, procs_)) return false;
-    acquired_at_ = counter;
+    acquired_at_.store(counter, std::memory_order_release);
     return true;
   }
 
   const char* iface_;
   const QEVProcName* rows_;
-  QEVProc procs_[N] = {};
-  uint32_t acquired_at_ = 0;
+  QEVProcSlot procs_[N] = {};
+  std::atomic<uint32_t> acquired_at_{0};
 };
 
 }  // namespace QEV_T_MT

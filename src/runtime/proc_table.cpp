@@ -20,7 +20,7 @@ bool QEVRegisterProcs(const QEVProcEntry* table, size_t count,
 }
 
 bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
-                     QEVProc* outProcs) {
+                     QEVProcSlot* outProcs) {
   const QEVBootstrapProcs& broker = BootstrapProcs();
   QEVLookupProc lookup = broker.lookup;
   for (size_t i = count; i-- > 0;) {
@@ -32,7 +32,7 @@ bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
     if (proc == nullptr && lookup != nullptr && broker.strictAcquisition) {
       ThrowMissingProc();
     }
-    outProcs[i] = proc;
+    StoreSlot(outProcs[i], proc);
     if (proc == nullptr) return false;
   }
   return true;

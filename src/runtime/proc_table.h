@@ -2,11 +2,18 @@
 // procedure tables.
 //
 // A registration table is an array of QEVProcEntry; an acquisition table an
-// array of QEVProcName. An acquired table is an array of QEVProc with one slot
-// per acquisition row, in row order; callers reach a procedure by position.
+// array of QEVProcName. An acquired table is an array of QEVProcSlot with one
+// slot per acquisition row, in row order; callers reach a procedure by
+// position. Slots are atomic: a table is refilled in place (with the same
+// procedures, or with what the broker answers after an unregistration) while
+// other threads call through it, so every access is an atomic load or store,
+// relaxed (a plain move on common processors). A procedure is code, which
+// needs no ordering; the caches publish their fills with acquire and release
+// on their own counters.
 #ifndef QEV_RUNTIME_PROC_TABLE_H_
 #define QEV_RUNTIME_PROC_TABLE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -14,6 +21,18 @@
 #include "qev/types.h"
 
 namespace QEV_T_MT {
+
+// One slot of an acquired table.
+using QEVProcSlot = std::atomic<QEVProc>;
+
+// The procedure in a slot, and storing one: relaxed atomic accesses, safe
+// from any thread while others refill or call through the table.
+inline QEVProc LoadSlot(const QEVProcSlot& slot) {
+  return slot.load(std::memory_order_relaxed);
+}
+inline void StoreSlot(QEVProcSlot& slot, QEVProc proc) {
+  slot.store(proc, std::memory_order_relaxed);
+}
 
 // One row of a registration table: a published procedure.
 struct QEVProcEntry {
@@ -41,7 +60,7 @@ bool QEVRegisterProcs(const QEVProcEntry* table, size_t count,
 // instead. Without a lookup procedure (after termination) every answer is
 // null.
 bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
-                     QEVProc* outProcs);
+                     QEVProcSlot* outProcs);
 
 }  // namespace QEV_T_MT
 
@@ -65,26 +84,28 @@ bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
 // Defines ClassName, a typed view of an acquired table whose rows are the
 // X-macro list METHODS: ClassName(procs).Method(args...) calls the slot of
 // row Method with its own procedure type, and ClassName::k##Method is the
-// row's position. A view does not own the slots; it sees refills at once.
-// Construct it only on a table with every slot filled.
-#define QEV_DEFINE_PROC_VIEW(ClassName, METHODS)                 \
-  class ClassName {                                              \
-   public:                                                       \
-    enum Row : size_t { METHODS(QEV_PROC_VIEW_ROW_) kRowCount }; \
-    explicit ClassName(const QEVProc* procs) : procs_(procs) {}  \
-    const QEVProc* Procs() const { return procs_; }              \
-    METHODS(QEV_PROC_VIEW_CALL_)                                 \
-                                                                 \
-   private:                                                      \
-    const QEVProc* procs_;                                       \
+// row's position, and At(row) the procedure in a slot. A view does not own
+// the slots; it sees refills at once. Construct it only on a table with
+// every slot filled. Thread-safe as the slots are.
+#define QEV_DEFINE_PROC_VIEW(ClassName, METHODS)                              \
+  class ClassName {                                                           \
+   public:                                                                    \
+    enum Row : size_t { METHODS(QEV_PROC_VIEW_ROW_) kRowCount };              \
+    explicit ClassName(const QEV_T_MT::QEVProcSlot* procs) : procs_(procs) {} \
+    const QEV_T_MT::QEVProcSlot* Procs() const { return procs_; }             \
+    QEVProc At(Row row) const { return QEV_T_MT::LoadSlot(procs_[row]); }     \
+    METHODS(QEV_PROC_VIEW_CALL_)                                              \
+                                                                              \
+   private:                                                                   \
+    const QEV_T_MT::QEVProcSlot* procs_;                                      \
   };
 
 #define QEV_PROC_VIEW_ROW_(method, procType, ctype) k##method,
-#define QEV_PROC_VIEW_CALL_(method, procType, ctype)   \
-  template <class... Args>                             \
-  auto method(Args&&... args) const {                  \
-    return reinterpret_cast<ctype>(procs_[k##method])( \
-        std::forward<Args>(args)...);                  \
+#define QEV_PROC_VIEW_CALL_(method, procType, ctype)                       \
+  template <class... Args>                                                 \
+  auto method(Args&&... args) const {                                      \
+    return reinterpret_cast<ctype>(QEV_T_MT::LoadSlot(procs_[k##method]))( \
+        std::forward<Args>(args)...);                                      \
   }
 
 #endif  // QEV_RUNTIME_PROC_TABLE_H_

@@ -18,24 +18,24 @@ constexpr QEVProcName kRewindableRows[] = {
 constexpr QEVProcName kPositionableRows[] = {
     QEV_POSITIONABLE_STREAM_METHODS(QEV_PROC_NAME_ROW)};
 
-bool FillSimple(QEVContainer stream, QEVProc* slots) {
+bool FillSimple(QEVContainer stream, QEVProcSlot* slots) {
   return FillVTabRows(stream, kSimpleRows, std::size(kSimpleRows), slots);
 }
 
-bool FillRewindable(QEVContainer stream, QEVProc* slots) {
+bool FillRewindable(QEVContainer stream, QEVProcSlot* slots) {
   return FillVTabRows(stream, kRewindableRows, std::size(kRewindableRows),
                       slots);
 }
 
-bool FillPositionable(QEVContainer stream, QEVProc* slots) {
+bool FillPositionable(QEVContainer stream, QEVProcSlot* slots) {
   return FillVTabRows(stream, kPositionableRows, std::size(kPositionableRows),
                       slots);
 }
 
 // The complete table of stream in list; "invalid container" otherwise.
-QEVProc* RequireVTab(QEVVTabList& list, QEVContainer stream,
-                     QEVVTabFillProc fill) {
-  QEVProc* slots = GetVTab(list, stream, fill);
+QEVProcSlot* RequireVTab(QEVVTabList& list, QEVContainer stream,
+                         QEVVTabFillProc fill) {
+  QEVProcSlot* slots = GetVTab(list, stream, fill);
   if (slots == nullptr) ThrowInvalidContainer();
   return slots;
 }

@@ -8,6 +8,7 @@
 
 #include "qev/stream.h"
 #include "runtime/container_ref.h"
+#include "runtime/proc_table.h"
 
 namespace QEV_T_MT {
 
@@ -32,8 +33,8 @@ class CQEVRewindableStream {
 
  private:
   CQEVContainerRef container_;
-  QEVProc* simple_;
-  QEVProc* rewindable_;
+  QEVProcSlot* simple_;
+  QEVProcSlot* rewindable_;
 };
 
 // Adds the positionable methods.
@@ -48,7 +49,7 @@ class CQEVPositionableStream : public CQEVRewindableStream {
   void Seek(uint32_t position, int32_t second = 0);
 
  private:
-  QEVProc* positionable_;
+  QEVProcSlot* positionable_;
 };
 
 }  // namespace QEV_T_MT

@@ -1,6 +1,7 @@
 #include "runtime/vtab.h"
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 #include "runtime/broker.h"
@@ -55,7 +56,7 @@ QEVVTabGeneric* FindNode(QEVVTabList& list, const char* signature) {
 }  // namespace
 
 void* QEVVTabGeneric::operator new(size_t size, QEVSlotCount slots) {
-  return CQEVClientBase::operator new(size + slots.count * sizeof(QEVProc));
+  return CQEVClientBase::operator new(size + slots.count * sizeof(QEVProcSlot));
 }
 
 void QEVVTabGeneric::operator delete(void* block, QEVSlotCount) noexcept {
@@ -65,8 +66,8 @@ void QEVVTabGeneric::operator delete(void* block, QEVSlotCount) noexcept {
 QEVVTabGeneric::QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount,
                                const char* signatureText)
     : key(signatureText), list_(list) {
-  QEVProc* slots = Slots();
-  for (uint32_t i = 0; i < slotCount; ++i) slots[i] = nullptr;
+  QEVProcSlot* slots = Slots();
+  for (uint32_t i = 0; i < slotCount; ++i) new (&slots[i]) QEVProcSlot(nullptr);
   LinkAtHead(list, this);
 }
 
@@ -80,8 +81,8 @@ QEVVTabList::QEVVTabList(uint32_t count) : methodCount(count) {
   lock.SetSpinCount(SpinCountSetter(), kVTabListSpinCount);
 }
 
-QEVProc* GetVTabLocked(QEVVTabList& list, QEVContainer container,
-                       QEVVTabFillProc fill) {
+QEVProcSlot* GetVTabLocked(QEVVTabList& list, QEVContainer container,
+                           QEVVTabFillProc fill) {
   const char* signature = SignatureOf(container);
   qev_platform::LockGuard guard(list.lock);
   QEVVTabGeneric* node = FindNode(list, signature);
@@ -103,7 +104,7 @@ QEVProc* GetVTabLocked(QEVVTabList& list, QEVContainer container,
 }
 
 bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,
-                  QEVProc* slots) {
+                  QEVProcSlot* slots) {
   for (size_t i = 0; i < count; ++i) {
     CQEVStringAtom procType(rows[i].procType);
     CQEVStringAtom method(rows[i].method);
@@ -113,7 +114,7 @@ bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,
     procType.Reset();
     method.Reset();
     ThrowIfError(error);
-    slots[i] = proc;
+    StoreSlot(slots[i], proc);
     if (proc == nullptr) return false;
   }
   return true;

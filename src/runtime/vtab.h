@@ -1,5 +1,7 @@
 // Per-signature caches of container method tables, and the lookup of the
-// module's objects inside containers.
+// module's objects inside containers. Thread-safe: the slots are atomic
+// (proc_table.h), since a refill rewrites them in place while threads that
+// found the node before call through them.
 //
 // Containers of equal signature answer GetMethod alike, so a list keeps one
 // node per signature it has met: the procedures of one kind's method rows,
@@ -56,7 +58,7 @@ class QEVVTabGeneric
   // it as the node that answered last.
   ~QEVVTabGeneric() override;
 
-  QEVProc* Slots() { return reinterpret_cast<QEVProc*>(this + 1); }
+  QEVProcSlot* Slots() { return reinterpret_cast<QEVProcSlot*>(this + 1); }
 
   CQEVStringAtom signature;
   uint32_t acquiredAt = 0;
@@ -89,7 +91,7 @@ struct QEVVTabList : public QEVDLLHead<QEVVTabGeneric> {
 
 // Fills slots (methodCount of them) for container; true when every slot was
 // found.
-using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProc* slots);
+using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProcSlot* slots);
 
 // The slots of container's method table in list, filled with fill when the
 // node is new or stale; null when the table is incomplete (the caller raises
@@ -97,20 +99,20 @@ using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProc* slots);
 // or one without signature text. The slots belong to the node: they stay
 // valid until termination and see refills at once. Without the lock when the
 // list's most recent node is current for the container's signature.
-inline QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
-                        QEVVTabFillProc fill);
+inline QEVProcSlot* GetVTab(QEVVTabList& list, QEVContainer container,
+                            QEVVTabFillProc fill);
 // GetVTab's locked path: everything but the answer from the recent node.
-QEVProc* GetVTabLocked(QEVVTabList& list, QEVContainer container,
-                       QEVVTabFillProc fill);
+QEVProcSlot* GetVTabLocked(QEVVTabList& list, QEVContainer container,
+                           QEVVTabFillProc fill);
 
 // The common body of fill procedures: for each row, in order, GetMethod with
 // atoms of its names; raises a GetMethod error, answers false at the first
 // missing method.
-//   bool FillDict(QEVContainer c, QEVProc* slots) {
+//   bool FillDict(QEVContainer c, QEVProcSlot* slots) {
 //     return FillVTabRows(c, kDictRows, std::size(kDictRows), slots);
 //   }
 bool FillVTabRows(QEVContainer container, const QEVProcName* rows, size_t count,
-                  QEVProc* slots);
+                  QEVProcSlot* slots);
 
 // The module's object held in container under implName (one of NameAtoms()):
 // the primary instance when its implementation-name text is implName's,
@@ -121,8 +123,8 @@ inline void* FindImplementation(QEVContainer container,
 void* FindInstanceThroughBroker(QEVContainer container,
                                 const CQEVStringAtom& implName);
 
-inline QEVProc* GetVTab(QEVVTabList& list, QEVContainer container,
-                        QEVVTabFillProc fill) {
+inline QEVProcSlot* GetVTab(QEVVTabList& list, QEVContainer container,
+                            QEVVTabFillProc fill) {
   // The common case: the same signature as last time, nothing unregistered
   // since its fill. A counter of 0 (no bootstrap) never matches.
   if (container != nullptr) {

@@ -177,7 +177,7 @@ const QEVProcName kVTabRows[] = {{"First", "TestFirstProc"},
 void QEV_CALL First() {}
 void QEV_CALL Second() {}
 
-bool FillTestRows(QEVContainer container, QEVProc* slots) {
+bool FillTestRows(QEVContainer container, QEVProcSlot* slots) {
   return FillVTabRows(container, kVTabRows, std::size(kVTabRows), slots);
 }
 
@@ -254,10 +254,10 @@ TEST_F(ContainerTest, ContainersOfOneSignatureShareOneTable) {
   CQEVContainerRef a(NewContainer());
   CQEVContainerRef b(NewContainer());
   broker().ResetCallCounts();
-  QEVProc* slots = GetVTab(list_, a.Get(), FillTestRows);
+  QEVProcSlot* slots = GetVTab(list_, a.Get(), FillTestRows);
   ASSERT_NE(slots, nullptr);
-  EXPECT_EQ(slots[0], reinterpret_cast<QEVProc>(First));
-  EXPECT_EQ(slots[1], reinterpret_cast<QEVProc>(Second));
+  EXPECT_EQ(LoadSlot(slots[0]), reinterpret_cast<QEVProc>(First));
+  EXPECT_EQ(LoadSlot(slots[1]), reinterpret_cast<QEVProc>(Second));
   EXPECT_EQ(broker().get_method_calls(), 2);
   EXPECT_EQ(GetVTab(list_, b.Get(), FillTestRows), slots);
   EXPECT_EQ(broker().get_method_calls(), 2);
@@ -291,7 +291,7 @@ TEST_F(ContainerTest, TheRecentTableFollowsTheCounterAndItsSignature) {
   CQEVContainerRef a(NewContainer());
   CQEVContainerRef other(NewContainer("TestOtherInterface"));
   broker().ResetCallCounts();
-  QEVProc* slots = GetVTab(list_, a.Get(), FillTestRows);
+  QEVProcSlot* slots = GetVTab(list_, a.Get(), FillTestRows);
   ASSERT_NE(slots, nullptr);
   EXPECT_EQ(list_.recent.load(), list_.first);
   for (int i = 0; i < 3; ++i) {
@@ -300,7 +300,7 @@ TEST_F(ContainerTest, TheRecentTableFollowsTheCounterAndItsSignature) {
   EXPECT_EQ(broker().get_method_calls(), 2);
 
   // Another signature in between: its own node, then back to the first.
-  QEVProc* otherSlots = GetVTab(list_, other.Get(), FillTestRows);
+  QEVProcSlot* otherSlots = GetVTab(list_, other.Get(), FillTestRows);
   ASSERT_NE(otherSlots, nullptr);
   EXPECT_NE(otherSlots, slots);
   EXPECT_EQ(GetVTab(list_, a.Get(), FillTestRows), slots);

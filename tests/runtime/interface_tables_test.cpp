@@ -12,10 +12,12 @@ namespace {
 
 using QEV_T_MT::BootstrapProcs;
 using QEV_T_MT::CQEVError;
+using QEV_T_MT::LoadSlot;
 using QEV_T_MT::QEVAcquireProcs;
 using QEV_T_MT::QEVInterfaceCache;
 using QEV_T_MT::QEVProcEntry;
 using QEV_T_MT::QEVProcName;
+using QEV_T_MT::QEVProcSlot;
 using QEV_T_MT::QEVRegisterProcs;
 
 constexpr char kIface[] = "TestTableInterface";
@@ -67,7 +69,7 @@ TEST_F(InterfaceTablesTest, AcquisitionStopsAtTheLastMissingRow) {
       SCOPED_TRACE(testing::Message()
                    << "strict " << strict << " row " << missing);
       broker().WithholdRow(kIface, kRows[missing].method);
-      QEVProc slots[3] = {kUntouched, kUntouched, kUntouched};
+      QEVProcSlot slots[3] = {{kUntouched}, {kUntouched}, {kUntouched}};
       BootstrapProcs().strictAcquisition = strict;
       bool answer = true;
       bool raised = false;
@@ -86,7 +88,7 @@ TEST_F(InterfaceTablesTest, AcquisitionStopsAtTheLastMissingRow) {
                            : i == missing ? nullptr
                                           : kEntries[i].proc;
         if (strict && i == missing) expected = kUntouched;
-        EXPECT_EQ(slots[i], expected) << "slot " << i;
+        EXPECT_EQ(LoadSlot(slots[i]), expected) << "slot " << i;
       }
       broker().ClearWithholding();
     }
@@ -97,9 +99,9 @@ TEST_F(InterfaceTablesTest, CacheRefillsOnlyWhenTheCounterMoved) {
   ASSERT_TRUE(QEVRegisterProcs(kEntries, std::size(kEntries), kIface));
   QEVInterfaceCache<std::size(kRows)> cache(kIface, kRows);
   broker().ResetCallCounts();
-  const QEVProc* procs = cache.Get();
+  const QEVProcSlot* procs = cache.Get();
   ASSERT_NE(procs, nullptr);
-  EXPECT_EQ(procs[2], AsProc(Three));
+  EXPECT_EQ(LoadSlot(procs[2]), AsProc(Three));
   EXPECT_EQ(broker().lookup_calls(), 3);
   EXPECT_EQ(cache.Get(), procs);
   EXPECT_EQ(cache.Require(), procs);
@@ -122,9 +124,9 @@ TEST_F(InterfaceTablesTest, AFailedRefillLeavesTheCacheStale) {
   broker().Unregister("SomeOtherInterface");
   BootstrapProcs().strictAcquisition = false;
   EXPECT_EQ(cache.Get(), nullptr);
-  EXPECT_EQ(cache.Slots()[0], nullptr);
-  EXPECT_EQ(cache.Slots()[1], nullptr);
-  EXPECT_EQ(cache.Slots()[2], AsProc(Three));
+  EXPECT_EQ(LoadSlot(cache.Slots()[0]), nullptr);
+  EXPECT_EQ(LoadSlot(cache.Slots()[1]), nullptr);
+  EXPECT_EQ(LoadSlot(cache.Slots()[2]), AsProc(Three));
   EXPECT_EQ(cache.AcquiredAt(), acquiredAt);
   try {
     cache.Require();
@@ -135,9 +137,9 @@ TEST_F(InterfaceTablesTest, AFailedRefillLeavesTheCacheStale) {
   }
   BootstrapProcs().strictAcquisition = true;
   broker().ClearWithholding();
-  const QEVProc* procs = cache.Get();
+  const QEVProcSlot* procs = cache.Get();
   ASSERT_NE(procs, nullptr);
-  EXPECT_EQ(procs[0], AsProc(One));
+  EXPECT_EQ(LoadSlot(procs[0]), AsProc(One));
   EXPECT_EQ(cache.AcquiredAt(), broker().unregister_count());
 }
 

@@ -125,12 +125,12 @@ struct Tally {
   std::atomic<int> count{0};
   std::atomic<int> line{0};
 };
-#define check(ok)                     \
-  do {                                \
-    if (!(ok)) {                      \
-      wrong.count.fetch_add(1);       \
-      wrong.line.store(__LINE__);     \
-    }                                 \
+#define check(ok)                 \
+  do {                            \
+    if (!(ok)) {                  \
+      wrong.count.fetch_add(1);   \
+      wrong.line.store(__LINE__); \
+    }                             \
   } while (false)
 
 // Starts `count` threads running body(index) at once and joins them.
@@ -210,7 +210,8 @@ TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
     check(parsed.get() != nullptr);
     const Ref schema(p.statics.CreateFromText(kSchema, nullptr));
     check(p.struct_validators.ValidateSchema(schema.get(), nullptr) == 1);
-    const Ref validator(p.struct_validators.NewPOSStructValidator(schema.get()));
+    const Ref validator(
+        p.struct_validators.NewPOSStructValidator(schema.get()));
     const qevhost::Atom record("Record");
     check(p.validators.Validate(validator.get(), parsed.get(), record.get(),
                                 nullptr) == 1);
