@@ -168,6 +168,10 @@ class ThreadStressTest
     HostTest::TearDown();
   }
 
+  // The workload of the tests below; with move_counter, one more thread
+  // moves the broker's unregister counter meanwhile.
+  void ShareOneDictionary(bool move_counter);
+
   qevhost::Module module_;
 };
 
@@ -229,11 +233,7 @@ TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
   EXPECT_EQ(wrong.count.load(), 0) << "first at line " << wrong.line.load();
 }
 
-// Threads build, clone, compare, write, read back, validate and walk their own
-// objects, while all of them read one dictionary (get, deep get, iterate,
-// compare, clone, write) through one shared streamer and one shared
-// validator, and intern the same key atoms.
-TEST_P(ThreadStressTest, ThreadsShareOneDictionaryAndMakeTheirOwn) {
+void ThreadStressTest::ShareOneDictionary(bool move_counter) {
   const Procs p(broker());
   ASSERT_TRUE(p.complete());
   const Ref shared(p.statics.CreateFromText(kShared, nullptr));
@@ -255,7 +255,17 @@ TEST_P(ThreadStressTest, ThreadsShareOneDictionaryAndMakeTheirOwn) {
 
   constexpr int kRounds = 40;
   Tally wrong;
-  RunTogether(kThreads, [&](int t) {
+  std::atomic<int> finished{0};
+  RunTogether(move_counter ? kThreads + 1 : kThreads, [&](int t) {
+    if (t == kThreads) {
+      // Moves the unregister counter, so that every cache is refilled while
+      // the other threads call through it.
+      while (finished.load() < kThreads) {
+        broker().Unregister("QEVStressTestUnrelated");
+        std::this_thread::yield();
+      }
+      return;
+    }
     const qevhost::Atom record("Record");
     for (int round = 0; round < kRounds; ++round) {
       // An object of this thread's own, built through the procedures.
@@ -338,8 +348,23 @@ TEST_P(ThreadStressTest, ThreadsShareOneDictionaryAndMakeTheirOwn) {
       check(shared_stream.Rewind() && shared_stream.ReadAll() == shared_text);
       check(p.struct_validators.ValidateSchema(schema.get(), nullptr) == 1);
     }
+    finished.fetch_add(1);
   });
   EXPECT_EQ(wrong.count.load(), 0) << "first at line " << wrong.line.load();
+}
+
+// Threads build, clone, compare, write, read back, validate and walk their own
+// objects, while all of them read one dictionary (get, deep get, iterate,
+// compare, clone, write) through one shared streamer and one shared
+// validator, and intern the same key atoms.
+TEST_P(ThreadStressTest, ThreadsShareOneDictionaryAndMakeTheirOwn) {
+  ShareOneDictionary(false);
+}
+
+// The same while every cache of the module is refilled again and again: an
+// unregistration moves the counter that the caches follow.
+TEST_P(ThreadStressTest, CachesRefillWhileThreadsCallThroughThem) {
+  ShareOneDictionary(true);
 }
 
 }  // namespace
