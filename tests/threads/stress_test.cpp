@@ -18,9 +18,11 @@
 #include "qevhost/module.h"
 #include "support/host_test.h"
 #include "support/proc_table.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
+QEV_TEST_PROC_TABLE(Objects, POS_OBJECT_INTERFACE, POS_OBJECT_METHODS);
 QEV_TEST_PROC_TABLE(Statics, POS_OBJECT_STATICS, POS_OBJECT_STATICS_METHODS);
 QEV_TEST_PROC_TABLE(Numbers, POS_NUMBER_INTERFACE, POS_NUMBER_METHODS);
 QEV_TEST_PROC_TABLE(Strings, POS_STRING_INTERFACE, POS_STRING_METHODS);
@@ -38,11 +40,14 @@ QEV_TEST_PROC_TABLE(Validators, POS_VALIDATOR_INTERFACE, POS_VALIDATOR_METHODS);
 QEV_TEST_PROC_TABLE(StructValidators, POS_STRUCT_VALIDATOR_INTERFACE,
                     POS_STRUCT_VALIDATOR_METHODS);
 QEV_TEST_PROC_TABLE(Dirs, QEV_UTILS_DIR_INTERFACE, QEV_UTILS_DIR_METHODS);
+QEV_TEST_PROC_TABLE(TempFiles, QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
+                    QEV_UTILS_TEMP_FILE_STREAM_METHODS);
 
 // Every published table, found through the broker as a host finds them.
 struct Procs {
   explicit Procs(const qevhost::Broker& broker)
-      : statics(broker),
+      : objects(broker),
+        statics(broker),
         numbers(broker),
         strings(broker),
         unicode(broker),
@@ -54,17 +59,19 @@ struct Procs {
         streamers(broker),
         validators(broker),
         struct_validators(broker),
-        dirs(broker) {}
+        dirs(broker),
+        temp_files(broker) {}
 
   bool complete() const {
-    return statics.complete() && numbers.complete() && strings.complete() &&
-           unicode.complete() && bin_data.complete() &&
+    return objects.complete() && statics.complete() && numbers.complete() &&
+           strings.complete() && unicode.complete() && bin_data.complete() &&
            raw_pointers.complete() && arrays.complete() && dicts.complete() &&
            iterators.complete() && streamers.complete() &&
            validators.complete() && struct_validators.complete() &&
-           dirs.complete();
+           dirs.complete() && temp_files.complete();
   }
 
+  Objects objects;
   Statics statics;
   Numbers numbers;
   Strings strings;
@@ -78,6 +85,7 @@ struct Procs {
   Validators validators;
   StructValidators struct_validators;
   Dirs dirs;
+  TempFiles temp_files;
 };
 
 constexpr int kThreads = 8;
@@ -183,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(BothModes, ThreadStressTest, kBothBrokerModes,
 TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
   const Procs p(broker());
   ASSERT_TRUE(p.complete());
+  const qev_test::ScratchDirectory scratch;  // the temporary directory
   Tally wrong;
   RunTogether(kThreads, [&](int t) {
     const Ref number(p.numbers.NewPOSNumber(t + 0.5));
@@ -210,8 +219,14 @@ TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
           std::string(p.iterators.CurKey(iterator.get())) == "key");
     const Ref clone(CloneOf(dict.get())(dict.get()));
     check(Equal(dict.get(), clone.get()));
+    const Ref copy(p.objects.Clone(clone.get()));
+    check(p.objects.IsEqual(copy.get(), dict.get()) == 1);
     const Ref parsed(p.statics.CreateFromText(kShared, nullptr));
     check(parsed.get() != nullptr);
+    const char bad[] = "< a [ 1 > ";
+    const char* position = nullptr;
+    check(p.statics.CreateFromText(bad, &position) == nullptr &&
+          position != nullptr && position > bad && position < bad + sizeof bad);
     const Ref schema(p.statics.CreateFromText(kSchema, nullptr));
     check(p.struct_validators.ValidateSchema(schema.get(), nullptr) == 1);
     const Ref validator(
@@ -229,8 +244,30 @@ TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
     QEVContainer temp_dir = nullptr;
     check(p.dirs.GetTempDir(&temp_dir) == nullptr && temp_dir != nullptr);
     const Ref dir(temp_dir);
+    const qevhost::Atom prefix("file"), extension("txt");
+    QEVAtom unique = nullptr;
+    check(p.dirs.CreateUniqueFilename(&unique, dir.get(), prefix.get(),
+                                      extension.get()) == nullptr);
+    const qevhost::Atom name = qevhost::Atom::Adopt(unique);
+    // An error made and released on every thread.
+    const qevhost::Atom missing("missing");
+    check(qevhost::TakeError(p.dirs.Delete(dir.get(), missing.get())).message ==
+          "QEVUtilsDirImpl::Delete: Invalid filename");
+    // A temporary-file stream: its file goes with its last reference.
+    QEVStream raw_stream = nullptr;
+    check(p.temp_files.NewTempFileStream(&raw_stream, "stress", "tmp", "w+b") ==
+          nullptr);
+    qevhost::StreamRef file(raw_stream);
+    check(p.streamers.Serialize(streamer.get(), file.get(), parsed.get(),
+                                nullptr) == 1);
+    check(file.Rewind());
+    const Ref read_back(p.streamers.Deserialize(streamer.get(), file.get()));
+    check(Equal(parsed.get(), read_back.get()));
   });
   EXPECT_EQ(wrong.count.load(), 0) << "first at line " << wrong.line.load();
+  // One file per thread, each under a name of its own; the temporary
+  // files are gone.
+  EXPECT_EQ(scratch.Entries().size(), static_cast<size_t>(kThreads));
 }
 
 void ThreadStressTest::ShareOneDictionary(bool move_counter) {
@@ -337,6 +374,11 @@ void ThreadStressTest::ShareOneDictionary(bool move_counter) {
         ++keys;
       }
       check(keys == kSharedKeys);
+      const qevhost::Atom values_path("values");
+      const QEVContainer shared_values =
+          p.dicts.DeepGet(shared.get(), values_path.get());
+      check(p.arrays.Count(shared_values) == 4 &&
+            p.numbers.Get(p.arrays.GetAt(shared_values, 3)) == 0.125);
       const Ref shared_clone(CloneOf(shared.get())(shared.get()));
       check(Equal(shared.get(), shared_clone.get()) &&
             !Equal(shared.get(), own.get()));
