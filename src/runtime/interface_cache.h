@@ -40,7 +40,9 @@ class QEVInterfaceCache {
   // "QEV" error instead.
   const QEVProcSlot* Get() {
     if (Fetch()) return procs_;
-    StoreSlot(procs_[0], nullptr);
+    // The first slot, written as *procs_: GCC 12 with the sanitizers warns
+    // of an out-of-bounds store (array-bounds) at procs_[0].
+    StoreSlot(*procs_, nullptr);
     return nullptr;
   }
 
