@@ -72,9 +72,17 @@ QEVVTabGeneric::QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount,
 }
 
 QEVVTabGeneric::~QEVVTabGeneric() {
-  QEVVTabGeneric* self = this;
-  list_->recent.compare_exchange_strong(self, nullptr,
-                                        std::memory_order_relaxed);
+  QEVVTabGeneric* node = list_->published.load(std::memory_order_relaxed);
+  if (node == this) {
+    list_->published.store(publishedNext, std::memory_order_relaxed);
+    return;
+  }
+  for (; node != nullptr; node = node->publishedNext) {
+    if (node->publishedNext == this) {
+      node->publishedNext = publishedNext;
+      return;
+    }
+  }
 }
 
 QEVVTabList::QEVVTabList(uint32_t count) : methodCount(count) {
@@ -95,11 +103,12 @@ QEVProcSlot* GetVTabLocked(QEVVTabList& list, QEVContainer container,
       delete node;
       throw;
     }
+    node->publishedNext = list.published.load(std::memory_order_relaxed);
+    list.published.store(node, std::memory_order_release);
   } else if (node->acquiredAt != UnregisterCounter()) {
     FillNode(*node, container, fill);
   }
   if (!node->valid) return nullptr;
-  list.recent.store(node, std::memory_order_release);
   return node->Slots();
 }
 

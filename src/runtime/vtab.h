@@ -8,10 +8,11 @@
 // fetched once and refilled when the broker's unregister counter moves.
 // Nodes are deleted only by the list's terminator, at termination.
 //
-// Each list remembers the node that answered last. A lookup for that node's
-// signature while the node is current (filled completely at the counter's
-// present value) is answered from it without the lock: two atomic loads and
-// two comparisons. Everything else (another signature, a moved counter, an
+// Each list publishes its nodes in a chain that lookups walk without the
+// lock (a list meets only a few signatures). A lookup whose signature's node
+// is current (filled completely at the counter's present value) is answered
+// from it: atomic loads and pointer comparisons, also when threads alternate
+// between signatures. Everything else (a new signature, a moved counter, an
 // incomplete table) takes the locked path, which creates, refills and
 // publishes nodes.
 #ifndef QEV_RUNTIME_VTAB_H_
@@ -54,8 +55,9 @@ class QEVVTabGeneric
   // linked at the head of `list`.
   QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount,
                  const char* signatureText);
-  // Releases the signature atom, unlinks the node and makes its list forget
-  // it as the node that answered last.
+  // Releases the signature atom and unlinks the node from its list and from
+  // the published chain. Only while no other thread uses the list (at
+  // termination, or for a node never published).
   ~QEVVTabGeneric() override;
 
   QEVProcSlot* Slots() { return reinterpret_cast<QEVProcSlot*>(this + 1); }
@@ -71,6 +73,10 @@ class QEVVTabGeneric
   // that finds the counter's present value here (acquire) sees the slots of
   // that fill.
   std::atomic<uint32_t> currentAt{0};
+  // The node published before this one in its list's chain; written before
+  // this node is published (release) and then never while the chain may be
+  // walked.
+  QEVVTabGeneric* publishedNext = nullptr;
 
  private:
   QEVVTabList* const list_;
@@ -84,9 +90,10 @@ struct QEVVTabList : public QEVDLLHead<QEVVTabGeneric> {
 
   qev_platform::Lock lock;
   const uint32_t methodCount;
-  // The node that answered the last locked lookup with a complete table,
-  // or null; published after its fill (release).
-  std::atomic<QEVVTabGeneric*> recent{nullptr};
+  // The chain of published nodes, newest first (linked by publishedNext),
+  // or null: every node whose first fill did not raise, published after it
+  // (release).
+  std::atomic<QEVVTabGeneric*> published{nullptr};
 };
 
 // Fills slots (methodCount of them) for container; true when every slot was
@@ -98,10 +105,10 @@ using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProcSlot* slots);
 // "invalid container"). Raises "couldn't get signature" for a null container
 // or one without signature text. The slots belong to the node: they stay
 // valid until termination and see refills at once. Without the lock when the
-// list's most recent node is current for the container's signature.
+// published node of the container's signature is current.
 inline QEVProcSlot* GetVTab(QEVVTabList& list, QEVContainer container,
                             QEVVTabFillProc fill);
-// GetVTab's locked path: everything but the answer from the recent node.
+// GetVTab's locked path: everything but the answer from a current node.
 QEVProcSlot* GetVTabLocked(QEVVTabList& list, QEVContainer container,
                            QEVVTabFillProc fill);
 
@@ -125,17 +132,19 @@ void* FindInstanceThroughBroker(QEVContainer container,
 
 inline QEVProcSlot* GetVTab(QEVVTabList& list, QEVContainer container,
                             QEVVTabFillProc fill) {
-  // The common case: the same signature as last time, nothing unregistered
-  // since its fill. A counter of 0 (no bootstrap) never matches.
+  // The common case: a signature met before, nothing unregistered since its
+  // node's fill. A counter of 0 (no bootstrap) never matches.
   if (container != nullptr) {
-    QEVVTabGeneric* recent = list.recent.load(std::memory_order_acquire);
-    if (recent != nullptr &&
-        recent->key == PrimaryInstanceOf(container)->signature) {
+    const char* signature = PrimaryInstanceOf(container)->signature;
+    for (QEVVTabGeneric* node = list.published.load(std::memory_order_acquire);
+         node != nullptr; node = node->publishedNext) {
+      if (node->key != signature) continue;
       const uint32_t counter = UnregisterCounter();
       if (counter != 0 &&
-          recent->currentAt.load(std::memory_order_acquire) == counter) {
-        return recent->Slots();
+          node->currentAt.load(std::memory_order_acquire) == counter) {
+        return node->Slots();
       }
+      break;
     }
   }
   return GetVTabLocked(list, container, fill);

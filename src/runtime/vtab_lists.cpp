@@ -7,7 +7,7 @@ void CQEVVTabTerminate::OnTerminate() {
 }
 
 void CQEVStreamVTabTerminate::OnProcessDetach() {
-  list_.recent.store(nullptr, std::memory_order_relaxed);
+  list_.published.store(nullptr, std::memory_order_relaxed);
   list_.first = nullptr;
   list_.count = 0;
 }

@@ -282,10 +282,10 @@ TEST_F(ContainerTest, AnIncompleteTableStaysIncompleteUntilTheCounterMoves) {
   EXPECT_EQ(list_.count, 1u);
 }
 
-// The list answers its most recent node without the lock; that answer must
+// The list answers its published nodes without the lock; that answer must
 // follow the counter, alternate signatures and deleted nodes exactly as the
 // locked lookup does.
-TEST_F(ContainerTest, TheRecentTableFollowsTheCounterAndItsSignature) {
+TEST_F(ContainerTest, TheUnlockedAnswerFollowsTheCounterAndItsSignature) {
   broker().Register("TestOtherInterface", "First", "TestFirstProc", First);
   broker().Register("TestOtherInterface", "Second", "TestSecondProc", Second);
   CQEVContainerRef a(NewContainer());
@@ -293,7 +293,7 @@ TEST_F(ContainerTest, TheRecentTableFollowsTheCounterAndItsSignature) {
   broker().ResetCallCounts();
   QEVProcSlot* slots = GetVTab(list_, a.Get(), FillTestRows);
   ASSERT_NE(slots, nullptr);
-  EXPECT_EQ(list_.recent.load(), list_.first);
+  EXPECT_EQ(list_.published.load(), list_.first);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(GetVTab(list_, a.Get(), FillTestRows), slots);
   }
@@ -307,14 +307,14 @@ TEST_F(ContainerTest, TheRecentTableFollowsTheCounterAndItsSignature) {
   EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), otherSlots);
   EXPECT_EQ(broker().get_method_calls(), 4);
 
-  // The recent node is refilled once the counter moves.
+  // A node is refilled once the counter moves.
   broker().Unregister("SomeOtherInterface");
   EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), otherSlots);
   EXPECT_EQ(broker().get_method_calls(), 6);
   EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), otherSlots);
   EXPECT_EQ(broker().get_method_calls(), 6);
 
-  // A refill that comes out incomplete is not answered from the recent node.
+  // A refill that comes out incomplete is not answered without the lock.
   broker().WithholdRow("TestOtherInterface", "Second");
   broker().Unregister("SomeOtherInterface");
   EXPECT_EQ(GetVTab(list_, other.Get(), FillTestRows), nullptr);
@@ -327,7 +327,7 @@ TEST_F(ContainerTest, TheRecentTableFollowsTheCounterAndItsSignature) {
 
   // A deleted node is forgotten: the next lookup makes a new one.
   while (list_.first != nullptr) delete list_.first;
-  EXPECT_EQ(list_.recent.load(), nullptr);
+  EXPECT_EQ(list_.published.load(), nullptr);
   EXPECT_NE(GetVTab(list_, a.Get(), FillTestRows), nullptr);
   EXPECT_EQ(broker().get_method_calls(), 12);
   EXPECT_EQ(list_.count, 1u);
@@ -354,6 +354,36 @@ TEST_F(ContainerTest, ConcurrentLookupsMakeOneNodePerSignature) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(incomplete.load(), 0);
   EXPECT_EQ(list_.count, 2u);
+  broker().Unregister("TestOtherInterface");
+}
+
+// Current tables are answered without the list's lock, also when lookups
+// alternate between signatures: they go on while another thread holds it.
+TEST_F(ContainerTest, CurrentTablesOfEverySignatureNeedNoLock) {
+  broker().Register("TestOtherInterface", "First", "TestFirstProc", First);
+  broker().Register("TestOtherInterface", "Second", "TestSecondProc", Second);
+  CQEVContainerRef a(NewContainer());
+  CQEVContainerRef other(NewContainer("TestOtherInterface"));
+  QEVProcSlot* slots = GetVTab(list_, a.Get(), FillTestRows);
+  QEVProcSlot* otherSlots = GetVTab(list_, other.Get(), FillTestRows);
+  ASSERT_TRUE(slots != nullptr && otherSlots != nullptr);
+  std::future<bool> answers;
+  bool answeredAtOnce = false;
+  {
+    qev_platform::LockGuard held(list_.lock);
+    answers = std::async(std::launch::async, [&] {
+      bool same = true;
+      for (int i = 0; i < 4; ++i) {
+        same = same && GetVTab(list_, a.Get(), FillTestRows) == slots &&
+               GetVTab(list_, other.Get(), FillTestRows) == otherSlots;
+      }
+      return same;
+    });
+    answeredAtOnce =
+        answers.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  }
+  EXPECT_TRUE(answeredAtOnce) << "a current table waited for the list's lock";
+  EXPECT_TRUE(answers.get());
   broker().Unregister("TestOtherInterface");
 }
 
