@@ -387,6 +387,35 @@ size_t ScanDecimal(const char* text, size_t length, DecimalText* decimal) {
   return pos;
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+// Puts the x87 unit, while it lives, in the mode the C runtime starts it in:
+// 64-bit precision, rounding to nearest, every exception masked. Hosts may
+// leave it otherwise (32-bit Windows programs often run it at 53-bit
+// precision), and both ExtendedValue and the C++ library's reading of
+// numbers on 32-bit targets compute with it.
+class X87Mode {
+ public:
+  X87Mode() {
+    __asm__ volatile("fnstcw %0" : "=m"(saved_));
+    const uint16_t wanted = static_cast<uint16_t>((saved_ & ~0x0F3F) | 0x033F);
+    changed_ = wanted != saved_;
+    if (changed_) __asm__ volatile("fldcw %0" : : "m"(wanted));
+  }
+  ~X87Mode() {
+    if (changed_) __asm__ volatile("fldcw %0" : : "m"(saved_));
+  }
+  X87Mode(const X87Mode&) = delete;
+  X87Mode& operator=(const X87Mode&) = delete;
+
+ private:
+  uint16_t saved_;
+  bool changed_;
+};
+#else
+class X87Mode {};
+#endif
+
 // The value of `decimal` the short way, where the machine has the x87
 // 80-bit format with 64-bit significands and rounds to nearest at that
 // precision: the integer and a power of ten up to 10^27 are exact in it,
@@ -394,7 +423,8 @@ size_t ScanDecimal(const char* text, size_t length, DecimalText* decimal) {
 // its last place, and the digits dropped add less than 19 units (the
 // integer then has 19 digits). When no halfway point between two doubles
 // lies that close, the double nearest to it is the double nearest to the
-// text. False when that cannot be told (then from_chars decides).
+// text. False when that cannot be told (then from_chars decides). Runs in
+// an X87Mode's scope.
 bool ExtendedValue(const DecimalText& decimal, double* value) {
 #if (defined(__x86_64__) || defined(__i386__)) && \
     (defined(__GNUC__) || defined(__clang__))
@@ -409,10 +439,6 @@ bool ExtendedValue(const DecimalText& decimal, double* value) {
       decimal.exponent > kMaxPower || decimal.exponent < -kMaxPower) {
     return false;
   }
-  // Precision control 64 bits (11) and rounding to nearest (00).
-  uint16_t control;
-  __asm__("fnstcw %0" : "=m"(control));
-  if ((control & 0x0F00) != 0x0300) return false;
   long double x = static_cast<long double>(decimal.digits);
   if (decimal.exponent >= 0) {
     x *= kPowers[decimal.exponent];
@@ -476,6 +502,7 @@ bool ParseNumber(const char* text, size_t length, double* value) {
     *value = 0;
     return true;
   }
+  X87Mode mode;
   if (ExtendedValue(decimal, value)) return true;
   const char* first = text;
   if (*first == '+') ++first;  // from_chars takes no plus sign

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -340,6 +341,65 @@ TEST(NumberTextTest, EveryFormattedNumberReadsBackExactly) {
         << std::string(text, length);
   }
 }
+
+#if (defined(__x86_64__) || defined(__i386__)) && \
+    (defined(__GNUC__) || defined(__clang__))
+uint16_t ReadX87Control() {
+  uint16_t control;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  return control;
+}
+
+void WriteX87Control(uint16_t control) {
+  __asm__ volatile("fldcw %0" : : "m"(control));
+}
+
+// Hosts may leave the x87 unit in another mode than the C runtime's (32-bit
+// Windows programs often run it at 53-bit precision): reading gives the same
+// doubles in every mode.
+TEST(NumberTextTest, ReadingIgnoresTheX87ModeTheHostLeaves) {
+  std::vector<std::string> texts;
+  uint64_t bits = 0x2545F4914F6CDD1Du;
+  for (int i = 0; i < 20000; ++i) {
+    bits ^= bits << 13;
+    bits ^= bits >> 7;
+    bits ^= bits << 17;
+    const unsigned long long digits = bits % 10000000000000000000u;
+    const int exponent = static_cast<int>(bits >> 58) - 30;  // -30 to 33
+    texts.push_back(std::to_string(digits) + "e" + std::to_string(exponent));
+  }
+  std::vector<double> expected;
+  for (const std::string& text : texts) {
+    double value = 0;
+    ASSERT_TRUE(ParseNumber(text.data(), text.size(), &value)) << text;
+    expected.push_back(value);
+  }
+  const uint16_t saved = ReadX87Control();
+  const struct {
+    const char* name;
+    uint16_t control;
+  } kModes[] = {
+      {"53-bit precision", static_cast<uint16_t>((saved & ~0x0300) | 0x0200)},
+      {"24-bit precision", static_cast<uint16_t>(saved & ~0x0300)},
+      {"rounding toward zero", static_cast<uint16_t>(saved | 0x0C00)},
+      {"rounding upward", static_cast<uint16_t>((saved & ~0x0C00) | 0x0800)},
+  };
+  for (const auto& mode : kModes) {
+    std::vector<std::string> wrong;
+    WriteX87Control(mode.control);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      double value = 0;
+      if (!ParseNumber(texts[i].data(), texts[i].size(), &value) ||
+          std::memcmp(&value, &expected[i], sizeof value) != 0) {
+        wrong.push_back(texts[i]);
+      }
+    }
+    WriteX87Control(saved);
+    EXPECT_TRUE(wrong.empty()) << mode.name << ": " << wrong.size()
+                               << " texts read otherwise, first " << wrong[0];
+  }
+}
+#endif  // x86 with GNU assembly
 
 }  // namespace
 }  // namespace NPOSStreamerImpl
