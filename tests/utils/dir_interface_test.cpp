@@ -42,7 +42,7 @@ TEST_F(DirInterfaceTest, DirectoryObjectsComeWithoutAReference) {
 }
 
 // The POSIX sources of the two directories and its separator; the Windows
-// build's are tested in tests/windows.
+// build's are tested in windows_directories_test.cpp.
 #if !defined(_WIN32)
 TEST_F(DirInterfaceTest, TempDirFollowsTmpdirAndEndsInASeparator) {
   const std::string too_long(PATH_MAX - 1, 'x');  // the separator makes it

@@ -13,10 +13,13 @@ namespace {
 constexpr DWORD kPathBufferSize = 260;
 
 // Takes the answer of a Windows call that fills a kPathBufferSize buffer:
-// 0 is a failure, kPathBufferSize or more means the path did not fit.
+// 0 is a failure, kPathBufferSize or more means the path did not fit. Some
+// systems fail a path that is too long instead of giving its length; both
+// are ENAMETOOLONG.
 bool TakeDirectory(DWORD length, const char* buffer, std::string* path) {
   if (length == 0) {
-    errno = ENOENT;
+    errno = GetLastError() == ERROR_FILENAME_EXCED_RANGE ? ENAMETOOLONG
+                                                          : ENOENT;
     return false;
   }
   if (length >= kPathBufferSize) {
