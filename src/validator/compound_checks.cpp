@@ -5,8 +5,11 @@
 // that says where they come from. The alternatives of unions and
 // intersections, and members declared more than once, are checked through
 // the run's memo (validation_run.h).
+#include <optional>
+#include <type_traits>
+
 #include "pos/array_object.h"
-#include "pos/dict_iterator.h"
+#include "pos/dict_tree.h"
 #include "pos/dict_object.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
@@ -38,17 +41,31 @@ const T* ObjectAs(const CheckedValue& value) {
 
 }  // namespace
 
-inline ValidationRun::ErrorCount ValidationRun::CheckNested(
+inline ValidationRun::ErrorCount ValidationRun::CheckShared(
     const char* typeName, const TypeRef* ref, const CheckedValue& value,
-    MessageList& messages, int depth, const char* prefixFormat,
-    std::initializer_list<FormatArg> prefixArgs, bool shared) {
-  MessageList nested(budget_);
-  const MessageList* outcome = &nested;
-  const ErrorCount count =
-      shared ? CheckShared(typeName, ref, value, depth + 1, nested, &outcome)
-             : ValidateType(typeName, value, nested, depth + 1, ref);
-  // The prefix is made even when the failure left no message.
-  if (count != 0) messages.AddNested(*outcome, prefixFormat, prefixArgs);
+    int depth, MessageList& scratch, const MessageList** result) {
+  EnterDepth(depth);
+  TypeInfo* info = Resolution(typeName, ref);
+  const MemoKey key{info, value.container};
+  auto found = memo_.find(key);
+  if (found != memo_.end()) {
+    const MemoEntry& entry = found->second;
+    // The check made again would go as deep below this depth.
+    EnterDepth(depth + entry.height);
+    *result = &entry.messages;
+    return entry.count;
+  }
+  const int outer = deepest_;
+  deepest_ = depth;
+  const uint64_t callbacks = callbacks_;
+  const ErrorCount count = CheckResolved(info, value, scratch, depth);
+  const int height = deepest_ - depth;
+  if (deepest_ < outer) deepest_ = outer;
+  *result = &scratch;
+  // A callback ran: the outcome may not be that of the same check made
+  // again, which would call it again. `info` may be gone.
+  if (callbacks_ != callbacks) return count;
+  Remember(key, count, height, scratch, value, result);
   return count;
 }
 
@@ -91,8 +108,9 @@ ValidationRun::ErrorCount ValidationRun::CheckElements(const TypeInfo& info,
                                                        ErrorCount count,
                                                        MessageList& messages,
                                                        int depth) {
-  // CheckNested, with the prefix made out of line: the loop's frame is on
-  // the path of every nested array.
+  // Each nested check is made here and its prefix out of line: this frame
+  // is on the path of every nested array. The prefix is made even when the
+  // failure left no message.
   const uint32_t length = array.count();
   for (uint32_t i = 0; i < length; ++i) {
     const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
@@ -103,6 +121,16 @@ ValidationRun::ErrorCount ValidationRun::CheckElements(const TypeInfo& info,
     count += failed;
   }
   return count;
+}
+
+void ValidationRun::AddPrefixed(const MessageList& nested,
+                                const char* prefixFormat, const char* first,
+                                const char* second, MessageList& messages) {
+  if (second == nullptr) {
+    messages.AddNested(nested, prefixFormat, {first});
+  } else {
+    messages.AddNested(nested, prefixFormat, {first, second});
+  }
 }
 
 void ValidationRun::AddElementMessages(const MessageList& nested,
@@ -132,8 +160,11 @@ ValidationRun::ErrorCount ValidationRun::CheckElementTypes(
     }
     const char* typeText = ref != nullptr ? ref->text : type->Get();
     const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
-    count += CheckNested(typeText, ref, element, messages, depth,
-                         texts::kElementPrefix, {static_cast<int32_t>(i)});
+    MessageList nested(budget_);
+    const ErrorCount failed =
+        ValidateType(typeText, element, nested, depth + 1, ref);
+    if (failed != 0) AddElementMessages(nested, i, messages);
+    count += failed;
   }
   return count;
 }
@@ -157,38 +188,39 @@ ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
     }
     if (count > 0) return count;
   }
-  // The walk of a dictionary iterator: entries put while it runs are met
-  // when their keys come later.
-  for (NPOSObjectImpl::ConstDictIterator it(dict->tree()); !it.IsDone();
-       it.Next()) {
-    const NPOSObjectImpl::DictNode& entry = *it.Current();
-    const CheckedValue member = MakeValue(entry.value.Container(), hold_);
-    if (hold_) {
-      // The name is held as an atom of its own while the member is checked.
-      const CQEVStringAtom name(entry.key);
-      count += CheckDictMember(info, name, member, messages, depth);
-    } else {
-      count += CheckDictMember(info, entry.key, member, messages, depth);
-    }
-  }
-  return count;
+  if (hold_) return CheckMembers<true>(info, *dict, count, messages, depth);
+  return CheckMembers<false>(info, *dict, count, messages, depth);
 }
 
-ValidationRun::ErrorCount ValidationRun::CheckDictMember(
-    const TypeInfo& info, const CQEVStringAtom& name,
-    const CheckedValue& member, MessageList& messages, int depth) {
-  ErrorCount count = 0;
-  bool declared = false;
-  const char* text = name.Text();
-  // Without callbacks nothing changes the declarations during the
-  // validation, so they are read from the resolution; with callbacks each
-  // is looked up and held while its check runs.
-  const TypeInfo::Declared* resolved = nullptr;
-  // A member that more than one keyword declares is checked through the
-  // memo. With callbacks the resolution's declarations only choose that:
-  // the checks read the current ones.
-  bool shared = false;
-  {
+// The members of a dictionary, each against the types that "keytype",
+// "valuetype", "required" and "optional" give it, in that order; one
+// frame per level of nesting, each nested check made here with its prefix
+// out of line. The walk follows the dictionary's order: entries put while
+// it runs are met when their keys come later.
+//
+// Without callbacks (kHeld false) nothing changes the declarations during
+// the validation, so they are read from the resolution. With callbacks each
+// member, its name and each of its declared types are held while its check
+// runs, and the declarations are read from the definition's objects; the
+// resolution's only choose whether a member is checked through the memo.
+// A member that more than one keyword declares is.
+template <bool kHeld>
+ValidationRun::ErrorCount ValidationRun::CheckMembers(const TypeInfo& info,
+                                                      const Dict& dict,
+                                                      ErrorCount count,
+                                                      MessageList& messages,
+                                                      int depth) {
+  using NPOSObjectImpl::DictNode;
+  using NPOSObjectImpl::DictTree;
+  for (const DictNode* entry = dict.tree().First(); entry != nullptr;
+       entry = DictTree::Next(const_cast<DictNode*>(entry))) {
+    const CheckedValue member = MakeValue(entry->value.Container(), kHeld);
+    // Held: an atom of its own.
+    std::conditional_t<kHeld, const CQEVStringAtom, const CQEVStringAtom&>
+        name = entry->key;
+    const char* text = name.Text();
+    const TypeInfo::Declared* resolved = nullptr;
+    bool shared = false;
     auto found = info.declared.find(text);
     if (found != info.declared.end()) {
       const TypeInfo::Declared& declaredTypes = found->second;
@@ -196,51 +228,86 @@ ValidationRun::ErrorCount ValidationRun::CheckDictMember(
                    (declaredTypes.required.text != nullptr ? 1 : 0) +
                    (declaredTypes.optional.text != nullptr ? 1 : 0) >
                1;
-      if (!hold_) resolved = &declaredTypes;
+      if (!kHeld) resolved = &declaredTypes;
     }
-  }
-  if (info.keyType) {
-    declared = true;
-    const CPOSString key(text);
-    count +=
-        CheckNested(info.key.text, &info.key, MakeValue(key.Container(), false),
-                    messages, depth, texts::kKeyPrefix, {text, info.key.text});
-  }
-  if (info.valueType) {
-    count += CheckNested(info.value.text, &info.value, member, messages, depth,
-                         texts::kValuePrefix, {text, info.value.text}, shared);
-  }
-  struct Declaration {
-    const std::optional<CPOSDict>& members;
-    TypeRef TypeInfo::Declared::*ref;
-    const char* prefixFormat;
-  };
-  const Declaration declarations[] = {
-      {info.required, &TypeInfo::Declared::required, texts::kRequiredPrefix},
-      {info.optional, &TypeInfo::Declared::optional, texts::kOptionalPrefix},
-  };
-  for (const Declaration& declaration : declarations) {
-    if (!declaration.members) continue;
-    std::optional<CPOSString> type;
-    const TypeRef* ref = nullptr;
-    const char* typeText = nullptr;
-    if (hold_) {
-      type = declaration.members->GetString(name.Atom(), kQuiet);
-      if (!type->IsEmpty()) typeText = type->Get();
-    } else if (resolved != nullptr) {
-      ref = &(resolved->*declaration.ref);
-      typeText = ref->text;
+    bool declared = false;
+    if (info.keyType) {
+      declared = true;
+      count += CheckMemberKey(info, text, messages, depth);
     }
-    if (typeText == nullptr) continue;
-    declared = true;
-    count += CheckNested(typeText, ref, member, messages, depth,
-                         declaration.prefixFormat, {text, typeText}, shared);
-  }
-  if (!declared) {
-    messages.Add(texts::kUnknownMember, {text});
-    ++count;
+    for (int keyword = 0; keyword < 3; ++keyword) {
+      // Held: the declared type while its check runs.
+      [[maybe_unused]] std::conditional_t<kHeld, std::optional<CPOSString>,
+                                          bool> type{};
+      const TypeRef* ref = nullptr;
+      const char* typeText = nullptr;
+      const char* prefixFormat = nullptr;
+      if (keyword == 0) {
+        if (!info.valueType) continue;
+        ref = &info.value;
+        typeText = ref->text;
+        prefixFormat = texts::kValuePrefix;
+      } else {
+        const bool required = keyword == 1;
+        const std::optional<CPOSDict>& members =
+            required ? info.required : info.optional;
+        if (!members) continue;
+        if constexpr (kHeld) {
+          type = members->GetString(name.Atom(), kQuiet);
+          if (!type->IsEmpty()) typeText = type->Get();
+        } else if (resolved != nullptr) {
+          ref = required ? &resolved->required : &resolved->optional;
+          typeText = ref->text;
+        }
+        if (typeText == nullptr) continue;
+        // "valuetype" alone does not declare a member.
+        declared = true;
+        prefixFormat =
+            required ? texts::kRequiredPrefix : texts::kOptionalPrefix;
+      }
+      MessageList nested(budget_);
+      const MessageList* outcome = &nested;
+      const ErrorCount failed =
+          shared ? CheckSharedOutOfLine(typeText, ref, member, depth + 1,
+                                        nested, &outcome)
+                 : ValidateType(typeText, member, nested, depth + 1, ref);
+      if (failed != 0) {
+        AddPrefixed(*outcome, prefixFormat, text, typeText, messages);
+      }
+      count += failed;
+    }
+    if (!declared) {
+      AddUnknownMember(text, messages);
+      ++count;
+    }
   }
   return count;
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckMemberKey(const TypeInfo& info,
+                                                        const char* text,
+                                                        MessageList& messages,
+                                                        int depth) {
+  const CPOSString key(text);
+  MessageList nested(budget_);
+  const ErrorCount count =
+      ValidateType(info.key.text, MakeValue(key.Container(), false), nested,
+                   depth + 1, &info.key);
+  // The prefix is made even when the failure left no message.
+  if (count != 0) {
+    AddPrefixed(nested, texts::kKeyPrefix, text, info.key.text, messages);
+  }
+  return count;
+}
+
+void ValidationRun::AddUnknownMember(const char* text, MessageList& messages) {
+  messages.Add(texts::kUnknownMember, {text});
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckSharedOutOfLine(
+    const char* typeName, const TypeRef* ref, const CheckedValue& value,
+    int depth, MessageList& scratch, const MessageList** result) {
+  return CheckShared(typeName, ref, value, depth, scratch, result);
 }
 
 // The alternatives of a union or an intersection: the resolution's texts
@@ -288,7 +355,8 @@ ValidationRun::ErrorCount ValidationRun::CheckUnion(const TypeInfo& info,
       return 0;
     }
     // Every failed alternative makes its prefix, with messages or without.
-    attempts.AddNested(*outcome, texts::kUnionAttemptPrefix, {type});
+    AddPrefixed(*outcome, texts::kUnionAttemptPrefix, type, nullptr,
+                attempts);
   }
   messages.AddNested(attempts, texts::kUnionPrefix);
   return 1;
@@ -302,8 +370,16 @@ ValidationRun::ErrorCount ValidationRun::CheckIntersection(
   for (uint32_t j = 0; j < alternatives.count(); ++j) {
     const TypeRef* ref = nullptr;
     const char* type = alternatives.Type(j, &ref);
-    count += CheckNested(type, ref, value, messages, depth,
-                         texts::kIntersectionPrefix, {type}, /*shared=*/true);
+    MessageList nested(budget_);
+    const MessageList* outcome = &nested;
+    const ErrorCount failed =
+        CheckShared(type, ref, value, depth + 1, nested, &outcome);
+    // The prefix is made even when the failure left no message.
+    if (failed != 0) {
+      AddPrefixed(*outcome, texts::kIntersectionPrefix, type, nullptr,
+                  messages);
+    }
+    count += failed;
   }
   return count;
 }

@@ -225,34 +225,6 @@ ValidationRun::ErrorCount ValidationRun::ValidateType(const char* typeName,
   return CheckResolved(Resolution(typeName, ref), value, messages, depth);
 }
 
-ValidationRun::ErrorCount ValidationRun::CheckShared(
-    const char* typeName, const TypeRef* ref, const CheckedValue& value,
-    int depth, MessageList& scratch, const MessageList** result) {
-  EnterDepth(depth);
-  TypeInfo* info = Resolution(typeName, ref);
-  const MemoKey key{info, value.container};
-  auto found = memo_.find(key);
-  if (found != memo_.end()) {
-    const MemoEntry& entry = found->second;
-    // The check made again would go as deep below this depth.
-    EnterDepth(depth + entry.height);
-    *result = &entry.messages;
-    return entry.count;
-  }
-  const int outer = deepest_;
-  deepest_ = depth;
-  const uint64_t callbacks = callbacks_;
-  const ErrorCount count = CheckResolved(info, value, scratch, depth);
-  const int height = deepest_ - depth;
-  if (deepest_ < outer) deepest_ = outer;
-  *result = &scratch;
-  // A callback ran: the outcome may not be that of the same check made
-  // again, which would call it again. `info` may be gone.
-  if (callbacks_ != callbacks) return count;
-  Remember(key, count, height, scratch, value, result);
-  return count;
-}
-
 void ValidationRun::Remember(const MemoKey& key, ErrorCount count, int height,
                              MessageList& scratch, const CheckedValue& value,
                              const MessageList** result) {
@@ -268,7 +240,6 @@ void ValidationRun::Remember(const MemoKey& key, ErrorCount count, int height,
 ValidationRun::ErrorCount ValidationRun::CheckResolved(
     TypeInfo* info, const CheckedValue& value, MessageList& messages,
     int depth) {
-  const Pin pin(info);
   switch (info->kind) {
     case TypeKind::kAny:
     case TypeKind::kBool:
@@ -278,18 +249,34 @@ ValidationRun::ErrorCount ValidationRun::CheckResolved(
     case TypeKind::kUnicodeString:
     case TypeKind::kBinData:
     case TypeKind::kRawPtr:
-    case TypeKind::kObjRef: {
-      const char* failure = KindFailure(info->kind, value);
-      if (failure == nullptr) return 0;
-      messages.Add(failure);
-      return 1;
-    }
+    case TypeKind::kObjRef:
     case TypeKind::kUndefined:
-      messages.Add(texts::kNoDefinition, {info->name.Text()});
-      return 1;
+      return CheckBuiltin(*info, value, messages);
     default:
       break;
   }
+  // Without callbacks no resolution is replaced and none has a callback to
+  // run: the definition is the whole check, in a frame fewer.
+  if (!hold_) return CheckDefinition(*info, value, messages, depth);
+  return CheckWithCallbacks(info, value, messages, depth);
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckBuiltin(
+    const TypeInfo& info, const CheckedValue& value, MessageList& messages) {
+  if (info.kind == TypeKind::kUndefined) {
+    messages.Add(texts::kNoDefinition, {info.name.Text()});
+    return 1;
+  }
+  const char* failure = KindFailure(info.kind, value);
+  if (failure == nullptr) return 0;
+  messages.Add(failure);
+  return 1;
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckWithCallbacks(
+    TypeInfo* info, const CheckedValue& value, MessageList& messages,
+    int depth) {
+  const Pin pin(info);
   ErrorCount count = CheckDefinition(*info, value, messages, depth);
   if (count > 0) return count;
   return RunCallback(*info, value, messages);

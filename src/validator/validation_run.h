@@ -27,6 +27,7 @@
 #include "pos/array_object.h"
 #include "pos/base_object.h"
 #include "pos/cpos_handles.h"
+#include "pos/dict_object.h"
 #include "runtime/string_atom.h"
 #include "validator/bounded_format.h"
 #include "validator/callback_registry.h"
@@ -195,13 +196,28 @@ class ValidationRun {
   // Checks `value` against the resolved type.
   ErrorCount CheckResolved(TypeInfo* info, const CheckedValue& value,
                            MessageList& messages, int depth);
+  // The parts of CheckResolved off its path through nested definitions:
+  // the built-in kinds and undefined names, and the check that holds its
+  // resolution in use while callbacks may run.
+  [[gnu::noinline]] ErrorCount CheckBuiltin(const TypeInfo& info,
+                                            const CheckedValue& value,
+                                            MessageList& messages);
+  [[gnu::noinline]] ErrorCount CheckWithCallbacks(TypeInfo* info,
+                                                  const CheckedValue& value,
+                                                  MessageList& messages,
+                                                  int depth);
   // ValidateType through the memo: the outcome of a pair checked before, or
   // the check made now with `scratch` as its list (remembered when no
   // callback ran). `*result` receives the list of the outcome's messages,
-  // valid until the next check.
-  ErrorCount CheckShared(const char* typeName, const TypeRef* ref,
-                         const CheckedValue& value, int depth,
-                         MessageList& scratch, const MessageList** result);
+  // valid until the next check. Inlined into the checks of alternatives,
+  // which are in compound_checks.cpp with it; CheckSharedOutOfLine is the
+  // same in a frame of its own.
+  [[gnu::always_inline]] ErrorCount CheckShared(
+      const char* typeName, const TypeRef* ref, const CheckedValue& value,
+      int depth, MessageList& scratch, const MessageList** result);
+  [[gnu::noinline]] ErrorCount CheckSharedOutOfLine(
+      const char* typeName, const TypeRef* ref, const CheckedValue& value,
+      int depth, MessageList& scratch, const MessageList** result);
   TypeInfo* Resolve(const char* typeName);
   void ResolveDefinition(TypeInfo& info, const CPOSDict& definition);
 
@@ -250,6 +266,14 @@ class ValidationRun {
   [[gnu::noinline]] ErrorCount CheckElements(
       const TypeInfo& info, const NPOSObjectImpl::Array& array,
       ErrorCount count, MessageList& messages, int depth);
+  // Adds the messages of a failed nested check behind the prefix
+  // `prefixFormat` formatted with the texts `first` and, unless null,
+  // `second`; out of line, away from the recursive frames.
+  [[gnu::noinline]] static void AddPrefixed(const MessageList& nested,
+                                            const char* prefixFormat,
+                                            const char* first,
+                                            const char* second,
+                                            MessageList& messages);
   [[gnu::noinline]] static void AddElementMessages(const MessageList& nested,
                                                    uint32_t index,
                                                    MessageList& messages);
@@ -258,25 +282,24 @@ class ValidationRun {
       ErrorCount count, MessageList& messages, int depth);
   ErrorCount CheckDict(const TypeInfo& info, const CheckedValue& value,
                        MessageList& messages, int depth);
-  ErrorCount CheckDictMember(const TypeInfo& info,
-                             const QEV_T_MT::CQEVStringAtom& name,
-                             const CheckedValue& member, MessageList& messages,
-                             int depth);
+  // Every member of `dict` against its declared types, adding to `count`;
+  // kHeld when callbacks may run.
+  template <bool kHeld>
+  [[gnu::noinline]] ErrorCount CheckMembers(const TypeInfo& info,
+                                            const NPOSObjectImpl::Dict& dict,
+                                            ErrorCount count,
+                                            MessageList& messages, int depth);
+  // The key `text`, as a string, against "keytype".
+  [[gnu::noinline]] ErrorCount CheckMemberKey(const TypeInfo& info,
+                                              const char* text,
+                                              MessageList& messages,
+                                              int depth);
+  [[gnu::noinline]] static void AddUnknownMember(const char* text,
+                                                 MessageList& messages);
   ErrorCount CheckUnion(const TypeInfo& info, const CheckedValue& value,
                         MessageList& messages, int depth);
   ErrorCount CheckIntersection(const TypeInfo& info, const CheckedValue& value,
                                MessageList& messages, int depth);
-
-  // Checks `value` against the type `typeName` with a nested list; when it
-  // fails, copies the nested messages into `messages` behind the prefix
-  // `prefixFormat` formatted with `prefixArgs`. `shared`: the value is one
-  // that several checks share, checked through the memo.
-  [[gnu::always_inline]] ErrorCount CheckNested(const char* typeName,
-                                                const TypeRef* ref,
-                         const CheckedValue& value, MessageList& messages,
-                         int depth, const char* prefixFormat,
-                         std::initializer_list<FormatArg> prefixArgs,
-                         bool shared = false);
 
   const StructValidator& validator_;
   const ValidatorWords& words_;

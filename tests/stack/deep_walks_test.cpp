@@ -1,6 +1,6 @@
 // Every recursive walk at the nesting limit, and one level past it, on a
 // thread with the small stack that some hosts give their threads (the
-// validator's on a larger one, for now).
+// validation of dictionaries with callbacks on a larger one).
 #include <ostream>
 #include <string>
 

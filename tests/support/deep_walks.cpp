@@ -186,8 +186,15 @@ std::string DeserializeBinData(bool pastTheLimit) {
       NestedText(kLimit, {"[", "["}, {"]", "]"}, "{\"t\" #1 10}"));
 }
 
+int32_t QEV_CALL Accept(QEVContainer, QEVAtom, QEVSharedBuff, void*) {
+  return 1;
+}
+
+// With `withCallback`, a callback is registered for a type name that the
+// schema does not use: the validation then holds every nested value.
 std::string Validate(const std::string& schemaText, const char* typeName,
-                     const qevhost::ContainerRef& value) {
+                     const qevhost::ContainerRef& value,
+                     bool withCallback = false) {
   const auto create = Find<POSObjectCreateFromTextProc>(
       POS_OBJECT_STATICS, "CreateFromText", "POSObjectCreateFromTextProc");
   const auto newValidator = Find<POSStructValidatorNewStructValidatorProc>(
@@ -197,6 +204,13 @@ std::string Validate(const std::string& schemaText, const char* typeName,
       POS_VALIDATOR_INTERFACE, "Validate", "POSValidatorValidateProc");
   const qevhost::ContainerRef schema(create(schemaText.c_str(), nullptr));
   const qevhost::ContainerRef validator(newValidator(schema.get()));
+  if (withCallback) {
+    const auto registerCallback = Find<POSStructValidatorRegisterCallbackProc>(
+        POS_STRUCT_VALIDATOR_INTERFACE, "RegisterCallbackProc",
+        "POSStructValidatorRegisterCallbackProc");
+    const qevhost::Atom unused("Unused");
+    registerCallback(validator.get(), unused.get(), Accept, nullptr);
+  }
   const qevhost::Atom name(typeName);
   return Outcome(
       validate(validator.get(), value.get(), name.get(), nullptr) == 1);
@@ -212,6 +226,16 @@ std::string ValidateArrays(bool pastTheLimit) {
 std::string ValidateDicts(bool pastTheLimit) {
   return Validate("< T < category dict optional < k T > > >", "T",
                   NestedDicts(Levels(pastTheLimit) + 1));
+}
+
+std::string ValidateArraysWithCallbacks(bool pastTheLimit) {
+  return Validate("< T < category array membertype T > >", "T",
+                  NestedArrays(Levels(pastTheLimit) + 1), true);
+}
+
+std::string ValidateDictsWithCallbacks(bool pastTheLimit) {
+  return Validate("< T < category dict optional < k T > > >", "T",
+                  NestedDicts(Levels(pastTheLimit) + 1), true);
 }
 
 // A chain of definitions T0, T1, ... of `category`, each naming the next in

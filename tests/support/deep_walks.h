@@ -13,8 +13,9 @@
 // X(Name, pastTheLimit, stack): the walk, what it answers one level past
 // the limit, and the stack of the thread it is tested on. A walk answers ""
 // when it succeeded, "syntax error at N" when CreateFromText failed at
-// offset N, or the last report otherwise. The validator's walks need more
-// than a small thread stack at the limit (docs/robustness.md, "Stack").
+// offset N, or the last report otherwise. With a callback registered the
+// validator needs more than a small thread stack at the limit
+// (docs/robustness.md, "Stack").
 #define QEV_DEEP_WALKS(X)                                                    \
   X(CreateFromTextArrays, "syntax error at 1000", kSmallThreadStack)         \
   X(CreateFromTextDicts, "syntax error at 3000", kSmallThreadStack)          \
@@ -28,10 +29,12 @@
   X(DeserializeArrays, kTooDeep, kSmallThreadStack)                          \
   X(DeserializeDicts, kTooDeep, kSmallThreadStack)                           \
   X(DeserializeBinData, kTooDeep, kSmallThreadStack)                         \
-  X(ValidateArrays, kValidationTooDeep, kValidatorThreadStack)               \
-  X(ValidateDicts, kValidationTooDeep, kValidatorThreadStack)                \
-  X(ValidateUnions, kValidationTooDeep, kValidatorThreadStack)               \
-  X(ValidateIntersections, kValidationTooDeep, kValidatorThreadStack)        \
+  X(ValidateArrays, kValidationTooDeep, kSmallThreadStack)                   \
+  X(ValidateDicts, kValidationTooDeep, kSmallThreadStack)                    \
+  X(ValidateUnions, kValidationTooDeep, kSmallThreadStack)                   \
+  X(ValidateIntersections, kValidationTooDeep, kSmallThreadStack)            \
+  X(ValidateArraysWithCallbacks, kValidationTooDeep, kSmallThreadStack)      \
+  X(ValidateDictsWithCallbacks, kValidationTooDeep, kValidatorThreadStack)   \
   X(DeepGet, "", kSmallThreadStack)
 
 inline constexpr char kTooDeep[] = "Exceeded max nesting depth";
