@@ -158,38 +158,65 @@ size_t SlotSpace::Reachable() const {
 
 size_t SlotSpace::Used() const { return Reachable(); }
 
-uint32_t SlotSpace::PopChain(char** first, char** last) {
-  std::lock_guard<std::mutex> lock(stack_mutex_);
-  char* head = top_;
-  if (head == nullptr) return 0;
-  char* tail = head;
-  uint32_t count = 1;
-  for (char* next; count < kBatch && (next = Link(tail)) != nullptr;) {
-    tail = next;
-    ++count;
+uint32_t SlotSpace::TakeFreeLocked(char** first, char** last) {
+  uint32_t count = 0;
+  char* tail = nullptr;
+  size_t top = lowest_word_;
+  while (count < kBatch && top < free_words_.size()) {
+    const uint64_t words = free_words_[top];
+    if (words == 0) {
+      lowest_word_ = ++top;
+      continue;
+    }
+    const size_t word = top * 64 + static_cast<size_t>(__builtin_ctzll(words));
+    uint64_t bits = free_bits_[word];
+    while (bits != 0 && count < kBatch) {
+      const size_t index =
+          word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      bits &= bits - 1;
+      char* slot = base_ + index * slot_size_;
+      if (tail == nullptr) {
+        *first = slot;
+      } else {
+        SetLink(tail, slot);
+      }
+      tail = slot;
+      ++count;
+    }
+    free_bits_[word] = bits;
+    if (bits == 0) free_words_[top] &= ~(uint64_t{1} << (word % 64));
   }
-  top_ = Link(tail);
-  *first = head;
-  *last = tail;
+  if (count != 0) {
+    SetLink(tail, nullptr);
+    *last = tail;
+  }
   return count;
 }
 
-uint32_t SlotSpace::CutChain(char** first, char** last) {
-  const size_t index = high_water_.fetch_add(kBatch, std::memory_order_acq_rel);
+uint32_t SlotSpace::CutChainLocked(char** first, char** last) {
+  const size_t index = high_water_.load(std::memory_order_relaxed);
   if (index >= capacity_) return 0;
   const uint32_t count =
       static_cast<uint32_t>(std::min<size_t>(kBatch, capacity_ - index));
-  const size_t end = (index + count) * slot_size_;
-  if (end > committed_.load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> lock(commit_mutex_);
-    const size_t committed = committed_.load(std::memory_order_relaxed);
-    if (end > committed) {
-      const size_t next =
-          std::min((end + commit_step_ - 1) / commit_step_ * commit_step_,
-                   capacity_ * slot_size_);
-      if (!port::CommitRange(base_ + committed, next - committed)) return 0;
-      committed_.store(next, std::memory_order_release);
+  // The free set covers every slot below the high water, so that giving a
+  // slot back never needs memory.
+  const size_t words = (index + count + 63) / 64;
+  if (words > free_bits_.size()) {
+    try {
+      free_bits_.resize(words);
+      free_words_.resize((words + 63) / 64);
+    } catch (const std::bad_alloc&) {
+      return 0;
     }
+  }
+  const size_t end = (index + count) * slot_size_;
+  const size_t committed = committed_.load(std::memory_order_relaxed);
+  if (end > committed) {
+    const size_t next =
+        std::min((end + commit_step_ - 1) / commit_step_ * commit_step_,
+                 capacity_ * slot_size_);
+    if (!port::CommitRange(base_ + committed, next - committed)) return 0;
+    committed_.store(next, std::memory_order_release);
   }
   char* head = base_ + index * slot_size_;
   for (uint32_t i = 0; i < count; ++i) {
@@ -197,27 +224,35 @@ uint32_t SlotSpace::CutChain(char** first, char** last) {
     if (construct_ != nullptr) construct_(slot);
     SetLink(slot, i + 1 < count ? slot + slot_size_ : nullptr);
   }
+  high_water_.store(index + count, std::memory_order_release);
   *first = head;
   *last = head + (count - 1) * slot_size_;
   return count;
 }
 
 uint32_t SlotSpace::TakeChain(char** first, char** last) {
-  const uint32_t count = PopChain(first, last);
-  return count != 0 ? count : CutChain(first, last);
+  std::lock_guard<std::mutex> lock(free_mutex_);
+  const uint32_t count = TakeFreeLocked(first, last);
+  return count != 0 ? count : CutChainLocked(first, last);
 }
 
 void SlotSpace::PushChain(char* first, char* last) {
-  std::lock_guard<std::mutex> lock(stack_mutex_);
-  SetLink(last, top_);
-  top_ = first;
+  std::lock_guard<std::mutex> lock(free_mutex_);
+  for (char* slot = first;; slot = Link(slot)) {
+    const size_t index = static_cast<size_t>(slot - base_) / slot_size_;
+    const size_t word = index / 64;
+    free_bits_[word] |= uint64_t{1} << (index % 64);
+    free_words_[word / 64] |= uint64_t{1} << (word % 64);
+    lowest_word_ = std::min(lowest_word_, word / 64);
+    if (slot == last) break;
+  }
 }
 
 void* SlotSpace::Take() {
   ThreadSlots* t = ListsFor(this, id_);
   if (t == nullptr) {
     // Not a space of the installed broker (it is being made or torn down),
-    // or no memory for the thread's lists: straight from the shared stack,
+    // or no memory for the thread's lists: straight from the free set,
     // and counted as retired.
     char *first, *last;
     const uint32_t count = TakeChain(&first, &last);

@@ -4,10 +4,16 @@
 //
 // Each thread keeps a short list of free slots per space; it takes slots
 // from its list and gives them back to it, and only moves slots in chains of
-// kBatch between its list and the space's shared stack, or cuts kBatch new
-// slots from the range at once. The shared stack takes a mutex for each
+// kBatch between its list and the space's shared free set, or cuts kBatch
+// new slots from the range at once; the free set takes a mutex for each
 // chain it gives or takes (once per kBatch slots of a thread, never for a
-// single slot). Links are addresses kept inside the free slots themselves,
+// single slot). The free set is a bitmap of the slots, with a bit per word
+// of it saying which words have a free slot, and hands out the free slots of
+// lowest address first: a structure released in bulk, in whatever order,
+// is made again in the order of its slots' addresses, so that the records
+// of a structure made after many others lie as close together as those of
+// the first (a stack of free slots would hand them out in the order of the
+// last release, and shuffle them further with every cycle). Links are addresses kept inside the free slots themselves,
 // at a fixed offset; since a slot's memory is the client's while it is
 // handed out, links are only read under that mutex or by the thread whose
 // list holds the slot, never while another thread may be writing the slot
@@ -29,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace qevhost {
 
@@ -36,7 +43,7 @@ class SlotSpace {
  public:
   // Spaces per broker: its four handle arenas and its memory pools.
   static constexpr int kMaxSpaces = 4 + 257;
-  // Slots moved between a thread's list and the shared stack at once.
+  // Slots moved between a thread's list and the free set at once.
   static constexpr uint32_t kBatch = 32;
 
   SlotSpace() = default;
@@ -79,12 +86,13 @@ class SlotSpace {
   }
   // Slots that may be followed: handed out at least once.
   size_t Reachable() const;
-  // Takes up to kBatch slots from the shared stack or from the range as a
-  // chain; answers its length (0: none) and its first and last slot.
+  // Takes up to kBatch slots from the free set, or else from the range, as a
+  // chain in the order of their addresses; answers its length (0: none) and
+  // its first and last slot.
   uint32_t TakeChain(char** first, char** last);
-  uint32_t PopChain(char** first, char** last);
-  uint32_t CutChain(char** first, char** last);
-  // Puts a chain (linked first .. last) on the shared stack.
+  uint32_t TakeFreeLocked(char** first, char** last);
+  uint32_t CutChainLocked(char** first, char** last);
+  // Puts the slots of a chain (linked first .. last) in the free set.
   void PushChain(char* first, char* last);
 
   int id_ = 0;
@@ -95,11 +103,17 @@ class SlotSpace {
   size_t commit_step_ = 0;
   void (*construct_)(void*) = nullptr;
 
-  std::mutex stack_mutex_;
-  char* top_ = nullptr;  // the shared stack's first slot, under stack_mutex_
+  // The free set and the range's high water, under free_mutex_:
+  // free_bits_ has a bit per slot below the high water (set: free), and
+  // free_words_ a bit per word of free_bits_ (set: the word is not zero);
+  // free_words_ has no set bit below word `lowest_word_`.
+  std::mutex free_mutex_;
+  std::vector<uint64_t> free_bits_;
+  std::vector<uint64_t> free_words_;
+  size_t lowest_word_ = 0;
+  // Written under free_mutex_, read without it by Reachable().
   std::atomic<size_t> high_water_{0};
   std::atomic<size_t> committed_{0};  // bytes from the base
-  std::mutex commit_mutex_;
   // Net counts of threads that have ended, or whose lists were dropped.
   std::atomic<int64_t> retired_{0};
 };

@@ -2,6 +2,7 @@
 // record, instances, GetMethod through the registry, and the dead-handle
 // detector.
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "host_procs.h"
@@ -282,3 +283,33 @@ TEST_F(CheckedContainerTest, DeadHandlesAreDetectedNotFollowed) {
 }
 
 }  // namespace
+
+class FastContainerTest : public ContainerFixture {
+ protected:
+  FastContainerTest() : ContainerFixture(qevhost::BrokerMode::kFast) {}
+};
+
+// A fast broker hands out the free records of lowest address first, so that
+// a structure made after others were released in any order lies in the
+// order of its records, as the first one made did.
+TEST_F(FastContainerTest, RecordsReleasedInAnyOrderComeBackInAddressOrder) {
+  constexpr int kCount = 5000;
+  int destroyed = 0;
+  std::vector<QEVContainer> made(kCount);
+  for (auto& c : made) c = Make("Impl", "IFace", &destroyed);
+  // Released in a scattered order: every 7th index in turn.
+  for (int start = 0; start < 7; ++start) {
+    for (int i = start; i < kCount; i += 7) p.container.Release(made[i]);
+  }
+  ASSERT_EQ(destroyed, kCount);
+  for (auto& c : made) c = Make("Impl", "IFace", &destroyed);
+  // The calling thread keeps a few of the last released for itself (at most
+  // two batches), handed out first; every record after them ascends.
+  int descents = 0;
+  for (int i = 1; i < kCount; ++i) {
+    if (std::less<QEVContainer>()(made[i], made[i - 1])) ++descents;
+  }
+  EXPECT_LE(descents, 64);
+  for (auto& c : made) p.container.Release(c);
+  EXPECT_EQ(destroyed, 2 * kCount);
+}
