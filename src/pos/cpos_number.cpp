@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pos/class_wide_table.h"
+#include "pos/pos_interfaces.h"
 #include "pos/pos_proc_views.h"
 
 namespace {
@@ -35,6 +36,13 @@ bool CPOSNumber::IsKindOf(const CPOSObject& object) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSNumberProcs(procs).IsPOSNumber(object.Container()) != 0;
+}
+
+bool CPOSNumber::KindTestIsOwn() {
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  return procs != nullptr &&
+         NPOSObjectImpl::IsOwnNumberKindTest(
+             POSNumberProcs(procs).At(POSNumberProcs::kIsPOSNumber));
 }
 
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}

@@ -106,6 +106,10 @@ void CPOSObject::CheckMethods() {
   methods_ = MethodsOf(container_);
 }
 
+void CPOSObject::CheckMethodsOf(QEVContainer container) {
+  MethodsOf(container);
+}
+
 QEVContainer CPOSObject::Transfer() {
   return std::exchange(container_, nullptr);
 }

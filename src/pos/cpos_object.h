@@ -47,6 +47,10 @@ class CPOSObject {
   // incomplete, the broker's error when the lookup fails; keeps the table
   // found.
   void CheckMethods();
+  // The same check for a container that the caller holds, without a handle:
+  // raises as adopting `container` (not null) would when its method table
+  // is incomplete.
+  static void CheckMethodsOf(QEVContainer container);
 
   // A clone through the object's own Clone procedure: scalars come back as
   // the same container, arrays and dictionaries as deep copies. Raises

@@ -145,6 +145,10 @@ bool RegisterNumberInterface() {
                                     POS_NUMBER_INTERFACE);
 }
 
+bool IsOwnNumberKindTest(QEVProc proc) {
+  return proc == reinterpret_cast<QEVProc>(number::IsPOSNumber);
+}
+
 bool RegisterStringInterface() {
   using namespace string;
   static const QEV_T_MT::QEVProcEntry kEntries[] = {

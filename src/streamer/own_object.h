@@ -10,14 +10,12 @@
 
 namespace NPOSStreamerImpl {
 
-// The property object that this module made and `object` holds, found with
-// one comparison of its container's primary instance and no call; null for
-// an empty handle, for another implementation's object (which only its
+// The property object that this module made and `container` holds, found
+// with one comparison of the container's primary instance and no call; null
+// for a null container, for another implementation's object (which only its
 // handle may ask) and while the module holds no names. The object lives as
-// long as `object` holds its reference. Thread-safe as reading the handle
-// is.
-inline const NPOSObjectImpl::BaseObject* OwnObjectOf(const CPOSObject& object) {
-  const QEVContainer container = object.Container();
+// long as the container does. Thread-safe as reading the container is.
+inline const NPOSObjectImpl::BaseObject* OwnObjectOf(QEVContainer container) {
   const QEV_T_MT::QEVNameAtoms* names = QEV_T_MT::name_atoms_record::current;
   if (container == nullptr || names == nullptr) return nullptr;
   const char* const impl_name = names->posObjectImpl.Text();
@@ -26,14 +24,22 @@ inline const NPOSObjectImpl::BaseObject* OwnObjectOf(const CPOSObject& object) {
   if (impl_name == nullptr || primary->implName != impl_name) return nullptr;
   return static_cast<const NPOSObjectImpl::BaseObject*>(primary->instance);
 }
+// The same for the container of a handle, which keeps the object alive.
+inline const NPOSObjectImpl::BaseObject* OwnObjectOf(const CPOSObject& object) {
+  return OwnObjectOf(object.Container());
+}
 
 // OwnObjectOf's object as class T (one of the seven kinds), or null when
 // there is none or it is of another kind.
 template <class T>
-const T* OwnObjectAs(const CPOSObject& object) {
-  const NPOSObjectImpl::BaseObject* own = OwnObjectOf(object);
+const T* OwnObjectAs(QEVContainer container) {
+  const NPOSObjectImpl::BaseObject* own = OwnObjectOf(container);
   return own != nullptr && own->kind() == T::kKind ? static_cast<const T*>(own)
                                                    : nullptr;
+}
+template <class T>
+const T* OwnObjectAs(const CPOSObject& object) {
+  return OwnObjectAs<T>(object.Container());
 }
 
 }  // namespace NPOSStreamerImpl

@@ -135,6 +135,25 @@ void WriteRawPointer(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
   out.PutRaw(text, FormatRawPointer(value, text));
 }
 
+// Writes the element `element` (a non-null array slot or dictionary value,
+// which its container holds while this runs) as WriteObject would when it
+// is the module's own number and the number kind test is the module's own,
+// and answers true; otherwise writes nothing and answers false. No
+// reference is taken: the value is read before anything can run that might
+// remove the element, and nothing reads the element afterwards.
+namespace {
+
+bool WriteOwnNumberElement(OCharStream& out, QEVContainer element) {
+  const auto* number = OwnObjectAs<NPOSObjectImpl::Number>(element);
+  if (number == nullptr) return false;
+  CPOSObject::CheckMethodsOf(element);  // as holding it in a handle would
+  if (!CPOSNumber::KindTestIsOwn()) return false;
+  WriteNumberObject(out, number->value());
+  return true;
+}
+
+}  // namespace
+
 // The count is taken once; an element that is gone by the time it is
 // written (a stream's client removed it) fails as CPOSArray::GetAt does.
 void WriteArray(TypeAStreamer& streamer, OCharStream& out,
@@ -155,6 +174,7 @@ void WriteArray(TypeAStreamer& streamer, OCharStream& out,
       if (element == nullptr) {
         throw QEV_T_MT::POSException("CPOSArray::GetAt subscript failed");
       }
+      if (WriteOwnNumberElement(out, element)) continue;
       streamer.WriteObject(out, CPOSObject(element));
     }
   }
@@ -195,6 +215,7 @@ void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
       out.putChar(' ');
       const QEVContainer value = own->Find(key);
       if (value == nullptr) throw QEV_T_MT::POSException("CPOSDict::Get failed");
+      if (WriteOwnNumberElement(out, value)) continue;
       streamer.WriteObject(out, CPOSObject(value));
     }
   }

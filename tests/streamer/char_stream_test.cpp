@@ -284,6 +284,26 @@ TEST_F(CharStreamTest, ElementsRemovedWhileWritingFailTheCall) {
   EXPECT_EQ(CPOSArray(array).Count(), 0u);
 }
 
+// The same while a number element is written across the first block's end:
+// its text is written whole, as it was when its element was reached.
+TEST_F(CharStreamTest, ANumberRemovedWhileItIsWrittenIsWrittenWhole) {
+  const auto remove = Published<POSArrayRemoveProc>(
+      POS_ARRAY_INTERFACE, "Remove", "POSArrayRemoveProc");
+  const std::string pad(490, 'p');  // the number's text crosses byte 512
+  CPOSObject array = Arr({Str(pad.c_str()), Num(0.1), Num(2)});
+  RecordingStream recording;
+  recording.on_write = [&] {
+    if (recording.writes.size() == 2) {
+      for (int i = 0; i < 3; ++i) remove(array.Container(), 0);
+    }
+  };
+  EXPECT_FALSE(Serialize(StreamOver(&recording), array));
+  EXPECT_EQ(TakeLastReport(), "CPOSArray::GetAt subscript failed");
+  EXPECT_EQ(recording.data,
+            kHeader + ("[\n\t\"" + pad +
+                       "\"\n\t#0.10000000000000000555111512312578 \n\t"));
+}
+
 // A dictionary's value is looked up by its key once the key is written: a
 // value that a stream's client replaces while the key is written is
 // written as it is then, and an entry it removes fails the call as

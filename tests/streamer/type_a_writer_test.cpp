@@ -104,4 +104,28 @@ TEST_F(TypeAWriterTest, OutputReachesTheStreamInBlocksOf512Bytes) {
   EXPECT_EQ(body, "[\n\t\"" + text + "\"\n\t\"" + text + "\"\n]");
 }
 
+// The writer asks the number kind test that the broker answers now: one
+// that a host put in place of the module's decides for numbers inside
+// arrays and dictionaries too.
+TEST_F(TypeAWriterTest, AReplacedNumberKindTestDecidesForEveryNumber) {
+  const auto new_number = broker().Find<POSNumberNewPOSNumberProc>(
+      POS_NUMBER_INTERFACE, "NewPOSNumber", "POSNumberNewPOSNumberProc");
+  const auto get = broker().Find<POSNumberGetProc>(
+      POS_NUMBER_INTERFACE, "Get", "POSNumberGetProc");
+  const CPOSObject kCases[] = {Arr({Num(1)}), Dict({{"k", Num(2)}})};
+  broker().Unregister(POS_NUMBER_INTERFACE);
+  broker().Register(POS_NUMBER_INTERFACE, "NewPOSNumber",
+                    "POSNumberNewPOSNumberProc", new_number);
+  broker().Register(POS_NUMBER_INTERFACE, "IsPOSNumber",
+                    "POSNumberIsPOSNumberProc",
+                    +[](QEVContainer) -> int32_t { return 0; });
+  broker().Register(POS_NUMBER_INTERFACE, "Get", "POSNumberGetProc", get);
+  for (const CPOSObject& object : kCases) {
+    bool ok = true;
+    Write(object, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(TakeLastReport(), "Cannot determine writing params");
+  }
+}
+
 }  // namespace
