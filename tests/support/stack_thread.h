@@ -8,16 +8,23 @@
 
 // The stack of the small threads that the deep-walk tests run on: 256 KB.
 // AddressSanitizer puts red zones around every local that has its address
-// taken and makes frames about twice as large, so sanitized builds give the
-// threads 1 MB instead.
+// taken and makes frames about twice as large, so its builds give the
+// threads 1 MB instead; ThreadSanitizer builds need more than that and
+// give them 4 MB.
 #if defined(__SANITIZE_ADDRESS__)
 #define QEV_TEST_STACK_SANITIZED 1
+#elif defined(__SANITIZE_THREAD__)
+#define QEV_TEST_STACK_THREAD_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QEV_TEST_STACK_SANITIZED 1
+#elif __has_feature(thread_sanitizer)
+#define QEV_TEST_STACK_THREAD_SANITIZED 1
 #endif
 #endif
-#ifdef QEV_TEST_STACK_SANITIZED
+#if defined(QEV_TEST_STACK_THREAD_SANITIZED)
+inline constexpr size_t kSmallThreadStack = size_t{4} << 20;
+#elif defined(QEV_TEST_STACK_SANITIZED)
 inline constexpr size_t kSmallThreadStack = size_t{1} << 20;
 #else
 inline constexpr size_t kSmallThreadStack = size_t{256} << 10;
