@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pos/class_wide_table.h"
+#include "pos/dict_iterator.h"
 #include "pos/pos_proc_views.h"
 #include "runtime/host_interfaces.h"
 
@@ -24,11 +25,18 @@ QEVContainer Attach(QEVContainer container) {
   return container;
 }
 
+// With the module's own procedure in the table, its work is done here so
+// that a failure (out of memory) is raised as itself rather than reported
+// and answered as a null iterator.
 QEVContainer NewIterator(const CPOSDict& dict) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  return procs == nullptr
-             ? nullptr
-             : POSDictIteratorProcs(procs).NewPOSDictIterator(dict.Container());
+  if (procs == nullptr) return nullptr;
+  const POSDictIteratorProcs table(procs);
+  if (table.At(POSDictIteratorProcs::kNewPOSDictIterator) ==
+      NPOSObjectImpl::ownNewPOSDictIterator) {
+    return NPOSObjectImpl::NewDictIterator(dict.Container());
+  }
+  return table.NewPOSDictIterator(dict.Container());
 }
 
 }  // namespace

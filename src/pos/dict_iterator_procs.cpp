@@ -12,15 +12,19 @@
 #include "runtime/proc_table.h"
 
 namespace NPOSObjectImpl {
+
+QEVContainer NewDictIterator(QEVContainer dict) {
+  const Dict* object = GetTypedInstance<Dict>(dict);
+  return NewObjectContainer(new DictIterator(object->tree()));
+}
+
 namespace {
 
 using QEV_T_MT::ReportingBoundary;
 
 QEVContainer QEV_CALL NewPOSDictIterator(QEVContainer dict) {
-  return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    const Dict* object = GetTypedInstance<Dict>(dict);
-    return NewObjectContainer(new DictIterator(object->tree()));
-  });
+  return ReportingBoundary<QEVContainer>(nullptr,
+                                         [&] { return NewDictIterator(dict); });
 }
 
 void QEV_CALL Begin(QEVContainer iterator) {
@@ -43,6 +47,9 @@ const char* QEV_CALL CurKey(QEVContainer iterator) {
 }
 
 }  // namespace
+
+const QEVProc ownNewPOSDictIterator =
+    reinterpret_cast<QEVProc>(&NewPOSDictIterator);
 
 bool RegisterDictIteratorInterface() {
   static const QEV_T_MT::QEVProcEntry kEntries[] = {

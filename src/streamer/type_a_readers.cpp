@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "pos/cpos_handles.h"
+#include "pos/dict_object.h"
+#include "pos/object_container.h"
 #include "runtime/errors.h"
 #include "streamer/hex_text.h"
 #include "streamer/host_buffer.h"
@@ -277,10 +279,14 @@ void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   *result = std::move(array);
 }
 
-// A key is read as ReadHeldText reads it.
+// A key is read as ReadHeldText reads it. Entries go in through the
+// dictionary's own Put, which raises its failure (the published Put only
+// reports it), so that an entry that did not arrive fails the whole read.
 void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kContainer);
   CPOSDict dict;
+  auto* entries =
+      NPOSObjectImpl::GetTypedInstance<NPOSObjectImpl::Dict>(dict.Container());
   for (;;) {
     char opening;
     const Next next = ReadOpening(in, &opening);
@@ -293,7 +299,7 @@ void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
     if (value.IsEmpty()) {
       throw QEV_T_MT::POSException("missing dictionary value");
     }
-    dict.Put(key, std::move(value));
+    entries->Put(QEV_T_MT::CQEVStringAtom(key), std::move(value));
     streamer.HeldTextOfDepth().Clear();
   }
   *result = std::move(dict);

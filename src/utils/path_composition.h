@@ -13,6 +13,10 @@ namespace NQEVUtilsImpl {
 // directory: the path is the name alone, with no separator before it, which
 // would otherwise turn a relative name into one under the file-system root.
 std::string ComposePath(const char* directory, const char* name);
+// The same path, written over *path; allocates nothing when *path already
+// has the capacity for it.
+void ComposePathInto(std::string* path, const char* directory,
+                     const char* name);
 
 }  // namespace NQEVUtilsImpl
 

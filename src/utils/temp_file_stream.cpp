@@ -4,13 +4,11 @@
 
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
-#include "utils/dir_client.h"
+#include "platform/files.h"
 
 namespace NQEVUtilsImpl {
 
-using QEV_T_MT::CQEVContainerRef;
 using QEV_T_MT::CQEVPositionableStream;
-using QEV_T_MT::CQEVStringAtom;
 using QEV_T_MT::ThrowIfError;
 
 namespace {
@@ -21,31 +19,24 @@ QEV_T_MT::QEVOptionalStreamFactory RequireStreamFactory() {
   return factory;
 }
 
-QEVStream OpenFileStream(const CQEVContainerRef& dir,
-                         const CQEVStringAtom& name, const char* mode) {
-  const CQEVStringAtom path = ClientGetFilePathSpec(dir, name);
+QEVStream OpenFileStream(const std::string& path, const char* mode) {
   QEVStream stream = nullptr;
   ThrowIfError(RequireStreamFactory()->NewPositionableFileStream(
-      &stream, path.Text(), mode));
+      &stream, path.c_str(), mode));
   return stream;
 }
 
 }  // namespace
 
-TempFileStream::TempFileStream(CQEVContainerRef dir, CQEVStringAtom name,
-                               const char* mode)
-    : dir_(std::move(dir)),
-      name_(std::move(name)),
-      inner_(OpenFileStream(dir_, name_, mode)) {}
+TempFileStream::TempFileStream(std::string&& path, const char* mode)
+    : inner_(OpenFileStream(path, mode)), path_(std::move(path)) {}
 
 TempFileStream::~TempFileStream() {
   // The file is closed first, by giving the file stream up, so that
-  // platforms which cannot delete an open file (Windows) can delete it.
+  // platforms which cannot delete an open file (Windows) can delete it. The
+  // removal needs no allocation.
   inner_.ReleaseStream();
-  try {
-    ClientDelete(dir_, name_);
-  } catch (...) {
-  }
+  qev_platform::RemoveFile(path_.c_str());
 }
 
 uint32_t TempFileStream::Read(void* buffer, uint32_t size) {

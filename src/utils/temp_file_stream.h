@@ -6,6 +6,7 @@
 #define QEV_UTILS_TEMP_FILE_STREAM_H_
 
 #include <cstdint>
+#include <string>
 
 #include "qev/types.h"
 #include "runtime/client_stream.h"
@@ -17,14 +18,14 @@ namespace NQEVUtilsImpl {
 
 class TempFileStream : public QEV_T_MT::QEVClientPositionableStream {
  public:
-  // Takes over the directory handle and the reserved name, and opens the
-  // file with the host's NewPositionableFileStream in the given mode. Raises
-  // the host's error when the file cannot be opened; the caller then still
-  // owns the reserved file.
-  TempFileStream(QEV_T_MT::CQEVContainerRef dir, QEV_T_MT::CQEVStringAtom name,
-                 const char* mode);
+  // Opens the reserved file at `path` with the host's
+  // NewPositionableFileStream in the given mode, then takes the path over
+  // (`path` is left empty). Raises the host's error when the file cannot be
+  // opened; the caller then still owns the reserved file and its path.
+  TempFileStream(std::string&& path, const char* mode);
   // Closes the file and deletes it; failures are ignored (the file may then
-  // remain).
+  // remain). The deletion allocates nothing, so that it works when memory
+  // has run out.
   ~TempFileStream() override;
 
   uint32_t Read(void* buffer, uint32_t size) override;
@@ -37,9 +38,8 @@ class TempFileStream : public QEV_T_MT::QEVClientPositionableStream {
   uint32_t Mark() override;
 
  private:
-  QEV_T_MT::CQEVContainerRef dir_;
-  QEV_T_MT::CQEVStringAtom name_;
   QEV_T_MT::CQEVPositionableStream inner_;
+  std::string path_;  // taken over once inner_ is open
 };
 
 }  // namespace NQEVUtilsImpl

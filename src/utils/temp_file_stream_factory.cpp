@@ -1,13 +1,18 @@
 #include "utils/temp_file_stream_factory.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <iterator>
 
 #include "qev/temp_file_stream.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
 #include "runtime/proc_table.h"
+#include "platform/files.h"
 #include "utils/dir_client.h"
+#include "utils/dir_object.h"
+#include "utils/path_composition.h"
 #include "utils/temp_file_stream.h"
 
 namespace NQEVUtilsImpl {
@@ -17,19 +22,20 @@ using QEV_T_MT::CQEVStringAtom;
 
 namespace {
 
-// A new TempFileStream on a file reserved in dir. When the file cannot be
-// opened the reservation is given back before the failure goes on, so that
-// no file is left behind.
-TempFileStream* NewStreamOnReservedFile(const CQEVContainerRef& dir,
-                                        const CQEVStringAtom& name,
+// Room for the counter and the dot of a unique name (prefix####.extension)
+// and more: the path of the reserved file never needs to grow its buffer.
+constexpr size_t kUniqueNameSlack = 32;
+
+// A new TempFileStream on the reserved file at `path`. When the stream
+// cannot be made the file is removed before the failure goes on, so that no
+// file is left behind; the removal allocates nothing, since the failure may
+// be that memory ran out.
+TempFileStream* NewStreamOnReservedFile(std::string* path,
                                         const CQEVStringAtom& mode) {
   try {
-    return new TempFileStream(dir, name, mode.Text());
+    return new TempFileStream(std::move(*path), mode.Text());
   } catch (...) {
-    try {
-      ClientDelete(dir, name);
-    } catch (...) {
-    }
+    qev_platform::RemoveFile(path->c_str());
     throw;
   }
 }
@@ -50,10 +56,19 @@ QEVError QEV_CALL NewTempFileStream(QEVStream* out, const char* prefix,
     const CQEVStringAtom extension_atom(extension);
     const CQEVStringAtom mode_atom(mode);
     dir = ClientGetTempDir();
-    const CQEVStringAtom name =
-        ClientCreateUniqueFilename(dir, prefix_atom, extension_atom);
-    QEVStream stream = QEV_T_MT::NewClientStreamFor(
-        NewStreamOnReservedFile(dir, name, mode_atom));
+    // The path of the file is composed in a buffer made before the file
+    // exists, so that from its creation on nothing needs memory to remove it.
+    const char* directory = FindDirObject(dir.Get()).Path();
+    std::string path;
+    path.reserve(std::strlen(directory) + 1 + std::strlen(prefix) +
+                 std::strlen(extension) + kUniqueNameSlack);
+    {
+      const CQEVStringAtom name =
+          ClientCreateUniqueFilename(dir, prefix_atom, extension_atom);
+      ComposePathInto(&path, directory, name.Text());
+    }
+    QEVStream stream =
+        QEV_T_MT::NewClientStreamFor(NewStreamOnReservedFile(&path, mode_atom));
     // Without a stream factory the TempFileStream was deleted, and with it
     // the file.
     if (stream == nullptr) QEV_T_MT::ThrowMissingInterface();
