@@ -45,9 +45,12 @@ void Clone(SweepRun& run) {
 void IsEqual(SweepRun& run) {
   const ContainerRef a = run.Parse(kSample);
   const ContainerRef b = run.Parse(kSample);
+  const std::string before = run.Text(a.get());
   const int32_t equal =
       run.Act([&] { return run.procs.object.IsEqual(a.get(), b.get()); });
-  run.ExpectReported(equal == 1, equal == 0);
+  run.ExpectReportedAsAnAnswer(equal == 1, equal == 0 &&
+                                               run.Text(a.get()) == before &&
+                                               run.Text(b.get()) == before);
 }
 
 void DebugDump(SweepRun& run) {
@@ -258,10 +261,11 @@ void IsPOSArray(SweepRun& run) {
 void GetAt(SweepRun& run) {
   const ContainerRef array = run.Parse("[1 (two) 3]");
   const ContainerRef expected = run.Parse("(two)");
+  const std::string before = run.Text(array.get());
   const QEVContainer got =
       run.Act([&] { return run.procs.array.GetAt(array.get(), 1); });
   run.ExpectReported(got != nullptr && run.Equal(got, expected.get()),
-                     got == nullptr);
+                     got == nullptr && run.Text(array.get()) == before);
 }
 
 void Count(SweepRun& run) {
@@ -336,20 +340,23 @@ void DictGet(SweepRun& run) {
   const ContainerRef dict = run.Parse(kSample);
   const ContainerRef expected = run.Parse("2.5");
   const Atom key("e");
+  const std::string before = run.Text(dict.get());
   const QEVContainer got =
       run.Act([&] { return run.procs.dict.Get(dict.get(), key.get()); });
   run.ExpectReported(got != nullptr && run.Equal(got, expected.get()),
-                     got == nullptr);
+                     got == nullptr && run.Text(dict.get()) == before);
 }
 
 void DeepGet(SweepRun& run) {
   const ContainerRef dict = run.Parse(kSample);
   const ContainerRef expected = run.Parse("3");
   const Atom path("a[3].c");
+  const std::string before = run.Text(dict.get());
   const QEVContainer got =
       run.Act([&] { return run.procs.dict.DeepGet(dict.get(), path.get()); });
-  run.ExpectReported(got != nullptr && run.Equal(got, expected.get()),
-                     got == nullptr);
+  run.ExpectReportedAsAnAnswer(
+      got != nullptr && run.Equal(got, expected.get()),
+      got == nullptr && run.Text(dict.get()) == before);
 }
 
 void PutANewKey(SweepRun& run) {
@@ -377,6 +384,7 @@ void DictRemove(SweepRun& run) {
 
 void NewPOSDictIterator(SweepRun& run) {
   const ContainerRef dict = run.Parse("<a 1 b 2>");
+  const std::string before = run.Text(dict.get());
   const ContainerRef iterator = Hold(run.Act(
       [&] { return run.procs.iterator.NewPOSDictIterator(dict.get()); }));
   bool walks = false;
@@ -386,7 +394,7 @@ void NewPOSDictIterator(SweepRun& run) {
     run.procs.iterator.Next(iterator.get());
     walks = walks && SameText(run.procs.iterator.CurKey(iterator.get()), "b");
   }
-  run.ExpectReported(walks, !iterator);
+  run.ExpectReported(walks, !iterator && run.Text(dict.get()) == before);
 }
 
 // An iterator over <a 1 b 2>, standing at b.
@@ -457,8 +465,15 @@ void Serialize(SweepRun& run) {
                                         object.get(), nullptr);
   });
   stream.Rewind();
-  run.ExpectReported(written == 1 && stream.ReadAll() == expected,
-                     written == 0 && run.Text(object.get()) == expected);
+  const bool right = written == 1 && stream.ReadAll() == expected;
+  run.ExpectReported(right, written == 0 && run.Text(object.get()) == expected);
+  // The streamer given is left as it was: it writes the same text again.
+  qevhost::StreamRef again = qevhost::StreamRef::Memory();
+  EXPECT_EQ(run.procs.streamer.Serialize(streamer.get(), again.get(),
+                                         object.get(), nullptr),
+            1);
+  again.Rewind();
+  EXPECT_EQ(again.ReadAll(), expected);
 }
 
 void Deserialize(SweepRun& run) {
@@ -471,6 +486,13 @@ void Deserialize(SweepRun& run) {
     return run.procs.streamer.Deserialize(streamer.get(), stream.get());
   }));
   run.ExpectReported(read && run.Equal(read.get(), object.get()), !read);
+  // The streamer given is left as it was: it reads the same text again.
+  qevhost::StreamRef again = qevhost::StreamRef::Memory();
+  again.Write(run.Text(object.get()));
+  again.Rewind();
+  const ContainerRef reread =
+      Hold(run.procs.streamer.Deserialize(streamer.get(), again.get()));
+  EXPECT_TRUE(reread && run.Equal(reread.get(), object.get()));
 }
 
 // ---- POSValidatorInterface, POSStructValidatorInterface
@@ -485,28 +507,39 @@ constexpr const char* kSchema =
     "L < category array membertype int minlen 2 > "
     "U < category union set [int real] > >";
 
-// Validates `value` against T of kSchema; `valid` says what the answer is.
-// An invalid value's messages with nothing failing are the right ones.
-void ValidateValue(SweepRun& run, const char* value, bool valid) {
+// Validates `value` against T of kSchema, the messages going to `errorProc`
+// (with none, to the debug dump); `valid` says what the answer is. An
+// invalid value's messages with nothing failing are the right ones.
+void ValidateValue(SweepRun& run, const char* value, bool valid,
+                   POSValidatorErrorProc errorProc = CollectMessage) {
   const ContainerRef schema = run.Parse(kSchema);
   const ContainerRef validator =
       Hold(run.procs.structValidator.NewPOSStructValidator(schema.get()));
   const ContainerRef object = run.Parse(value);
+  const std::string before = run.Text(object.get());
   const Atom type("T");
   g_messages.clear();
   run.procs.validator.Validate(validator.get(), object.get(), type.get(),
-                               CollectMessage);
+                               errorProc);
   const std::vector<std::string> expected = g_messages;
   g_messages.clear();
   const int32_t answer = run.Act([&] {
     return run.procs.validator.Validate(validator.get(), object.get(),
-                                        type.get(), CollectMessage);
+                                        type.get(), errorProc);
   });
   const bool right = answer == (valid ? 1 : 0) && g_messages == expected;
   // An invalid value answers 0 either way: a failure shows only in the
   // reports, and the messages of what was checked before it.
   if (!valid && answer == 0 && !run.reports().empty()) run.NoteInvisible();
-  run.ExpectReported(right && run.reports().empty(), answer == 0);
+  run.ExpectReported(right && run.reports().empty(),
+                     answer == 0 && run.Text(object.get()) == before);
+  // The validator and the value given are left as they were: the same
+  // validation again, with nothing failing, answers what it answered.
+  g_messages.clear();
+  EXPECT_EQ(run.procs.validator.Validate(validator.get(), object.get(),
+                                         type.get(), errorProc),
+            valid ? 1 : 0);
+  EXPECT_EQ(g_messages, expected);
 }
 
 void ValidateAValidValue(SweepRun& run) {
@@ -515,6 +548,10 @@ void ValidateAValidValue(SweepRun& run) {
 
 void ValidateAnInvalidValue(SweepRun& run) {
   ValidateValue(run, "< a [1 x] b (s) c 1 >", false);
+}
+
+void ValidateAnInvalidValueWithNoMessageProc(SweepRun& run) {
+  ValidateValue(run, "< a [1 x] b (s) c 1 >", false, nullptr);
 }
 
 struct CallbackCalls {
@@ -549,6 +586,7 @@ void ValidateWithACallback(SweepRun& run) {
 
 void NewPOSStructValidator(SweepRun& run) {
   const ContainerRef schema = run.Parse(kSchema);
+  const std::string before = run.Text(schema.get());
   const ContainerRef validator = Hold(run.Act([&] {
     return run.procs.structValidator.NewPOSStructValidator(schema.get());
   }));
@@ -559,7 +597,8 @@ void NewPOSStructValidator(SweepRun& run) {
     works = run.procs.validator.Validate(validator.get(), object.get(),
                                          type.get(), nullptr) == 1;
   }
-  run.ExpectReported(works, !validator);
+  run.ExpectReported(works,
+                     !validator && run.Text(schema.get()) == before);
 }
 
 void RegisterCallbackProc(SweepRun& run) {
@@ -631,6 +670,12 @@ ContainerRef ScratchDir(SweepRun& run, const qev_test::ScratchDirectory& dir) {
   return Hold(out);
 }
 
+// A directory object given to a procedure still names its directory.
+void ExpectDirUnchanged(SweepRun& run, QEVContainer dir,
+                        const qev_test::ScratchDirectory& scratch) {
+  EXPECT_EQ(DirPath(run, dir), scratch.path()) << "the directory given changed";
+}
+
 template <class Make>
 void ExpectNewDir(SweepRun& run, const std::string& expectedPath, Make make) {
   QEVContainer out = nullptr;
@@ -672,6 +717,7 @@ void FileExists(SweepRun& run) {
   const QEVError error = run.Act(
       [&] { return run.procs.dir.FileExists(&flag, dir.get(), name.get()); });
   run.ExpectError(error, flag == 1, flag == 7);
+  ExpectDirUnchanged(run, dir.get(), scratch);
 }
 
 void Delete(SweepRun& run) {
@@ -682,6 +728,7 @@ void Delete(SweepRun& run) {
   const QEVError error =
       run.Act([&] { return run.procs.dir.Delete(dir.get(), name.get()); });
   run.ExpectError(error, scratch.Entries().empty(), scratch.Exists("doomed"));
+  ExpectDirUnchanged(run, dir.get(), scratch);
 }
 
 void Rename(SweepRun& run) {
@@ -696,6 +743,7 @@ void Rename(SweepRun& run) {
   run.ExpectError(error,
                   scratch.Entries() == std::vector<std::string>{"new"},
                   scratch.Entries() == std::vector<std::string>{"old"});
+  ExpectDirUnchanged(run, dir.get(), scratch);
 }
 
 void GetFilePathSpec(SweepRun& run) {
@@ -709,6 +757,7 @@ void GetFilePathSpec(SweepRun& run) {
   run.ExpectError(error,
                   path && std::string(path.text()) == scratch.PathOf("file.txt"),
                   !path);
+  ExpectDirUnchanged(run, dir.get(), scratch);
 }
 
 void CreateUniqueFilename(SweepRun& run) {
@@ -726,6 +775,7 @@ void CreateUniqueFilename(SweepRun& run) {
   run.ExpectError(error,
                   name && entries == std::vector<std::string>{name.text()},
                   !name && entries.empty());
+  ExpectDirUnchanged(run, dir.get(), scratch);
 }
 
 void NewTempFileStream(SweepRun& run) {
@@ -776,7 +826,10 @@ const std::vector<Scenario>& Scenarios() {
   static const std::vector<Scenario> kScenarios = [] {
     std::vector<Scenario> table = {
         QEV_OOM_SCENARIO(Clone, POS_OBJECT_INTERFACE, Clone),
-        QEV_OOM_SCENARIO(IsEqual, POS_OBJECT_INTERFACE, IsEqual),
+        QEV_OOM_SCENARIO_INVISIBLE(
+            IsEqual, POS_OBJECT_INTERFACE, IsEqual,
+            "IsEqual answers 0 when it runs out of memory: the caller takes "
+            "it for \"not equal\""),
         QEV_OOM_SCENARIO(DebugDump, POS_OBJECT_STATICS, DebugDump),
         QEV_OOM_SCENARIO(DebugDumpWithHeader, POS_OBJECT_STATICS,
                          DebugDumpWithHeader),
@@ -810,14 +863,26 @@ const std::vector<Scenario>& Scenarios() {
         QEV_OOM_SCENARIO(GetAt, POS_ARRAY_INTERFACE, GetAt),
         QEV_OOM_SCENARIO(Count, POS_ARRAY_INTERFACE, Count),
         QEV_OOM_SCENARIO(SetAt, POS_ARRAY_INTERFACE, SetAt),
-        QEV_OOM_SCENARIO(SetAtBeyondTheEnd, POS_ARRAY_INTERFACE, SetAt),
-        QEV_OOM_SCENARIO(Append, POS_ARRAY_INTERFACE, Append),
+        QEV_OOM_SCENARIO_INVISIBLE(
+            SetAtBeyondTheEnd, POS_ARRAY_INTERFACE, SetAt,
+            "SetAt beyond the end answers nothing: the array is left as it "
+            "was, without the value"),
+        QEV_OOM_SCENARIO_INVISIBLE(
+            Append, POS_ARRAY_INTERFACE, Append,
+            "Append answers nothing: the array is left as it was, without "
+            "the value"),
         QEV_OOM_SCENARIO(ArrayRemove, POS_ARRAY_INTERFACE, Remove),
         QEV_OOM_SCENARIO(NewPOSDict, POS_DICT_INTERFACE, NewPOSDict),
         QEV_OOM_SCENARIO(IsPOSDict, POS_DICT_INTERFACE, IsPOSDict),
         QEV_OOM_SCENARIO(DictGet, POS_DICT_INTERFACE, Get),
-        QEV_OOM_SCENARIO(DeepGet, POS_DICT_INTERFACE, DeepGet),
-        QEV_OOM_SCENARIO(PutANewKey, POS_DICT_INTERFACE, Put),
+        QEV_OOM_SCENARIO_INVISIBLE(
+            DeepGet, POS_DICT_INTERFACE, DeepGet,
+            "DeepGet answers null when it runs out of memory: the caller "
+            "takes it for \"no such path\""),
+        QEV_OOM_SCENARIO_INVISIBLE(
+            PutANewKey, POS_DICT_INTERFACE, Put,
+            "Put of a new key answers nothing: the dictionary is left as it "
+            "was, without the entry"),
         QEV_OOM_SCENARIO(PutAnExistingKey, POS_DICT_INTERFACE, Put),
         QEV_OOM_SCENARIO(DictRemove, POS_DICT_INTERFACE, Remove),
         QEV_OOM_SCENARIO(NewPOSDictIterator, POS_DICT_ITERATOR_INTERFACE,
@@ -837,14 +902,23 @@ const std::vector<Scenario>& Scenarios() {
             "Validate of an invalid value answers 0 whether or not an "
             "allocation failed; the failure shows only in the report"),
         QEV_OOM_SCENARIO_INVISIBLE(
+            ValidateAnInvalidValueWithNoMessageProc, POS_VALIDATOR_INTERFACE,
+            Validate,
+            "Validate of an invalid value with no message procedure answers "
+            "0 whether or not an allocation failed; the failure shows only "
+            "in the report"),
+        QEV_OOM_SCENARIO_INVISIBLE(
             ValidateWithACallback, POS_VALIDATOR_INTERFACE, Validate,
             "Validate of a value that a callback rejects answers 0 whether "
             "or not an allocation failed; the failure shows only in the "
             "report"),
         QEV_OOM_SCENARIO(NewPOSStructValidator, POS_STRUCT_VALIDATOR_INTERFACE,
                          NewPOSStructValidator),
-        QEV_OOM_SCENARIO(RegisterCallbackProc, POS_STRUCT_VALIDATOR_INTERFACE,
-                         RegisterCallbackProc),
+        QEV_OOM_SCENARIO_INVISIBLE(
+            RegisterCallbackProc, POS_STRUCT_VALIDATOR_INTERFACE,
+            RegisterCallbackProc,
+            "RegisterCallbackProc answers nothing: the callback is not "
+            "registered, and later validations of its type do not call it"),
         QEV_OOM_SCENARIO_INVISIBLE(
             ValidateSchema, POS_STRUCT_VALIDATOR_INTERFACE, ValidateSchema,
             "ValidateSchema answers an allocation failure in its check of "

@@ -141,18 +141,28 @@ class SweepRun {
   // allocation" among the reports. Without a fault only success is right.
   void ExpectReported(bool succeeded, bool failed);
   // A procedure that answers nothing: success is its effect with no report,
-  // failure a "bad allocation" report with nothing changed.
+  // failure a "bad allocation" report with nothing changed, which the caller
+  // cannot see (NoteInvisible).
   void ExpectVoid(bool succeeded, bool unchanged) {
-    ExpectReported(succeeded && reports_.empty(),
-                   unchanged && !reports_.empty());
+    const bool failed = unchanged && !reports_.empty();
+    ExpectReported(succeeded && reports_.empty(), failed);
+    if (faulted_ && failed) NoteInvisible();
+  }
+  // A reporting procedure whose failure value is also one of its answers:
+  // as ExpectReported, and a failure is one the caller cannot see.
+  void ExpectReportedAsAnAnswer(bool succeeded, bool failed) {
+    ExpectReported(succeeded, failed);
+    if (faulted_ && !succeeded && failed && !reports_.empty()) NoteInvisible();
   }
   // An error-returning procedure: null and success, or the out-of-memory
   // error (taken and released here) with its outputs unset; never a report.
   void ExpectError(QEVError error, bool succeeded, bool outputsUnset);
-  // Records that this run ended in an answer that looks like success to the
-  // caller although an allocation failed and was reported (a message of a
-  // validation dropped, an inner report). Allowed only for scenarios that
-  // declare it (Scenario::invisible).
+  // Records that this run ended in an answer that the caller cannot tell
+  // from one without a failure although an allocation failed (a change
+  // that a procedure answering nothing did not make, a failure value that
+  // is also an answer, a message of a validation dropped). Allowed only for
+  // scenarios that declare it (Scenario::invisible), and each of those must
+  // meet it.
   void NoteInvisible() { invisible_ = true; }
   bool invisible() const { return invisible_; }
 
@@ -183,8 +193,10 @@ struct Scenario {
   const char* interface;  // the row it covers
   const char* method;
   void (*run)(SweepRun& run);
-  // Where an allocation failure can end in an answer that the caller takes
-  // for success (SweepRun::NoteInvisible); null when it cannot.
+  // Where an allocation failure ends in an answer that the caller cannot
+  // tell from one without a failure (SweepRun::NoteInvisible), and what is
+  // lost; null when it cannot. The sweep fails when a scenario meets such a
+  // failure without declaring it, or declares it and never meets it.
   const char* invisible = nullptr;
   // Also run with the module restarted before each run, so that the fault
   // meets the first fill of its caches.

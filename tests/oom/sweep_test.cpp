@@ -179,6 +179,14 @@ class OutOfMemorySweep : public HostTest,
                 "in a failure the caller cannot see\n",
                 GetParam().name, cold ? " (cold)" : "", counts.c_str(), runs_,
                 faultedRuns_, invisibleRuns_);
+    const char* invisible = GetParam().invisible;
+    if (invisible != nullptr) {
+      EXPECT_GT(invisibleRuns_, 0)
+          << "declares a failure that the caller cannot see and met none: "
+          << invisible;
+      std::printf("[ sweep    ] %s: the caller cannot see: %s\n",
+                  GetParam().name, invisible);
+    }
   }
 
   qevhost::Module module_;
