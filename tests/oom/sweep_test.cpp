@@ -49,6 +49,14 @@ std::set<Row> PublishedRows() {
 
 TEST(OutOfMemorySweepTable, HasAScenarioForEveryPublishedProcedure) {
   const std::set<Row> published = PublishedRows();
+  // The rows above are those of every interface the module publishes.
+  std::set<std::string> interfaces;
+  for (const Row& row : published) interfaces.insert(row.first);
+#define QEV_OOM_NAME(name) name,
+  const std::set<std::string> module{
+      QEV_UTILS_MODULE_INTERFACES(QEV_OOM_NAME)};
+#undef QEV_OOM_NAME
+  EXPECT_EQ(interfaces, module);
   std::set<Row> covered;
   std::set<std::string> names;
   for (const Scenario& scenario : Scenarios()) {
