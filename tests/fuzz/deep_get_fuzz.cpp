@@ -70,24 +70,16 @@ struct State {
   }
 };
 
-// Made before the first input, so that what the broker and the module
-// allocate for the whole run is not taken for the input's.
-State& TheState() {
-  static State state;
-  return state;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  TheState();
+  qev_fuzz::TheState<State>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  State& state = TheState();
+  State& state = qev_fuzz::TheState<State>();
   const std::string path = qev_fuzz::TextOf(data, size);
-  state.Run(path);
-  state.host.CheckAfterInput([&] { state.Run(path); });
+  qev_fuzz::RunChecked(state.host, [&] { state.Run(path); });
   return 0;
 }

@@ -43,27 +43,19 @@ struct State {
   }
 };
 
-// Made before the first input, so that what the broker and the module
-// allocate for the whole run is not taken for the input's.
-State& TheState() {
-  static State state;
-  return state;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  TheState();
+  qev_fuzz::TheState<State>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  State& state = TheState();
+  State& state = qev_fuzz::TheState<State>();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::string behind_header = POS_STREAMER_DEFAULT_VERSION " " + bytes;
-  state.ReadAndCheck(bytes);
-  state.host.CheckAfterInput([&] { state.ReadAndCheck(bytes); });
-  state.ReadAndCheck(behind_header);
-  state.host.CheckAfterInput([&] { state.ReadAndCheck(behind_header); });
+  qev_fuzz::RunChecked(state.host, [&] { state.ReadAndCheck(bytes); });
+  qev_fuzz::RunChecked(state.host,
+                       [&] { state.ReadAndCheck(behind_header); });
   return 0;
 }

@@ -303,28 +303,19 @@ struct State {
   }
 };
 
-// Made before the first input, so that what the broker and the module
-// allocate for the whole run is not taken for the input's.
-State& TheState() {
-  static State state;
-  return state;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  TheState();
+  qev_fuzz::TheState<State>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  State& state = TheState();
-  const auto run = [&] {
+  State& state = qev_fuzz::TheState<State>();
+  qev_fuzz::RunChecked(state.host, [&] {
     Input input(data, size);
     state.Run(input);
     state.CheckAndReset();
-  };
-  run();
-  state.host.CheckAfterInput(run);
+  });
   return 0;
 }

@@ -83,6 +83,23 @@ inline void Check(bool condition, const char* what) {
 // The bytes of an input up to its first zero byte, as a text.
 std::string TextOf(const uint8_t* data, size_t size);
 
+// The target's one State (which holds its FuzzHost), made on the first call.
+// The target's LLVMFuzzerInitialize makes it, before the first input, so
+// that what the broker and the module allocate for the whole run is not
+// taken for the input's.
+template <class State>
+State& TheState() {
+  static State state;
+  return state;
+}
+
+// Runs an input, then checks the host after it (CheckAfterInput, which runs
+// it again when the live counts changed).
+inline void RunChecked(FuzzHost& host, const std::function<void()>& run) {
+  run();
+  host.CheckAfterInput(run);
+}
+
 }  // namespace qev_fuzz
 
 #endif  // QEV_TESTS_FUZZ_FUZZ_HOST_H_

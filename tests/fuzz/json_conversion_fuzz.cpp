@@ -110,24 +110,16 @@ struct State {
   }
 };
 
-// Made before the first input, so that what the broker and the module
-// allocate for the whole run is not taken for the input's.
-State& TheState() {
-  static State state;
-  return state;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  TheState();
+  qev_fuzz::TheState<State>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  State& state = TheState();
+  State& state = qev_fuzz::TheState<State>();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  state.Run(bytes);
-  state.host.CheckAfterInput([&] { state.Run(bytes); });
+  qev_fuzz::RunChecked(state.host, [&] { state.Run(bytes); });
   return 0;
 }

@@ -132,22 +132,15 @@ struct State {
   }
 };
 
-// Made before the first input, so that what the broker and the module
-// allocate for the whole run is not taken for the input's.
-State& TheState() {
-  static State state;
-  return state;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  TheState();
+  qev_fuzz::TheState<State>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  State& state = TheState();
+  State& state = qev_fuzz::TheState<State>();
   const std::string schema_text = qev_fuzz::TextOf(data, size);
   const bool has_value = schema_text.size() < size;
   const std::string value_text =
@@ -155,7 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    size - schema_text.size() - 1)
                 : std::string();
   const std::string* value = has_value ? &value_text : nullptr;
-  state.Run(schema_text, value);
-  state.host.CheckAfterInput([&] { state.Run(schema_text, value); });
+  qev_fuzz::RunChecked(state.host, [&] { state.Run(schema_text, value); });
   return 0;
 }
