@@ -20,7 +20,8 @@ cmake --build "$dir" -j "$jobs"
 # program starts without booting Wine again, and it is stopped at the end.
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/qev-wine-XXXXXX")
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win32 DISPLAY=
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No debugger on a crash: the test fails instead of waiting for one.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true

@@ -24,8 +24,31 @@ void RunWork(ThreadWork& work) {
 }
 
 #ifdef _WIN32
+struct WindowsWork {
+  ThreadWork* work;
+  size_t stackBytes;
+};
+
 DWORD WINAPI ThreadMain(LPVOID argument) {
-  RunWork(*static_cast<ThreadWork*>(argument));
+  const WindowsWork& windows = *static_cast<WindowsWork*>(argument);
+  // Some systems give every thread a larger stack than it asked for (Wine
+  // reserves at least 1 MB): the surplus is taken here first, so that the
+  // body has the stack it was meant to have. Windows itself gives what the
+  // reservation asked for, rounded up to 64 KB.
+  MEMORY_BASIC_INFORMATION region;
+  const char here = 0;
+  if (VirtualQuery(&here, &region, sizeof region) == sizeof region) {
+    const size_t reserved = static_cast<size_t>(
+        &here - static_cast<const char*>(region.AllocationBase));
+    const size_t wanted = (windows.stackBytes + 0xFFFF) & ~size_t{0xFFFF};
+    if (reserved > wanted) {
+      // alloca probes each page on the way down, as the system wants.
+      volatile char* surplus =
+          static_cast<volatile char*>(__builtin_alloca(reserved - wanted));
+      surplus[0] = 0;
+    }
+  }
+  RunWork(*windows.work);
   return 0;
 }
 #else
@@ -42,7 +65,8 @@ bool RunOnThreadWithStack(size_t stackBytes,
   ThreadWork work{&body, nullptr};
 #ifdef _WIN32
   // The size is the stack's reservation, not only its first commit.
-  HANDLE thread = CreateThread(nullptr, stackBytes, ThreadMain, &work,
+  WindowsWork windows{&work, stackBytes};
+  HANDLE thread = CreateThread(nullptr, stackBytes, ThreadMain, &windows,
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return false;
   WaitForSingleObject(thread, INFINITE);

@@ -2,11 +2,15 @@
 // the nesting limit and one level past it, in bytes beyond what an empty
 // thread body takes. Each walk runs on a thread whose stack was filled with
 // a pattern beforehand; the deepest byte no longer holding it marks the
-// stack's reach. POSIX only.
+// stack's reach.
 //
 //   stack_usage [NAME...]    the walks named, or all of them
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +27,45 @@ namespace {
 constexpr size_t kStackBytes = size_t{64} << 20;
 constexpr unsigned char kPattern = 0xA5;
 
+#ifdef _WIN32
+// The pattern goes below the thread function's frame, written downwards byte
+// by byte with no call in between, so that each page the system commits on
+// first touch is the one right under the committed part.
+constexpr uintptr_t kFillBytes = uintptr_t{16} << 20;
+
+struct Work {
+  const std::function<void()>* body;
+  size_t reach;
+};
+
+DWORD WINAPI Run(LPVOID argument) {
+  auto* work = static_cast<Work*>(argument);
+  const uintptr_t top =
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - 4096;
+  const uintptr_t bottom = top - kFillBytes;
+  for (uintptr_t at = top; at-- > bottom;) {
+    *reinterpret_cast<volatile unsigned char*>(at) = kPattern;
+  }
+  (*work->body)();
+  uintptr_t at = bottom;
+  while (at < top && *reinterpret_cast<volatile unsigned char*>(at) == kPattern) {
+    ++at;
+  }
+  work->reach = top - at;
+  return 0;
+}
+
+// The bytes of stack `body` reached on a thread of its own; 0 on failure.
+size_t StackReach(const std::function<void()>& body) {
+  Work work{&body, 0};
+  HANDLE thread = CreateThread(nullptr, kStackBytes, Run, &work,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) return 0;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return work.reach;
+}
+#else
 struct Work {
   const std::function<void()>* body;
 };
@@ -57,6 +100,8 @@ size_t StackReach(const std::function<void()>& body) {
   munmap(stack, kStackBytes);
   return reach;
 }
+
+#endif
 
 bool Selected(const char* name, int argc, char** argv) {
   if (argc < 2) return true;
