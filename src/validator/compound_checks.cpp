@@ -29,7 +29,7 @@ namespace {
 // value from elsewhere is asked through its handle first, as a client
 // would; it never is one of this module's objects.
 template <class T, class Handle>
-const T* ObjectAs(const CheckedValue& value) {
+[[gnu::noinline]] const T* ObjectAs(const CheckedValue& value) {
   if (value.object != nullptr) {
     return value.object->kind() == T::kKind
                ? static_cast<const T*>(value.object)
@@ -103,7 +103,8 @@ ValidationRun::ErrorCount ValidationRun::CheckArrayLength(
 
 // Elements are read one at a time: out of range (a callback removed
 // elements) or an empty slot, an element is a value of no kind.
-ValidationRun::ErrorCount ValidationRun::CheckElements(const TypeInfo& info,
+inline ValidationRun::ErrorCount ValidationRun::CheckElements(
+    const TypeInfo& info,
                                                        const Array& array,
                                                        ErrorCount count,
                                                        MessageList& messages,
@@ -178,18 +179,30 @@ ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
     messages.Add(texts::kDictKind);
     return 1;
   }
-  ErrorCount count = 0;
   if (info.required) {
-    for (const CQEVStringAtom& name : info.requiredKeys) {
-      if (dict->Find(name.Text()) == nullptr) {
-        messages.Add(texts::kMissingRequired, {name.Text()});
-        ++count;
-      }
-    }
-    if (count > 0) return count;
+    const ErrorCount missing = CheckRequiredKeys(info, *dict, messages);
+    if (missing > 0) return missing;
   }
-  if (hold_) return CheckMembers<true>(info, *dict, count, messages, depth);
-  return CheckMembers<false>(info, *dict, count, messages, depth);
+  if (hold_) return CheckMembersHeld(info, *dict, messages, depth);
+  return CheckMembers<false>(info, *dict, 0, messages, depth);
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckRequiredKeys(
+    const TypeInfo& info, const Dict& dict, MessageList& messages) {
+  ErrorCount count = 0;
+  for (const CQEVStringAtom& name : info.requiredKeys) {
+    if (dict.Find(name.Text()) == nullptr) {
+      messages.Add(texts::kMissingRequired, {name.Text()});
+      ++count;
+    }
+  }
+  return count;
+}
+
+ValidationRun::ErrorCount ValidationRun::CheckMembersHeld(
+    const TypeInfo& info, const Dict& dict, MessageList& messages,
+    int depth) {
+  return CheckMembers<true>(info, dict, 0, messages, depth);
 }
 
 // The members of a dictionary, each against the types that "keytype",
@@ -205,7 +218,7 @@ ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
 // resolution's only choose whether a member is checked through the memo.
 // A member that more than one keyword declares is.
 template <bool kHeld>
-ValidationRun::ErrorCount ValidationRun::CheckMembers(const TypeInfo& info,
+inline ValidationRun::ErrorCount ValidationRun::CheckMembers(const TypeInfo& info,
                                                       const Dict& dict,
                                                       ErrorCount count,
                                                       MessageList& messages,

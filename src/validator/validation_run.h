@@ -263,7 +263,7 @@ class ValidationRun {
   [[gnu::noinline]] ErrorCount CheckArrayLength(
       const TypeInfo& info, const NPOSObjectImpl::Array& array,
       MessageList& messages);
-  [[gnu::noinline]] ErrorCount CheckElements(
+  [[gnu::always_inline]] ErrorCount CheckElements(
       const TypeInfo& info, const NPOSObjectImpl::Array& array,
       ErrorCount count, MessageList& messages, int depth);
   // Adds the messages of a failed nested check behind the prefix
@@ -282,14 +282,22 @@ class ValidationRun {
       ErrorCount count, MessageList& messages, int depth);
   ErrorCount CheckDict(const TypeInfo& info, const CheckedValue& value,
                        MessageList& messages, int depth);
+  // The "required" keys that `dict` lacks, each with its message.
+  [[gnu::noinline]] ErrorCount CheckRequiredKeys(
+      const TypeInfo& info, const NPOSObjectImpl::Dict& dict,
+      MessageList& messages);
   // Every member of `dict` against its declared types, adding to `count`;
-  // kHeld when callbacks may run.
+  // kHeld when callbacks may run. Without callbacks it is made in the frame
+  // of CheckDict, with them in CheckMembersHeld's.
   template <bool kHeld>
-  [[gnu::noinline]] ErrorCount CheckMembers(const TypeInfo& info,
+  [[gnu::always_inline]] ErrorCount CheckMembers(const TypeInfo& info,
                                             const NPOSObjectImpl::Dict& dict,
                                             ErrorCount count,
                                             MessageList& messages, int depth);
   // The key `text`, as a string, against "keytype".
+  [[gnu::noinline]] ErrorCount CheckMembersHeld(
+      const TypeInfo& info, const NPOSObjectImpl::Dict& dict,
+      MessageList& messages, int depth);
   [[gnu::noinline]] ErrorCount CheckMemberKey(const TypeInfo& info,
                                               const char* text,
                                               MessageList& messages,

@@ -29,11 +29,11 @@
   X(DeserializeArrays, kTooDeep, kSmallThreadStack)                          \
   X(DeserializeDicts, kTooDeep, kSmallThreadStack)                           \
   X(DeserializeBinData, kTooDeep, kSmallThreadStack)                         \
-  X(ValidateArrays, kValidationTooDeep, kValidateStack)                      \
-  X(ValidateDicts, kValidationTooDeep, kValidateStack)                       \
+  X(ValidateArrays, kValidationTooDeep, kSmallThreadStack)                   \
+  X(ValidateDicts, kValidationTooDeep, kSmallThreadStack)                    \
   X(ValidateUnions, kValidationTooDeep, kSmallThreadStack)                   \
   X(ValidateIntersections, kValidationTooDeep, kSmallThreadStack)            \
-  X(ValidateArraysWithCallbacks, kValidationTooDeep, kValidateStack)         \
+  X(ValidateArraysWithCallbacks, kValidationTooDeep, kSmallThreadStack)      \
   X(ValidateDictsWithCallbacks, kValidationTooDeep, kValidatorThreadStack)   \
   X(DeepGet, "", kSmallThreadStack)
 
@@ -41,16 +41,6 @@ inline constexpr char kTooDeep[] = "Exceeded max nesting depth";
 inline constexpr char kValidationTooDeep[] =
     "Validation nested deeper than the nesting limit";
 inline constexpr size_t kValidatorThreadStack = 4 * kSmallThreadStack;
-// The 32-bit Windows build passes arguments on the stack, and the calls
-// between the validator's levels that x86-64 turns into jumps stay calls
-// there: validating arrays and dictionaries at the limit takes 253 to 317 KB
-// (docs/windows.md, "Stack"). Until that recursion is made cheaper, those
-// walks get 512 KB on that build.
-#if defined(_WIN32) && !defined(_WIN64)
-inline constexpr size_t kValidateStack = 2 * kSmallThreadStack;
-#else
-inline constexpr size_t kValidateStack = kSmallThreadStack;
-#endif
 
 struct DeepWalk {
   const char* name;
