@@ -137,7 +137,7 @@ int64_t OurBench::LiveContainers() const {
 }
 
 Entry OurBench::Build() {
-  Entry e{"Build", "ours", {}, true, {}};
+  Entry e{"Build", "ours", {}, true, {}, {}};
   FirstTime first;
   e.run.measure_held = true;
   e.run.timed = [this] {
@@ -155,7 +155,7 @@ Entry OurBench::Build() {
 }
 
 Entry OurBench::CreateFromText() {
-  Entry e{"CreateFromText", "ours", {}, true, {}};
+  Entry e{"CreateFromText", "ours", {}, true, {}, {}};
   FirstTime first;
   e.run.measure_held = true;
   e.run.timed = [this] {
@@ -173,7 +173,7 @@ Entry OurBench::CreateFromText() {
 }
 
 Entry OurBench::Serialize() {
-  Entry e{"Serialize", "ours", {}, true, {}};
+  Entry e{"Serialize", "ours", {}, true, {}, {}};
   FirstTime first;
   e.run.prepare = [this] {
     stream_ = qevhost::StreamRef::Memory();
@@ -198,7 +198,7 @@ Entry OurBench::Serialize() {
 }
 
 Entry OurBench::Deserialize() {
-  Entry e{"Deserialize", "ours", {}, true, {}};
+  Entry e{"Deserialize", "ours", {}, true, {}, {}};
   FirstTime first;
   e.run.measure_held = true;
   e.run.prepare = [this] {
@@ -223,7 +223,7 @@ Entry OurBench::Deserialize() {
 }
 
 Entry OurBench::Validate() {
-  Entry e{"Validate", "ours", {}, true, {}};
+  Entry e{"Validate", "ours", {}, true, {}, {}};
   e.run.prepare = [this] {
     if (Built() == nullptr) return false;
     if (validator_ != nullptr) return true;
@@ -254,7 +254,7 @@ Entry OurBench::Validate() {
 }
 
 Entry OurBench::Clone() {
-  Entry e{"Clone", "ours", {}, true, {}};
+  Entry e{"Clone", "ours", {}, true, {}, {}};
   FirstTime first;
   e.run.measure_held = true;
   e.run.prepare = [this] { return Built() != nullptr; };
@@ -272,7 +272,7 @@ Entry OurBench::Clone() {
 }
 
 Entry OurBench::IsEqual() {
-  Entry e{"IsEqual", "ours", {}, true, {}};
+  Entry e{"IsEqual", "ours", {}, true, {}, {}};
   FirstTime first;
   e.run.prepare = [this, first] {
     if (Built() == nullptr || Copy() == nullptr) return false;
@@ -293,7 +293,7 @@ Entry OurBench::IsEqual() {
 }
 
 Entry OurBench::Release() {
-  Entry e{"Release", "ours", {}, true, {}};
+  Entry e{"Release", "ours", {}, true, {}, {}};
   auto live_before = std::make_shared<int64_t>(0);
   e.run.prepare = [this, live_before] {
     *live_before = LiveContainers();
@@ -314,7 +314,7 @@ Entry OurBench::Release() {
 }
 
 Entry OurBench::HostFloor() {
-  Entry e{"host floor", "host alone", {}, false, {"Build", "Release"}};
+  Entry e{"host floor", "host alone", {}, false, {"Build", "Release"}, {}};
   auto atom = std::make_shared<qevhost::Atom>("BenchFloorContainer");
   e.run.prepare = [this] {
     floor_containers_.assign(input_.document.values, nullptr);
@@ -344,7 +344,7 @@ Entry OurBench::HostFloor() {
 }
 
 Entry OurBench::ToCharsFloor() {
-  Entry e{"to_chars floor", "std::to_chars %.32g", {}, false, {"Serialize"}};
+  Entry e{"to_chars floor", "std::to_chars %.32g", {}, false, {"Serialize"}, {}};
   FirstTime first;
   auto length = std::make_shared<size_t>(0);
   e.run.prepare = [this] {

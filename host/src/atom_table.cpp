@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kArenaCapacity =
     sizeof(void*) == 8 ? size_t{1} << 24 : size_t{1} << 18;
-constexpr size_t kInitialBuckets = 1024;
+constexpr size_t kInitialSlots = 1024;
 
 // The text of `atom` behind its record's address (AtomOfText), or null.
 char* NewText(AtomRecord* atom, std::string_view text) {
@@ -33,7 +33,7 @@ void DeleteText(char* text) { delete[] (text - sizeof(AtomRecord*)); }
 AtomTable::AtomTable(bool checked)
     : checked_(checked),
       arena_(kArenaCapacity, checked, 0),
-      buckets_(kInitialBuckets) {}
+      slots_(kInitialSlots) {}
 
 AtomTable::~AtomTable() {
   arena_.ForEach([](AtomRecord* atom) {
@@ -61,12 +61,17 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   AtomRecord* atom = nullptr;
   try {
     atom = arena_.Allocate();
-    if (size_ + 1 > buckets_.size()) GrowLocked();
+    if (2 * (size_ + 1) > slots_.size()) GrowLocked();
   } catch (const std::bad_alloc&) {
     // An arena that cannot reuse a record, or a table that cannot grow yet:
-    // an atom can still be added as long as a record was had.
+    // an atom can still be added as long as a record was had and one slot
+    // stays empty (every probe ends at an empty slot).
   }
   if (atom == nullptr) return nullptr;
+  if (size_ + 2 > slots_.size()) {
+    arena_.Free(atom);
+    return nullptr;
+  }
   char* copy = NewText(atom, text);
   if (copy == nullptr) {
     arena_.Free(atom);
@@ -132,44 +137,53 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
 }
 
 AtomRecord* AtomTable::FindLocked(std::string_view text, uint64_t hash) const {
-  for (AtomRecord* atom = buckets_[hash & (buckets_.size() - 1)];
-       atom != nullptr; atom = atom->next_in_bucket) {
-    if (atom->hash == hash && atom->length == text.size() &&
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.atom == nullptr) return nullptr;
+    if (slot.hash == hash && slot.atom->length == text.size() &&
         (text.empty() ||
-         std::memcmp(atom->text, text.data(), text.size()) == 0)) {
-      return atom;
+         std::memcmp(slot.atom->text, text.data(), text.size()) == 0)) {
+      return slot.atom;
     }
   }
-  return nullptr;
 }
 
 void AtomTable::InsertLocked(AtomRecord* atom) {
-  AtomRecord*& head = buckets_[atom->hash & (buckets_.size() - 1)];
-  atom->next_in_bucket = head;
-  head = atom;
+  const size_t mask = slots_.size() - 1;
+  size_t i = atom->hash & mask;
+  while (slots_[i].atom != nullptr) i = (i + 1) & mask;
+  slots_[i] = Slot{atom->hash, atom};
   ++size_;
 }
 
 void AtomTable::RemoveLocked(AtomRecord* atom) {
-  AtomRecord** link = &buckets_[atom->hash & (buckets_.size() - 1)];
-  while (*link != atom) link = &(*link)->next_in_bucket;
-  *link = atom->next_in_bucket;
-  atom->next_in_bucket = nullptr;
+  const size_t mask = slots_.size() - 1;
+  size_t hole = atom->hash & mask;
+  while (slots_[hole].atom != atom) hole = (hole + 1) & mask;
+  // Moves back each later atom of the run whose own slot is not between
+  // the hole and it, so that every atom stays reachable from its own slot
+  // without crossing an empty one.
+  for (size_t i = (hole + 1) & mask; slots_[i].atom != nullptr;
+       i = (i + 1) & mask) {
+    const size_t home = slots_[i].hash & mask;
+    const bool stays = hole <= i ? hole < home && home <= i
+                                 : hole < home || home <= i;
+    if (stays) continue;
+    slots_[hole] = slots_[i];
+    hole = i;
+  }
+  slots_[hole] = Slot();
   --size_;
 }
 
 void AtomTable::GrowLocked() {
-  std::vector<AtomRecord*> buckets(buckets_.size() * 2, nullptr);
-  for (AtomRecord* head : buckets_) {
-    while (head != nullptr) {
-      AtomRecord* next = head->next_in_bucket;
-      AtomRecord*& slot = buckets[head->hash & (buckets.size() - 1)];
-      head->next_in_bucket = slot;
-      slot = head;
-      head = next;
-    }
+  std::vector<Slot> slots(slots_.size() * 2);
+  slots_.swap(slots);
+  size_ = 0;
+  for (const Slot& slot : slots) {
+    if (slot.atom != nullptr) InsertLocked(slot.atom);
   }
-  buckets_.swap(buckets);
 }
 
 void AtomTable::CountClientRef(AtomRecord* atom) {

@@ -1,5 +1,7 @@
-// The interned string atoms: one record per distinct text, found through a
-// chained hash table. Lookups of existing atoms share a reader lock; adding
+// The interned string atoms: one record per distinct text, found through an
+// open-addressed hash table (linear probing, at most half full) whose slots
+// hold each atom's hash beside its record, so that a probe reads the records
+// of matching hashes only. Lookups of existing atoms share a reader lock; adding
 // an atom and removing the last reference of one take the writer lock, so an
 // atom is never found while it is being removed. References other than the
 // last are dropped without a lock.
@@ -72,8 +74,12 @@ class AtomTable {
   const bool checked_;
   HandleArena<AtomRecord> arena_;
   mutable RwSpinLock mutex_;
-  std::vector<AtomRecord*> buckets_;
-  size_t size_ = 0;
+  struct Slot {
+    uint64_t hash = 0;
+    AtomRecord* atom = nullptr;  // null: empty
+  };
+  std::vector<Slot> slots_;  // a power of two of them
+  size_t size_ = 0;           // atoms in slots_
   std::atomic<int64_t> client_held_{0};
 };
 

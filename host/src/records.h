@@ -52,7 +52,6 @@ struct AtomRecord {
   uint32_t length = 0;
   uint64_t hash = 0;
   char* text = nullptr;
-  AtomRecord* next_in_bucket = nullptr;
   AtomRecord* next_free = nullptr;
   // The destroy procedure of the first container made with this text as its
   // implementation name; later containers with the same one need not store

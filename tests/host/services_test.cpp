@@ -1,6 +1,7 @@
 // String atoms, errors, memory blocks and shared buffers.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host_procs.h"
 #include "qevhost/handles.h"
@@ -55,6 +56,35 @@ TEST_P(ServicesTest, EqualTextsShareOneAtomAndOneAddress) {
   EXPECT_STREQ(p.string.GetCString(empty), "");
   p.string.DeleteStringAtom(empty);
   p.string.DeleteStringAtom(nullptr);
+}
+
+// Many atoms, removed in a scattered order while the table grows and its
+// runs of occupied slots wrap around: every atom left is still found as
+// itself, and every text removed is made anew.
+TEST_P(ServicesTest, AtomsStayFoundAsOthersComeAndGo) {
+  constexpr int kCount = 20000;
+  std::vector<QEVAtom> atoms(kCount);
+  auto text = [](int i) { return "atom-" + std::to_string(i * 7919 % 100003); };
+  for (int i = 0; i < kCount; ++i) {
+    atoms[i] = p.string.NewStringAtom(text(i).c_str());
+  }
+  for (int i = 0; i < kCount; i += 3) p.string.DeleteStringAtom(atoms[i]);
+  for (int i = 1; i < kCount; i += 3) p.string.DeleteStringAtom(atoms[i]);
+  EXPECT_EQ(broker().live().atoms, kCount / 3);
+  for (int i = 2; i < kCount; i += 3) {
+    QEVAtom again = p.string.NewStringAtom(text(i).c_str());
+    ASSERT_EQ(again, atoms[i]) << text(i);
+    p.string.DeleteStringAtom(again);
+  }
+  for (int i = 0; i < kCount; i += 3) {
+    atoms[i] = p.string.NewStringAtom(text(i).c_str());
+    ASSERT_STREQ(p.string.GetCString(atoms[i]), text(i).c_str());
+  }
+  EXPECT_EQ(broker().live().atoms, kCount / 3 + (kCount + 2) / 3);
+  for (int i = 0; i < kCount; ++i) {
+    if (i % 3 != 1) p.string.DeleteStringAtom(atoms[i]);
+  }
+  EXPECT_EQ(broker().live().atoms, 0);
 }
 
 TEST_P(ServicesTest, CoreErrorsAndNewErrors) {
