@@ -7,6 +7,7 @@
 #include "pos/array_object.h"
 #include "pos/moving_procs.h"
 #include "pos/object_container.h"
+#include "pos/own_kind_tests.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"
 #include "runtime/boundary.h"
@@ -61,6 +62,7 @@ void QEV_CALL Remove(QEVContainer array, uint32_t index) {
 }  // namespace
 
 const QEVProc ownAppend = reinterpret_cast<QEVProc>(&Append);
+const QEVProc ownIsPOSArray = reinterpret_cast<QEVProc>(&IsPOSArray);
 
 void AppendMoved(QEVContainer array, CPOSObject&& value) noexcept {
   // Outlives the boundary: a refused value goes after the report.

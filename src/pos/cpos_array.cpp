@@ -4,6 +4,7 @@
 
 #include "pos/class_wide_table.h"
 #include "pos/moving_procs.h"
+#include "pos/own_kind_tests.h"
 #include "pos/pos_proc_views.h"
 
 namespace {
@@ -35,6 +36,13 @@ bool CPOSArray::IsKindOf(const CPOSObject& object) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSArrayProcs(procs).IsPOSArray(object.Container()) != 0;
+}
+
+bool CPOSArray::KindTestIsOwn() {
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSArrayProcs(procs).At(POSArrayProcs::kIsPOSArray) ==
+             NPOSObjectImpl::ownIsPOSArray;
 }
 
 CPOSArray::CPOSArray() : CPOSObject(NewArray()) {}

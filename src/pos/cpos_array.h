@@ -17,6 +17,9 @@ class CPOSArray : public CPOSObject {
   // Whether `object` holds an array: the kind test of the narrowing
   // constructors, without taking a reference.
   static bool IsKindOf(const CPOSObject& object);
+  // Whether IsKindOf asks this module's own kind test now, which answers
+  // from the object alone and runs nothing else (see CPOSNumber).
+  static bool KindTestIsOwn();
   // A new empty array.
   CPOSArray();
 

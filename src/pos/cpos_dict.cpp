@@ -4,6 +4,7 @@
 
 #include "pos/class_wide_table.h"
 #include "pos/moving_procs.h"
+#include "pos/own_kind_tests.h"
 #include "pos/pos_proc_views.h"
 #include "runtime/string_atom.h"
 
@@ -36,6 +37,12 @@ bool CPOSDict::IsKindOf(const CPOSObject& object) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSDictProcs(procs).IsPOSDict(object.Container()) != 0;
+}
+
+bool CPOSDict::KindTestIsOwn() {
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  return procs != nullptr && POSDictProcs(procs).At(POSDictProcs::kIsPOSDict) ==
+                                 NPOSObjectImpl::ownIsPOSDict;
 }
 
 CPOSDict::CPOSDict() : CPOSObject(NewDict()) {}

@@ -19,6 +19,9 @@ class CPOSDict : public CPOSObject {
   // Whether `object` holds a dictionary: the kind test of the narrowing
   // constructors, without taking a reference.
   static bool IsKindOf(const CPOSObject& object);
+  // Whether IsKindOf asks this module's own kind test now, which answers
+  // from the object alone and runs nothing else (see CPOSNumber).
+  static bool KindTestIsOwn();
   // A new empty dictionary.
   CPOSDict();
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "pos/class_wide_table.h"
-#include "pos/pos_interfaces.h"
+#include "pos/own_kind_tests.h"
 #include "pos/pos_proc_views.h"
 
 namespace {
@@ -41,8 +41,8 @@ bool CPOSNumber::IsKindOf(const CPOSObject& object) {
 bool CPOSNumber::KindTestIsOwn() {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
-         NPOSObjectImpl::IsOwnNumberKindTest(
-             POSNumberProcs(procs).At(POSNumberProcs::kIsPOSNumber));
+         POSNumberProcs(procs).At(POSNumberProcs::kIsPOSNumber) ==
+             NPOSObjectImpl::ownIsPOSNumber;
 }
 
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pos/class_wide_table.h"
+#include "pos/own_kind_tests.h"
 #include "pos/pos_proc_views.h"
 
 namespace {
@@ -35,6 +36,13 @@ bool CPOSString::IsKindOf(const CPOSObject& object) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
   return procs != nullptr &&
          POSStringProcs(procs).IsPOSString(object.Container()) != 0;
+}
+
+bool CPOSString::KindTestIsOwn() {
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  return procs != nullptr &&
+         POSStringProcs(procs).At(POSStringProcs::kIsPOSString) ==
+             NPOSObjectImpl::ownIsPOSString;
 }
 
 CPOSString::CPOSString(const char* text) : CPOSObject(NewString(text)) {}

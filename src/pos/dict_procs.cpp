@@ -8,6 +8,7 @@
 #include "pos/dict_object.h"
 #include "pos/moving_procs.h"
 #include "pos/object_container.h"
+#include "pos/own_kind_tests.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"
 #include "runtime/boundary.h"
@@ -62,6 +63,7 @@ void QEV_CALL Remove(QEVContainer dict, QEVAtom key) {
 }  // namespace
 
 const QEVProc ownPut = reinterpret_cast<QEVProc>(&Put);
+const QEVProc ownIsPOSDict = reinterpret_cast<QEVProc>(&IsPOSDict);
 
 void PutMoved(QEVContainer dict, CQEVStringAtom&& key,
               CPOSObject&& value) noexcept {

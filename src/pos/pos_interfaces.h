@@ -5,8 +5,6 @@
 #ifndef QEV_POS_POS_INTERFACES_H_
 #define QEV_POS_POS_INTERFACES_H_
 
-#include "qev/types.h"
-
 namespace NPOSObjectImpl {
 
 bool RegisterObjectInterface();
@@ -19,10 +17,6 @@ bool RegisterRawPointerInterface();
 bool RegisterArrayInterface();
 bool RegisterDictInterface();
 bool RegisterDictIteratorInterface();
-
-// The kind test that RegisterNumberInterface registers (IsPOSNumber): it
-// answers from the container alone and runs no other code.
-bool IsOwnNumberKindTest(QEVProc proc);
 
 }  // namespace NPOSObjectImpl
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "pos/object_container.h"
+#include "pos/own_kind_tests.h"
 #include "pos/pos_interfaces.h"
 #include "pos/scalar_objects.h"
 #include "qev/pos.h"
@@ -145,9 +146,8 @@ bool RegisterNumberInterface() {
                                     POS_NUMBER_INTERFACE);
 }
 
-bool IsOwnNumberKindTest(QEVProc proc) {
-  return proc == reinterpret_cast<QEVProc>(number::IsPOSNumber);
-}
+const QEVProc ownIsPOSNumber = reinterpret_cast<QEVProc>(&number::IsPOSNumber);
+const QEVProc ownIsPOSString = reinterpret_cast<QEVProc>(&string::IsPOSString);
 
 bool RegisterStringInterface() {
   using namespace string;

@@ -17,25 +17,30 @@ struct KindRow {
   ObjectKind kind;
   const StreamingParams* params;
   bool (*is_kind)(const CPOSObject& object);
+  // Whether is_kind asks the module's own kind test now, which answers true
+  // for the module's own objects of `kind`; null where not known.
+  bool (*kind_test_is_own)();
   TypeAStreamer::Writer writer;
   TypeAStreamer::Reader reader;
 };
 
 // In the order in which kinds are tested when writing and reading.
 const KindRow kKinds[] = {
-    {ObjectKind::kNumber, &kNumberParams, CPOSNumber::IsKindOf, WriteNumber,
-     ReadNumber},
-    {ObjectKind::kString, &kStringParams, CPOSString::IsKindOf, WriteString,
-     ReadString},
+    {ObjectKind::kNumber, &kNumberParams, CPOSNumber::IsKindOf,
+     CPOSNumber::KindTestIsOwn, WriteNumber, ReadNumber},
+    {ObjectKind::kString, &kStringParams, CPOSString::IsKindOf,
+     CPOSString::KindTestIsOwn, WriteString, ReadString},
     {ObjectKind::kUnicodeString, &kUnicodeStringParams,
-     CPOSUnicodeString::IsKindOf, WriteUnicodeString, ReadUnicodeString},
-    {ObjectKind::kBinData, &kBinDataParams, CPOSBinData::IsKindOf, WriteBinData,
-     ReadBinData},
+     CPOSUnicodeString::IsKindOf, nullptr, WriteUnicodeString,
+     ReadUnicodeString},
+    {ObjectKind::kBinData, &kBinDataParams, CPOSBinData::IsKindOf, nullptr,
+     WriteBinData, ReadBinData},
     {ObjectKind::kRawPointer, &kRawPointerParams, CPOSRawPointer::IsKindOf,
-     WriteRawPointer, ReadRawPointer},
-    {ObjectKind::kArray, &kArrayParams, CPOSArray::IsKindOf, WriteArray,
-     ReadArray},
-    {ObjectKind::kDict, &kDictParams, CPOSDict::IsKindOf, WriteDict, ReadDict},
+     nullptr, WriteRawPointer, ReadRawPointer},
+    {ObjectKind::kArray, &kArrayParams, CPOSArray::IsKindOf,
+     CPOSArray::KindTestIsOwn, WriteArray, ReadArray},
+    {ObjectKind::kDict, &kDictParams, CPOSDict::IsKindOf,
+     CPOSDict::KindTestIsOwn, WriteDict, ReadDict},
 };
 
 }  // namespace
@@ -101,14 +106,16 @@ const StreamingParams* Version10::GetReadParams(char opening, Reader* reader) {
 }
 
 // The module's own object tells its kind, whose test is then the one to ask
-// first: every other kind's test answers false for it. When that test
-// answers false too, all are asked in order, as for any other object.
+// first: every other kind's test answers false for it. While that test is
+// the module's own, its answer (true) is known without asking. When it
+// answers false, all are asked in order, as for any other object.
 const StreamingParams* Version10::GetWriteParams(const CPOSObject& object,
                                                  Writer* writer) {
   if (const NPOSObjectImpl::BaseObject* own = OwnObjectOf(object)) {
     for (const KindRow& row : kKinds) {
       if (row.kind != own->kind()) continue;
-      if (row.is_kind(object)) {
+      if ((row.kind_test_is_own != nullptr && row.kind_test_is_own()) ||
+          row.is_kind(object)) {
         *writer = row.writer;
         return row.params;
       }

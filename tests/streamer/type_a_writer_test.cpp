@@ -1,6 +1,9 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qev/pos.h"
 #include "streamer/streamer_fixture.h"
@@ -104,27 +107,69 @@ TEST_F(TypeAWriterTest, OutputReachesTheStreamInBlocksOf512Bytes) {
   EXPECT_EQ(body, "[\n\t\"" + text + "\"\n\t\"" + text + "\"\n]");
 }
 
-// The writer asks the number kind test that the broker answers now: one
-// that a host put in place of the module's decides for numbers inside
-// arrays and dictionaries too.
-TEST_F(TypeAWriterTest, AReplacedNumberKindTestDecidesForEveryNumber) {
-  const auto new_number = broker().Find<POSNumberNewPOSNumberProc>(
-      POS_NUMBER_INTERFACE, "NewPOSNumber", "POSNumberNewPOSNumberProc");
-  const auto get = broker().Find<POSNumberGetProc>(
-      POS_NUMBER_INTERFACE, "Get", "POSNumberGetProc");
-  const CPOSObject kCases[] = {Arr({Num(1)}), Dict({{"k", Num(2)}})};
-  broker().Unregister(POS_NUMBER_INTERFACE);
-  broker().Register(POS_NUMBER_INTERFACE, "NewPOSNumber",
-                    "POSNumberNewPOSNumberProc", new_number);
-  broker().Register(POS_NUMBER_INTERFACE, "IsPOSNumber",
-                    "POSNumberIsPOSNumberProc",
-                    +[](QEVContainer) -> int32_t { return 0; });
-  broker().Register(POS_NUMBER_INTERFACE, "Get", "POSNumberGetProc", get);
-  for (const CPOSObject& object : kCases) {
+// The rows of an interface, to register again.
+struct InterfaceRows {
+  const char* iface;
+  std::vector<std::pair<const char*, const char*>> rows;  // method, type
+};
+#define QEV_TEST_ROW(method, procType, ctype) {#method, procType},
+
+// Registers the rows of `interface` again as the broker answers them now,
+// with `proc` in place of `method`; answers the procedure replaced.
+QEVProc RegisterAgain(qevhost::Broker& broker, const InterfaceRows& interface,
+                      const char* method, QEVProc proc) {
+  std::vector<QEVProc> procs;
+  for (const auto& [name, type] : interface.rows) {
+    procs.push_back(broker.FindProc(interface.iface, name, type));
+  }
+  broker.Unregister(interface.iface);
+  QEVProc replaced = nullptr;
+  for (size_t i = 0; i < procs.size(); ++i) {
+    const auto& [name, type] = interface.rows[i];
+    if (std::strcmp(name, method) == 0) std::swap(replaced, procs[i]);
+    broker.Register(interface.iface, name, type,
+                    procs[i] != nullptr ? procs[i] : proc);
+  }
+  return replaced;
+}
+
+// The writer asks the kind test that the broker answers now: one that a host
+// put in place of the module's decides for the module's own objects too, at
+// the top and inside arrays and dictionaries.
+TEST_F(TypeAWriterTest, AReplacedKindTestDecides) {
+  const InterfaceRows kNumber{POS_NUMBER_INTERFACE,
+                              {POS_NUMBER_METHODS(QEV_TEST_ROW)}};
+  const InterfaceRows kString{POS_STRING_INTERFACE,
+                              {POS_STRING_METHODS(QEV_TEST_ROW)}};
+  const InterfaceRows kArray{POS_ARRAY_INTERFACE,
+                             {POS_ARRAY_METHODS(QEV_TEST_ROW)}};
+  const InterfaceRows kDict{POS_DICT_INTERFACE,
+                            {POS_DICT_METHODS(QEV_TEST_ROW)}};
+  const struct {
+    const InterfaceRows& interface;
+    const char* kind_test;
+    CPOSObject object;
+  } kCases[] = {
+      {kNumber, "IsPOSNumber", Num(1)},
+      {kNumber, "IsPOSNumber", Arr({Num(1)})},
+      {kNumber, "IsPOSNumber", Dict({{"k", Num(2)}})},
+      {kString, "IsPOSString", Str("s")},
+      {kString, "IsPOSString", Arr({Str("s")})},
+      {kArray, "IsPOSArray", Arr({})},
+      {kDict, "IsPOSDict", Dict({})},
+  };
+  const QEVProc never =
+      reinterpret_cast<QEVProc>(+[](QEVContainer) -> int32_t { return 0; });
+  for (const auto& c : kCases) {
+    const QEVProc own =
+        RegisterAgain(broker(), c.interface, c.kind_test, never);
     bool ok = true;
-    Write(object, &ok);
-    EXPECT_FALSE(ok);
+    Write(c.object, &ok);
+    EXPECT_FALSE(ok) << c.kind_test;
     EXPECT_EQ(TakeLastReport(), "Cannot determine writing params");
+    RegisterAgain(broker(), c.interface, c.kind_test, own);
+    EXPECT_EQ(Write(c.object, &ok).empty(), false);
+    EXPECT_TRUE(ok) << c.kind_test;
   }
 }
 
