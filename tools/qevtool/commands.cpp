@@ -1,6 +1,10 @@
 #include "commands.h"
 
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -25,14 +29,19 @@
 #ifndef QEV_TOOL_VERSION
 #define QEV_TOOL_VERSION "0"
 #endif
+#if defined(_WIN32)
+#define QEV_TOOL_MODULE_FILE "qevutils.dll"
+#else
+#define QEV_TOOL_MODULE_FILE "libqevutils.so"
+#endif
 #ifndef QEV_TOOL_MODULE_RELPATH
-#define QEV_TOOL_MODULE_RELPATH "../lib/libqevutils.so"
+#define QEV_TOOL_MODULE_RELPATH "../lib/" QEV_TOOL_MODULE_FILE
 #endif
 
 namespace qevtool {
 namespace {
 
-constexpr const char* kModuleFileName = "libqevutils.so";
+constexpr const char* kModuleFileName = QEV_TOOL_MODULE_FILE;
 
 // A mistake in the command line: printed with a hint, exit 2.
 class UsageError : public std::runtime_error {
@@ -150,6 +159,35 @@ Arguments ParseArguments(const Command& command,
 
 // --- The module -----------------------------------------------------------
 
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+
+bool IsAbsolute(const std::string& path) {
+  return (path.size() >= 2 && path[1] == ':') ||
+         (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+std::string ToolDirectory() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return ".";
+  std::string text(path, length);
+  const size_t slash = text.find_last_of("\\/");
+  return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+bool FileExists(const std::string& path) {
+  return ::_access(path.c_str(), 0) == 0;
+}
+
+char* ResolvePath(const char* path) { return ::_fullpath(nullptr, path, 0); }
+#else
+constexpr char kSeparator = '/';
+
+bool IsAbsolute(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
+
 std::string ToolDirectory() {
   char path[4096];
   const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -163,19 +201,23 @@ bool FileExists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
 
+char* ResolvePath(const char* path) { return ::realpath(path, nullptr); }
+#endif
+
 // --module, else beside the tool, else where the installation puts it.
 std::string FindModule(const Arguments& arguments) {
   if (arguments.Has("--module")) return arguments.Get("--module");
   const std::string directory = ToolDirectory();
-  const std::string beside = directory + "/" + kModuleFileName;
+  const std::string beside = directory + kSeparator + kModuleFileName;
   if (FileExists(beside)) return beside;
   const std::string relative = QEV_TOOL_MODULE_RELPATH;
   const std::string installed =
-      relative.empty() || relative[0] == '/' ? relative
-                                             : directory + "/" + relative;
+      relative.empty() || IsAbsolute(relative)
+          ? relative
+          : directory + kSeparator + relative;
   if (FileExists(installed)) {
     // "/prefix/lib/libqevutils.so" rather than "/prefix/bin/../lib/...".
-    char* resolved = ::realpath(installed.c_str(), nullptr);
+    char* resolved = ResolvePath(installed.c_str());
     if (resolved == nullptr) return installed;
     std::string path(resolved);
     std::free(resolved);

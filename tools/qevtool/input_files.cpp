@@ -9,6 +9,13 @@
 
 #include "progress.h"
 
+#if defined(_WIN32)
+// Files are bytes: no line-end translation, no end at a control-Z.
+constexpr int kBinary = O_BINARY;
+#else
+constexpr int kBinary = 0;
+#endif
+
 namespace qevtool {
 
 const char* FileKindName(FileKind kind) {
@@ -49,7 +56,7 @@ std::string Failure(const char* verb, const std::string& path, int error) {
 bool ReadInputFile(const std::string& path, std::string* bytes,
                    std::string* error, Progress* progress) {
   const bool is_stdin = path == "-";
-  const int fd = is_stdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY);
+  const int fd = is_stdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | kBinary);
   if (fd < 0) {
     *error = Failure("read", path, errno);
     return false;
@@ -90,7 +97,7 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes,
                      std::string* error) {
   const bool is_stdout = path == "-";
   const int fd = is_stdout ? STDOUT_FILENO
-                           : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                           : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kBinary,
                                     0666);
   if (fd < 0) {
     *error = Failure("write", path == "-" ? "<stdout>" : path, errno);
