@@ -3,56 +3,25 @@
 #include <cstring>
 #include <utility>
 
+#include "qev/client.hpp"
+
 namespace qevtool {
 
-// The published procedures the tool calls, one struct per interface, filled
-// from the interfaces' row lists.
-#define QEVTOOL_PROC_MEMBER(method, procType, Type) Type method = nullptr;
-#define QEVTOOL_PROC_FIND(method, procType, Type)                   \
-  table.method = broker.Find<Type>(iface, #method, procType);       \
-  if (table.method == nullptr) missing = iface + std::string(" ") + #method;
-
-#define QEVTOOL_PROC_TABLE(Name, IFACE, METHODS)                          \
-  struct Name {                                                           \
-    METHODS(QEVTOOL_PROC_MEMBER)                                          \
-  };                                                                      \
-  static void Fill(const qevhost::Broker& broker, Name& table,            \
-                   std::string& missing) {                                \
-    const char* iface = IFACE;                                            \
-    METHODS(QEVTOOL_PROC_FIND)                                            \
-  }
-
-QEVTOOL_PROC_TABLE(StaticsProcs, POS_OBJECT_STATICS, POS_OBJECT_STATICS_METHODS)
-QEVTOOL_PROC_TABLE(NumberProcs, POS_NUMBER_INTERFACE, POS_NUMBER_METHODS)
-QEVTOOL_PROC_TABLE(StringProcs, POS_STRING_INTERFACE, POS_STRING_METHODS)
-QEVTOOL_PROC_TABLE(UnicodeProcs, POS_UNICODE_STRING_INTERFACE,
-                   POS_UNICODE_STRING_METHODS)
-QEVTOOL_PROC_TABLE(BinDataProcs, POS_BIN_DATA_INTERFACE, POS_BIN_DATA_METHODS)
-QEVTOOL_PROC_TABLE(RawPointerProcs, POS_RAW_POINTER_INTERFACE,
-                   POS_RAW_POINTER_METHODS)
-QEVTOOL_PROC_TABLE(ArrayProcs, POS_ARRAY_INTERFACE, POS_ARRAY_METHODS)
-QEVTOOL_PROC_TABLE(DictProcs, POS_DICT_INTERFACE, POS_DICT_METHODS)
-QEVTOOL_PROC_TABLE(IteratorProcs, POS_DICT_ITERATOR_INTERFACE,
-                   POS_DICT_ITERATOR_METHODS)
-QEVTOOL_PROC_TABLE(StreamerProcs, POS_STREAMER_INTERFACE, POS_STREAMER_METHODS)
-QEVTOOL_PROC_TABLE(ValidatorProcs, POS_VALIDATOR_INTERFACE,
-                   POS_VALIDATOR_METHODS)
-QEVTOOL_PROC_TABLE(StructValidatorProcs, POS_STRUCT_VALIDATOR_INTERFACE,
-                   POS_STRUCT_VALIDATOR_METHODS)
-
+// The published procedures the tool calls: the client's tables, filled from
+// the interfaces' row lists.
 struct Session::Procs {
-  StaticsProcs statics;
-  NumberProcs number;
-  StringProcs string;
-  UnicodeProcs unicode;
-  BinDataProcs bin_data;
-  RawPointerProcs raw_pointer;
-  ArrayProcs array;
-  DictProcs dict;
-  IteratorProcs iterator;
-  StreamerProcs streamer;
-  ValidatorProcs validator;
-  StructValidatorProcs struct_validator;
+  qev::client::detail::StaticsProcs statics;
+  qev::client::detail::NumberProcs number;
+  qev::client::detail::StringObjectProcs string;
+  qev::client::detail::UnicodeStringProcs unicode;
+  qev::client::detail::BinDataProcs bin_data;
+  qev::client::detail::RawPointerProcs raw_pointer;
+  qev::client::detail::ArrayProcs array;
+  qev::client::detail::DictProcs dict;
+  qev::client::detail::DictIteratorProcs iterator;
+  qev::client::detail::StreamerProcs streamer;
+  qev::client::detail::ValidatorProcs validator;
+  qev::client::detail::StructValidatorProcs struct_validator;
 };
 
 namespace {
@@ -106,21 +75,25 @@ Session::Session(qevhost::Broker& broker)
 }
 
 void Session::FindProcs(const std::string& what) {
-  std::string missing;
-  Fill(broker_, procs_->statics, missing);
-  Fill(broker_, procs_->number, missing);
-  Fill(broker_, procs_->string, missing);
-  Fill(broker_, procs_->unicode, missing);
-  Fill(broker_, procs_->bin_data, missing);
-  Fill(broker_, procs_->raw_pointer, missing);
-  Fill(broker_, procs_->array, missing);
-  Fill(broker_, procs_->dict, missing);
-  Fill(broker_, procs_->iterator, missing);
-  Fill(broker_, procs_->streamer, missing);
-  Fill(broker_, procs_->validator, missing);
-  Fill(broker_, procs_->struct_validator, missing);
+  const QEVLookupProc lookup = broker_.lookup();
+  std::vector<std::string> missing;  // "Interface::Method", in table order
+  procs_->statics.Fill(lookup, &missing);
+  procs_->number.Fill(lookup, &missing);
+  procs_->string.Fill(lookup, &missing);
+  procs_->unicode.Fill(lookup, &missing);
+  procs_->bin_data.Fill(lookup, &missing);
+  procs_->raw_pointer.Fill(lookup, &missing);
+  procs_->array.Fill(lookup, &missing);
+  procs_->dict.Fill(lookup, &missing);
+  procs_->iterator.Fill(lookup, &missing);
+  procs_->streamer.Fill(lookup, &missing);
+  procs_->validator.Fill(lookup, &missing);
+  procs_->struct_validator.Fill(lookup, &missing);
   if (!missing.empty()) {
-    throw ModuleFailure("cannot load " + what + ": it publishes no " + missing);
+    // The last one missing, as "Interface Method".
+    std::string row = missing.back();
+    row.replace(row.find("::"), 2, " ");
+    throw ModuleFailure("cannot load " + what + ": it publishes no " + row);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qev/client.hpp"
 #include "qev/pos.h"
 #include "qev/streamer.h"
 #include "qev/validator.h"
@@ -33,17 +34,9 @@ class ModuleFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Kind {
-  kNone,  // an empty array slot
-  kNumber,
-  kString,
-  kUnicodeString,
-  kBinData,
-  kRawPointer,
-  kArray,
-  kDict,
-  kOther,
-};
+// The kinds of property object, as the client names them; kNone for an
+// empty array slot.
+using Kind = qev::client::Kind;
 
 using Object = qevhost::ContainerRef;
 
