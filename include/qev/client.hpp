@@ -992,25 +992,119 @@ inline std::u16string Object::unicode() const {
 
 namespace detail {
 
+// Where and why a create-from-text text stops the module's parser: what
+// SyntaxScan found, for a caller to put in words.
+struct SyntaxStop {
+  enum class What {
+    kEndOfInput,           // the text ends where a value or bracket is due
+    kUnexpectedClose,      // a closing bracket where a value is due
+    kUnexpectedByte,       // a byte that begins no value
+    kNestingTooDeep,       // a bracket past the nesting limit
+    kBadKey,               // a dictionary key that is no word or string
+    kWordTooLong,          // a word past the string limit
+    kUnterminatedString,   // a '(' with no ')'
+    kStringTooLong,        // a (string) past the string limit
+    kNumberTooLong,        // a number past the number limit
+    kUnterminatedUnicode,  // a '`' with no closing '`'
+    kUnicodeTooLong,       // a `Unicode string` past its limit
+    kUnicodeNotHex,        // a `Unicode string` not groups of four digits
+    kTextAfterValue,       // more than white space after the value
+  };
+  What what = What::kEndOfInput;
+  // The byte the module's parser stops at.
+  size_t offset = 0;
+  // The culprit's first byte: the bracket, key, word, string or number; the
+  // offset itself for the other stops.
+  size_t start = 0;
+  // The offsets of the brackets open at the stop, innermost last.
+  std::vector<size_t> open;
+  // For kUnexpectedClose: whether it stands where the value of `key` is due.
+  bool after_key = false;
+  std::string key;
+};
+
 // The first syntax error of a create-from-text text, found by reading it as
 // the module's parser does (the module answers only where it stopped), with
 // the reason said in words. CreateFromText uses the reason when the scan
-// stops where the module did.
+// stops where the module did. The text holds no zero byte.
 class SyntaxScan {
  public:
   explicit SyntaxScan(std::string_view text) : text_(text) {}
 
-  // True when the text has an error: offset() and reason() say which.
+  // True when the text has an error: stop(), offset() and reason() say
+  // which.
   bool Run() {
     if (Value(nullptr)) return true;
     SkipWhitespace();
     if (pos_ < text_.size()) {
-      return Fail(pos_, "unexpected characters after the value");
+      return Fail(SyntaxStop::What::kTextAfterValue, pos_);
     }
     return false;
   }
-  size_t offset() const { return fail_at_; }
-  const std::string& reason() const { return reason_; }
+  const SyntaxStop& stop() const { return stop_; }
+  size_t offset() const { return stop_.offset; }
+  // The reason in the client's words.
+  std::string reason() const {
+    using What = SyntaxStop::What;
+    const SyntaxStop& stop = stop_;
+    switch (stop.what) {
+      case What::kEndOfInput: {
+        if (stop.open.empty()) return "end of input where a value was expected";
+        return std::string("end of input: ") + Opened(stop.open.back()) +
+               " is not closed" +
+               (stop.open.size() > 1
+                    ? " (" + std::to_string(stop.open.size()) +
+                          " brackets open)"
+                    : "");
+      }
+      case What::kUnexpectedClose: {
+        std::string reason =
+            std::string("unexpected '") + text_[stop.start] + "'";
+        if (stop.after_key) {
+          reason += ": the key '" + stop.key + "' has no value";
+        } else if (!stop.open.empty()) {
+          reason += " inside " + Opened(stop.open.back());
+        }
+        return reason;
+      }
+      case What::kUnexpectedByte: {
+        const char c = text_[stop.offset];
+        if (static_cast<unsigned char>(c) >= 0x20 &&
+            static_cast<unsigned char>(c) < 0x7f) {
+          return std::string("unexpected character '") + c + "'";
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
+        return std::string("unexpected byte ") + hex;
+      }
+      case What::kNestingTooDeep:
+        return "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+      case What::kBadKey:
+        return "a dictionary key must be a word or a parenthesised string";
+      case What::kWordTooLong:
+        return "a word longer than " + std::to_string(kMaxString) +
+               " characters";
+      case What::kUnterminatedString:
+        return "unterminated string: " + Opened(stop.start) + " has no ')'";
+      case What::kStringTooLong:
+        return "a string longer than " + std::to_string(kMaxString) +
+               " characters (escapes counted)";
+      case What::kNumberTooLong:
+        return "a number longer than " + std::to_string(kMaxNumber) +
+               " characters";
+      case What::kUnterminatedUnicode:
+        return "unterminated Unicode string: " + Opened(stop.start) +
+               " has no closing '`'";
+      case What::kUnicodeTooLong:
+        return "a Unicode string longer than 100 units (400 hexadecimal "
+               "digits)";
+      case What::kUnicodeNotHex:
+        return "a Unicode string must be groups of four hexadecimal digits";
+      case What::kTextAfterValue:
+        break;
+    }
+    return "unexpected characters after the value";
+  }
 
   static constexpr int kMaxDepth = 1000;  // the module's nesting limit
   static constexpr size_t kMaxString = 100;
@@ -1050,22 +1144,18 @@ class SyntaxScan {
   void SkipWhitespace() {
     while (IsSpace(At(pos_))) ++pos_;
   }
-  // Notes the error; always true, so that readers can `return Fail(...)`.
-  bool Fail(size_t at, std::string reason) {
-    fail_at_ = at;
-    reason_ = std::move(reason);
+  // Notes the stop at `at`, its culprit starting at `start`; always true, so
+  // that readers can `return Fail(...)`.
+  bool Fail(SyntaxStop::What what, size_t at, size_t start) {
+    stop_.what = what;
+    stop_.offset = at;
+    stop_.start = start;
+    stop_.open = open_;
     return true;
   }
+  bool Fail(SyntaxStop::What what, size_t at) { return Fail(what, at, at); }
   std::string Opened(size_t at) const {
     return std::string("the '") + text_[at] + "' at " + Where(text_, at);
-  }
-  std::string EndInside() const {
-    if (open_.empty()) return "end of input where a value was expected";
-    const size_t at = open_.back();
-    return std::string("end of input: ") + Opened(at) + " is not closed" +
-           (open_.size() > 1 ? " (" + std::to_string(open_.size()) +
-                                   " brackets open)"
-                             : "");
   }
 
   // Each reader below answers true when it met an error.
@@ -1074,41 +1164,35 @@ class SyntaxScan {
   bool Value(const std::string* key) {
     SkipWhitespace();
     const char c = At(pos_);
-    if (pos_ >= text_.size()) return Fail(pos_, EndInside());
+    if (pos_ >= text_.size()) return Fail(SyntaxStop::What::kEndOfInput, pos_);
     if (c == '<' || c == '[') return Container(c);
     if (c == '>' || c == ']') {
       ++pos_;
-      std::string reason = std::string("unexpected '") + c + "'";
+      Fail(SyntaxStop::What::kUnexpectedClose, pos_, pos_ - 1);
       if (key != nullptr) {
-        reason += ": the key '" + *key + "' has no value";
-      } else if (!open_.empty()) {
-        reason += " inside " + Opened(open_.back());
+        stop_.after_key = true;
+        stop_.key = *key;
       }
-      return Fail(pos_, reason);
+      return true;
     }
     if (c == '`') return UnicodeText();
     if (IsDigit(c) || c == '+' || c == '-' || c == '.') return NumberText();
     if (StartsString(c)) return StringText(nullptr);
-    if (static_cast<unsigned char>(c) >= 0x20 &&
-        static_cast<unsigned char>(c) < 0x7f) {
-      return Fail(pos_, std::string("unexpected character '") + c + "'");
-    }
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
-    return Fail(pos_, std::string("unexpected byte ") + hex);
+    return Fail(SyntaxStop::What::kUnexpectedByte, pos_);
   }
 
   bool Container(char open) {
     if (static_cast<int>(open_.size()) >= kMaxDepth) {
-      return Fail(pos_, "nesting deeper than " + std::to_string(kMaxDepth) +
-                            " levels");
+      return Fail(SyntaxStop::What::kNestingTooDeep, pos_);
     }
     open_.push_back(pos_);
     ++pos_;
     const char close = open == '<' ? '>' : ']';
     for (;;) {
       SkipWhitespace();
-      if (pos_ >= text_.size()) return Fail(pos_, EndInside());
+      if (pos_ >= text_.size()) {
+        return Fail(SyntaxStop::What::kEndOfInput, pos_);
+      }
       if (At(pos_) == close) {
         ++pos_;
         open_.pop_back();
@@ -1119,10 +1203,9 @@ class SyntaxScan {
         continue;
       }
       if (!StartsString(At(pos_))) {
+        const size_t key = pos_;
         if (Value(nullptr)) return true;
-        return Fail(pos_,
-                    "a dictionary key must be a word or a parenthesised "
-                    "string");
+        return Fail(SyntaxStop::What::kBadKey, pos_, key);
       }
       std::string key;
       if (StringText(&key)) return true;
@@ -1135,8 +1218,7 @@ class SyntaxScan {
     if (At(pos_) != '(') {
       while (StartsWord(At(pos_)) || IsDigit(At(pos_))) ++pos_;
       if (pos_ - start > kMaxString) {
-        return Fail(pos_, "a word longer than " + std::to_string(kMaxString) +
-                              " characters");
+        return Fail(SyntaxStop::What::kWordTooLong, pos_, start);
       }
       if (out != nullptr) *out = std::string(text_.substr(start, pos_ - start));
       return false;
@@ -1145,16 +1227,15 @@ class SyntaxScan {
     while (At(pos_) != ')') {
       if (At(pos_) == '\\') ++pos_;
       if (pos_ >= text_.size()) {
-        return Fail(text_.size(), "unterminated string: " + Opened(start) +
-                                      " has no ')'");
+        return Fail(SyntaxStop::What::kUnterminatedString, text_.size(),
+                    start);
       }
       ++pos_;
     }
     const size_t length = pos_ - start - 1;
     ++pos_;
     if (length > kMaxString) {
-      return Fail(pos_, "a string longer than " + std::to_string(kMaxString) +
-                            " characters (escapes counted)");
+      return Fail(SyntaxStop::What::kStringTooLong, pos_, start);
     }
     if (out != nullptr) {
       for (size_t i = start + 1; i < pos_ - 1; ++i) {
@@ -1169,8 +1250,7 @@ class SyntaxScan {
     const size_t start = pos_++;
     while (IsDigit(At(pos_)) || At(pos_) == '.') ++pos_;
     if (pos_ - start > kMaxNumber) {
-      return Fail(pos_, "a number longer than " + std::to_string(kMaxNumber) +
-                            " characters");
+      return Fail(SyntaxStop::What::kNumberTooLong, pos_, start);
     }
     return false;
   }
@@ -1179,31 +1259,26 @@ class SyntaxScan {
     const size_t start = pos_++;
     while (At(pos_) != '`') {
       if (pos_ >= text_.size()) {
-        return Fail(text_.size(), "unterminated Unicode string: " +
-                                      Opened(start) + " has no closing '`'");
+        return Fail(SyntaxStop::What::kUnterminatedUnicode, text_.size(),
+                    start);
       }
       ++pos_;
     }
     const size_t length = pos_ - start - 1;
     ++pos_;
     if (length > kMaxUnicode) {
-      return Fail(pos_, "a Unicode string longer than 100 units (400 "
-                        "hexadecimal digits)");
+      return Fail(SyntaxStop::What::kUnicodeTooLong, pos_, start);
     }
     bool hex = length % 4 == 0;
     for (size_t i = start + 1; hex && i < pos_ - 1; ++i) hex = IsHex(text_[i]);
-    if (!hex) {
-      return Fail(pos_, "a Unicode string must be groups of four "
-                        "hexadecimal digits");
-    }
+    if (!hex) return Fail(SyntaxStop::What::kUnicodeNotHex, pos_, start);
     return false;
   }
 
   std::string_view text_;
   size_t pos_ = 0;
   std::vector<size_t> open_;  // offsets of the open brackets
-  size_t fail_at_ = 0;
-  std::string reason_;
+  SyntaxStop stop_;
 };
 
 inline SyntaxError MakeSyntaxError(std::string_view text, size_t offset,

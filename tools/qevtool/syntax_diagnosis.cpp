@@ -1,19 +1,14 @@
 #include "syntax_diagnosis.h"
 
 #include <cstdio>
-#include <utility>
-#include <vector>
+
+#include "qev/client.hpp"
 
 namespace qevtool {
 namespace {
 
-// The limits of the module's create-from-text parser (docs/pos.md). Were
-// they to change, the scan below would stop elsewhere than the module and
-// the reason would be left out, never a wrong one shown.
-constexpr size_t kMaxStringChars = 100;
-constexpr size_t kMaxNumberChars = 100;
-constexpr size_t kMaxUnicodeChars = 401;
-constexpr int kMaxNestingDepth = 1000;
+using qev::client::detail::SyntaxScan;
+using qev::client::detail::SyntaxStop;
 
 // How much of a long line a message shows: bytes before the column, and in
 // all.
@@ -22,19 +17,6 @@ constexpr size_t kShownLine = 120;
 
 bool IsWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsHexDigit(char c) {
-  return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool StartsWord(char c) { return IsLetter(c) || c == '_'; }
-bool InWord(char c) { return StartsWord(c) || IsDigit(c); }
-bool StartsString(char c) { return StartsWord(c) || c == '('; }
-bool StartsNumber(char c) {
-  return IsDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
 // The length of the well-formed UTF-8 character of two to four bytes that
@@ -53,169 +35,79 @@ size_t Utf8Length(std::string_view text) {
   return length;
 }
 
-struct Stop {
-  size_t offset;  // where the module's parser stops
-  std::string reason;
-  bool end_of_text;  // the error is the end of the text
-  size_t shown;      // where the message points: the culprit's first byte
-};
-
-constexpr size_t kHere = std::string_view::npos;
-
-// The module's grammar, scanned without making objects. It stops where the
-// module's parser stops, with the reason; the zero byte after the text ends
-// it as it ends the module's.
-class Scanner {
+// The tool's words for where the client's scan of the module's grammar
+// stopped (the scan stops where the module's parser stops, with the same
+// limits; were they to change, it would stop elsewhere than the module and
+// the reason would be left out, never a wrong one shown).
+class Wording {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  Wording(std::string_view text, const SyntaxStop& stop)
+      : text_(text), stop_(stop) {}
 
-  void ScanText() {
-    ScanValue();
-    SkipWhitespace();
-    if (At() != '\0') Fail("unexpected text after the value");
+  std::string Reason() const {
+    using What = SyntaxStop::What;
+    switch (stop_.what) {
+      case What::kEndOfInput: {
+        if (stop_.open.empty()) return "end of input, no value";
+        const size_t opened = stop_.open.back();
+        return std::string("end of input, unclosed ") + text_[opened] +
+               " opened at " + Where(opened);
+      }
+      case What::kUnexpectedClose:
+        return UnexpectedClose(text_[stop_.start]);
+      case What::kUnexpectedByte:
+        return UnexpectedCharacter(stop_.offset);
+      case What::kNestingTooDeep:
+        return "nesting deeper than " + std::to_string(SyntaxScan::kMaxDepth) +
+               " levels";
+      case What::kBadKey:
+        return "a dictionary key must be a word or a (string)";
+      case What::kWordTooLong:
+      case What::kStringTooLong:
+        return TooLong("string", SyntaxScan::kMaxString);
+      case What::kUnterminatedString:
+        return "end of input, unterminated string opened at " +
+               Where(stop_.start);
+      case What::kNumberTooLong:
+        return TooLong("number", SyntaxScan::kMaxNumber);
+      case What::kUnterminatedUnicode:
+        return "end of input, unterminated Unicode string opened at " +
+               Where(stop_.start);
+      case What::kUnicodeTooLong:
+        return "Unicode string longer than " +
+               std::to_string(SyntaxScan::kMaxUnicode - 1) + " digits";
+      case What::kUnicodeNotHex:
+        return "a Unicode string is groups of four hexadecimal digits";
+      case What::kTextAfterValue:
+        break;
+    }
+    return "unexpected text after the value";
+  }
+
+  // The error is the end of the text.
+  bool EndOfText() const {
+    using What = SyntaxStop::What;
+    return stop_.what == What::kEndOfInput ||
+           stop_.what == What::kUnterminatedString ||
+           stop_.what == What::kUnterminatedUnicode;
   }
 
  private:
-  char At() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
-
-  // Stops at the cursor, the message pointing at `shown` (kHere: the
-  // cursor).
-  [[noreturn]] void Fail(std::string reason, size_t shown = kHere) {
-    throw Stop{pos_, std::move(reason), false, shown == kHere ? pos_ : shown};
-  }
-  [[noreturn]] void FailAtEndOfText(std::string reason) {
-    throw Stop{pos_, std::move(reason), true, pos_};
-  }
-
   std::string Where(size_t offset) const {
     const TextPlace place = PlaceOf(text_, offset);
     return std::to_string(place.line) + ":" + std::to_string(place.column);
   }
 
-  [[noreturn]] void FailAtEnd() {
-    if (open_.empty()) FailAtEndOfText("end of input, no value");
-    const size_t opened = open_.back();
-    FailAtEndOfText(std::string("end of input, unclosed ") + text_[opened] +
-                    " opened at " + Where(opened));
-  }
-
-  void SkipWhitespace() {
-    while (IsWhitespace(At())) ++pos_;
-  }
-
-  void ScanValue() {
-    SkipWhitespace();
-    const char c = At();
-    if (c == '\0') FailAtEnd();
-    if (c == '<') return ScanContainer('>');
-    if (c == '[') return ScanContainer(']');
-    if (c == '>' || c == ']') {
-      ++pos_;
-      Fail(UnexpectedClose(c), pos_ - 1);
-    }
-    if (c == '`') return ScanUnicodeString();
-    if (StartsNumber(c)) return ScanNumber();
-    if (StartsString(c)) return ScanString();
-    Fail(UnexpectedCharacter());
-  }
-
-  void ScanContainer(char close) {
-    if (depth_ >= kMaxNestingDepth) {
-      Fail("nesting deeper than " + std::to_string(kMaxNestingDepth) +
-           " levels");
-    }
-    ++depth_;
-    open_.push_back(pos_);
-    ++pos_;
-    for (;;) {
-      SkipWhitespace();
-      if (At() == '\0') FailAtEnd();
-      if (At() == close) break;
-      if (close == ']') {
-        ScanValue();
-        continue;
-      }
-      if (!StartsString(At())) {
-        const size_t key = pos_;
-        ScanValue();
-        Fail("a dictionary key must be a word or a (string)", key);
-      }
-      ScanString();
-      ScanValue();
-    }
-    ++pos_;
-    --depth_;
-    open_.pop_back();
-  }
-
-  void ScanString() {
-    if (At() != '(') {
-      const size_t start = pos_;
-      while (InWord(At())) ++pos_;
-      if (pos_ - start > kMaxStringChars) {
-        FailTooLong("string", kMaxStringChars, start);
-      }
-      return;
-    }
-    const size_t opened = pos_;
-    const size_t start = ++pos_;
-    while (At() != ')') {
-      if (At() == '\\') ++pos_;
-      if (At() == '\0') {
-        FailAtEndOfText("end of input, unterminated string opened at " +
-                        Where(opened));
-      }
-      ++pos_;
-    }
-    const size_t end = pos_++;
-    if (end - start > kMaxStringChars) {
-      FailTooLong("string", kMaxStringChars, opened);
-    }
-  }
-
-  void ScanNumber() {
-    const size_t start = pos_++;
-    while (IsDigit(At()) || At() == '.') ++pos_;
-    if (pos_ - start > kMaxNumberChars) {
-      FailTooLong("number", kMaxNumberChars, start);
-    }
-  }
-
-  void ScanUnicodeString() {
-    const size_t opened = pos_;
-    const size_t start = ++pos_;
-    while (At() != '`') {
-      if (At() == '\0') {
-        FailAtEndOfText("end of input, unterminated Unicode string opened at " +
-                        Where(opened));
-      }
-      ++pos_;
-    }
-    const size_t end = pos_++;
-    if (end - start > kMaxUnicodeChars) {
-      Fail("Unicode string longer than " +
-               std::to_string(kMaxUnicodeChars - 1) + " digits",
-           opened);
-    }
-    bool groups = (end - start) % 4 == 0;
-    for (size_t i = start; groups && i < end; ++i) groups = IsHexDigit(text_[i]);
-    if (!groups) {
-      Fail("a Unicode string is groups of four hexadecimal digits", opened);
-    }
-  }
-
-  [[noreturn]] void FailTooLong(const char* what, size_t limit,
-                                size_t start) {
-    Fail(std::string(what) + " longer than " + std::to_string(limit) +
-             " characters",
-         start);
+  static std::string TooLong(const char* what, size_t limit) {
+    return std::string(what) + " longer than " + std::to_string(limit) +
+           " characters";
   }
 
   // A closing bracket where a value is expected.
   std::string UnexpectedClose(char close) const {
     std::string reason = std::string("unexpected ") + close;
-    if (open_.empty()) return reason + ", nothing is open";
-    const size_t opened = open_.back();
+    if (stop_.open.empty()) return reason + ", nothing is open";
+    const size_t opened = stop_.open.back();
     if ((text_[opened] == '<') == (close == '>')) {
       return reason + ", the last key has no value";
     }
@@ -223,18 +115,18 @@ class Scanner {
            " is still open";
   }
 
-  // The character at the cursor, which begins no value: itself when it is
+  // The character at `at`, which begins no value: itself when it is
   // printable ASCII or a well-formed UTF-8 character, else its byte value.
-  std::string UnexpectedCharacter() const {
-    const auto byte = static_cast<unsigned char>(At());
+  std::string UnexpectedCharacter(size_t at) const {
+    const auto byte = static_cast<unsigned char>(text_[at]);
     char text[64];
     if (byte >= 0x21 && byte <= 0x7E) {
       std::snprintf(text, sizeof text, "unexpected character '%c'", byte);
       return text;
     }
-    const size_t length = Utf8Length(text_.substr(pos_));
+    const size_t length = Utf8Length(text_.substr(at));
     if (length > 1) {
-      return "unexpected character '" + std::string(text_.substr(pos_, length)) +
+      return "unexpected character '" + std::string(text_.substr(at, length)) +
              "' (only ASCII letters begin words)";
     }
     std::snprintf(text, sizeof text, "unexpected byte 0x%02X", byte);
@@ -242,9 +134,7 @@ class Scanner {
   }
 
   std::string_view text_;
-  size_t pos_ = 0;
-  int depth_ = 0;
-  std::vector<size_t> open_;  // offsets of the open brackets
+  const SyntaxStop& stop_;
 };
 
 }  // namespace
@@ -270,20 +160,17 @@ SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text,
                                     size_t module_offset) {
   SyntaxDiagnosis diagnosis;
   diagnosis.offset = module_offset;
-  Scanner scanner(text);
-  try {
-    scanner.ScanText();
-    return diagnosis;  // the scan found no error: no reason to tell
-  } catch (const Stop& stop) {
-    if (stop.offset != module_offset) return diagnosis;
-    diagnosis.reason = stop.reason;
-    diagnosis.offset = stop.shown;
-    if (stop.end_of_text) {
-      // Shown after the last visible character rather than on a blank line.
-      size_t end = stop.offset;
-      while (end > 0 && IsWhitespace(text[end - 1])) --end;
-      diagnosis.offset = end;
-    }
+  SyntaxScan scan(text);
+  // No error found, or another than the module's: no reason to tell.
+  if (!scan.Run() || scan.offset() != module_offset) return diagnosis;
+  const Wording wording(text, scan.stop());
+  diagnosis.reason = wording.Reason();
+  diagnosis.offset = scan.stop().start;
+  if (wording.EndOfText()) {
+    // Shown after the last visible character rather than on a blank line.
+    size_t end = scan.offset();
+    while (end > 0 && IsWhitespace(text[end - 1])) --end;
+    diagnosis.offset = end;
   }
   return diagnosis;
 }
