@@ -146,48 +146,34 @@ void AddStreamLevel(Registry* r, const char* iface, int level) {
   }
 }
 
+// Files every row of the list METHODS under IFACE with the procedures of
+// serve::NS.
+#define QEVHOST_FILE_INTERFACE_(NS, IFACE, METHODS) \
+  {                                                 \
+    namespace serving = serve::NS;                  \
+    const char* iface = IFACE;                      \
+    METHODS(QEVHOST_FILE_ROW_)                      \
+  }
+
 void RegisterHostInterfaces(Registry* r) {
-  {
-    namespace serving = serve::bootstrap;
-    const char* iface = QEV_BOOTSTRAP_INTERFACE;
-    QEV_BOOTSTRAP_METHODS(QEVHOST_FILE_ROW_)
-  }
-  {
-    namespace serving = serve::container;
-    const char* iface = QEV_CONTAINER_INTERFACE;
-    QEV_CONTAINER_METHODS(QEVHOST_FILE_ROW_)
-  }
-  {
-    namespace serving = serve::error;
-    const char* iface = QEV_ERROR_INTERFACE;
-    QEV_ERROR_METHODS(QEVHOST_FILE_ROW_)
-  }
-  {
-    namespace serving = serve::memory;
-    const char* iface = QEV_MEMORY_INTERFACE;
-    QEV_MEMORY_METHODS(QEVHOST_FILE_ROW_)
-  }
-  {
-    namespace serving = serve::string;
-    const char* iface = QEV_STRING_INTERFACE;
-    QEV_STRING_METHODS(QEVHOST_FILE_ROW_)
-  }
-  {
-    namespace serving = serve::shared_buff;
-    const char* iface = QEV_SHARED_BUFF_INTERFACE;
-    QEV_SHARED_BUFF_METHODS(QEVHOST_FILE_ROW_)
-  }
-  {
-    namespace serving = serve::stream_factory;
-    const char* iface = QEV_STREAM_FACTORY_INTERFACE;
-    QEV_STREAM_FACTORY_METHODS(QEVHOST_FILE_ROW_)
-  }
+  QEVHOST_FILE_INTERFACE_(bootstrap, QEV_BOOTSTRAP_INTERFACE,
+                          QEV_BOOTSTRAP_METHODS)
+  QEVHOST_FILE_INTERFACE_(container, QEV_CONTAINER_INTERFACE,
+                          QEV_CONTAINER_METHODS)
+  QEVHOST_FILE_INTERFACE_(error, QEV_ERROR_INTERFACE, QEV_ERROR_METHODS)
+  QEVHOST_FILE_INTERFACE_(memory, QEV_MEMORY_INTERFACE, QEV_MEMORY_METHODS)
+  QEVHOST_FILE_INTERFACE_(string, QEV_STRING_INTERFACE, QEV_STRING_METHODS)
+  QEVHOST_FILE_INTERFACE_(shared_buff, QEV_SHARED_BUFF_INTERFACE,
+                          QEV_SHARED_BUFF_METHODS)
+  QEVHOST_FILE_INTERFACE_(stream_factory, QEV_STREAM_FACTORY_INTERFACE,
+                          QEV_STREAM_FACTORY_METHODS)
   const int levels[kStreamKinds] = {3, 3, 3, 1, 2, 3};
   for (int kind = 0; kind < kStreamKinds; ++kind) {
     AddStreamLevel(r, kStreamSignatures[kind], levels[kind]);
   }
 }
 
+#undef QEVHOST_FILE_INTERFACE_
 #undef QEVHOST_FILE_ROW_
 
 }  // namespace
