@@ -24,8 +24,7 @@ TEST(WindowsLockTest, SpinCountFunctionIsKernel32sAndListsGetFiveHundred) {
   QEV_T_MT::QEVVTabList list(2);
   CRITICAL_SECTION reference;
   InitializeCriticalSection(&reference);
-  const DWORD referenceCount = SetCriticalSectionSpinCount(&reference, 500);
-  (void)referenceCount;
+  SetCriticalSectionSpinCount(&reference, 500);
   EXPECT_EQ(list.lock.Native().spinCount, reference.SpinCount);
   SYSTEM_INFO info;
   GetSystemInfo(&info);
