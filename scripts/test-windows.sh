@@ -7,7 +7,7 @@
 #   QEV_JOBS         parallel build and test jobs (default: nproc)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps-windows.sh
+bash scripts/deps.sh windows
 werror=${QEV_WERROR:-OFF}
 dir=${QEV_BUILD_DIR:-build-windows}
 jobs=${QEV_JOBS:-$(nproc)}
