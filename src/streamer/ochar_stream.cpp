@@ -75,7 +75,7 @@ void OCharStream::PutEscapeOf(unsigned char byte, uint8_t how) {
   }
 }
 
-void OCharStream::PutRaw(const char* bytes, size_t length) {
+void OCharStream::PutRawAcross(const char* bytes, size_t length) {
   while (length > 0) {
     if (count_ == capacity_) Flush();
     size_t room = capacity_ - count_;

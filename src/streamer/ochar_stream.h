@@ -8,6 +8,8 @@
 #define QEV_STREAMER_OCHAR_STREAM_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "streamer/char_stream.h"
 
@@ -30,8 +32,16 @@ class OCharStream : public CharStream {
     buffer_[count_++] = static_cast<uint8_t>(c);
   }
 
-  // Appends `length` bytes unchanged, as putRawChar of each would.
-  void PutRaw(const char* bytes, size_t length);
+  // Appends `length` bytes unchanged, as putRawChar of each would: in one
+  // copy when they fit the room left.
+  void PutRaw(const char* bytes, size_t length) {
+    if (length <= capacity_ - count_) {
+      std::memcpy(buffer_ + count_, bytes, length);
+      count_ += static_cast<uint32_t>(length);
+      return;
+    }
+    PutRawAcross(bytes, length);
+  }
 
   // Writes `length` content bytes, each as putChar would.
   void PutEscaped(const char* bytes, size_t length);
@@ -47,6 +57,8 @@ class OCharStream : public CharStream {
   // Writes the escape of `byte`, whose entry in the context's table is `how`
   // (not kWriteAsIs).
   void PutEscapeOf(unsigned char byte, uint8_t how);
+  // PutRaw of more bytes than the room left, flushing full blocks.
+  void PutRawAcross(const char* bytes, size_t length);
 };
 
 }  // namespace NPOSStreamerImpl
