@@ -4,13 +4,13 @@
 
 #include "pos/base_object.h"
 #include "pos/cpos_object.h"
+#include "pos/create_from_text_parser.h"
 #include "pos/nesting_guard.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"
 #include "runtime/boundary.h"
 #include "runtime/proc_table.h"
-#include "streamer/create_from_text_parser.h"
 
 namespace NPOSObjectImpl {
 namespace {
@@ -50,7 +50,7 @@ QEVContainer QEV_CALL CreateFromText(const char* text,
                                      const char** errorPosition) {
   if (errorPosition != nullptr) *errorPosition = nullptr;
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    return NPOSStreamerImpl::CreateFromText(text, errorPosition).Detach();
+    return NPOSObjectImpl::CreateFromText(text, errorPosition).Detach();
   });
 }
 

@@ -4,10 +4,17 @@
 #include <cstring>
 
 #include "runtime/errors.h"
-#include "streamer/text_chars.h"
-#include "streamer/word_scan.h"
+#include "text/text_chars.h"
+#include "text/word_scan.h"
 
 namespace NPOSStreamerImpl {
+
+using qev_text::BytesBelow;
+using qev_text::BytesEqual;
+using qev_text::FirstFlagged;
+using qev_text::IsDecimalDigit;
+using qev_text::kWordScan;
+using qev_text::LoadWord;
 ICharStream::ICharStream(const QEV_T_MT::CQEVPositionableStream& stream)
     : CharStream(stream) {}
 

@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "streamer/word_scan.h"
+#include "text/word_scan.h"
 
 namespace NPOSStreamerImpl {
+
+using qev_text::BytesBelow;
+using qev_text::BytesEqual;
+using qev_text::BytesFrom7F;
+using qev_text::FirstFlagged;
+using qev_text::kWordScan;
+using qev_text::LoadWord;
+
 namespace {
 
 // The octal escape of every byte: a backslash and three octal digits.

@@ -1,8 +1,11 @@
 #include "streamer/streaming_params.h"
 
-#include "streamer/text_chars.h"
+#include "text/text_chars.h"
 
 namespace NPOSStreamerImpl {
+
+using qev_text::IsWhitespace;
+
 namespace {
 
 constexpr EscapePair kTopLevelEscapes[] = {{'\\', '\\'}};

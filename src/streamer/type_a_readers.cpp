@@ -11,13 +11,18 @@
 #include "pos/dict_object.h"
 #include "pos/object_container.h"
 #include "runtime/errors.h"
-#include "streamer/hex_text.h"
 #include "streamer/host_buffer.h"
-#include "streamer/number_text.h"
-#include "streamer/text_chars.h"
 #include "streamer/type_a_kinds.h"
+#include "text/hex_text.h"
+#include "text/number_text.h"
+#include "text/text_chars.h"
 
 namespace NPOSStreamerImpl {
+
+using qev_text::HexDigitValue;
+using qev_text::IsWhitespace;
+using qev_text::ParseNumber;
+
 namespace NTypeAImpl {
 namespace {
 

@@ -15,16 +15,24 @@
 #include <utility>
 
 #include "pos/array_object.h"
-#include "pos/dict_object.h"
 #include "pos/cpos_handles.h"
+#include "pos/dict_object.h"
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"
-#include "streamer/hex_text.h"
-#include "streamer/number_text.h"
 #include "streamer/own_object.h"
 #include "streamer/type_a_kinds.h"
+#include "text/hex_text.h"
+#include "text/number_text.h"
 
 namespace NPOSStreamerImpl {
+
+using qev_text::FormatHexByteAt;
+using qev_text::FormatNumber;
+using qev_text::FormatRawPointer;
+using qev_text::FormatUnicodeUnitAt;
+using qev_text::kNumberTextCapacity;
+using qev_text::kPointerTextCapacity;
+
 namespace NTypeAImpl {
 namespace {
 

@@ -1,10 +1,10 @@
-#include "streamer/hex_text.h"
+#include "text/hex_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 namespace {
 
 TEST(HexTextTest, UnicodeUnitsHaveUpperHighAndLowerLowBytes) {
@@ -49,4 +49,4 @@ TEST(HexTextTest, DigitValuesInEitherCase) {
 }
 
 }  // namespace
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text

@@ -1,4 +1,4 @@
-#include "streamer/create_from_text_parser.h"
+#include "pos/create_from_text_parser.h"
 
 #include <charconv>
 #include <cstddef>
@@ -16,10 +16,15 @@
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"
 #include "runtime/string_atom.h"
-#include "streamer/hex_text.h"
-#include "streamer/text_chars.h"
+#include "text/hex_text.h"
+#include "text/text_chars.h"
 
-namespace NPOSStreamerImpl {
+namespace NPOSObjectImpl {
+
+using qev_text::HexDigitValue;
+using qev_text::IsDecimalDigit;
+using qev_text::IsWhitespace;
+
 namespace {
 
 // A syntax error; the parser's cursor says where.
@@ -339,4 +344,4 @@ CPOSObject CreateFromText(const char* text, const char** errorPosition) {
   }
 }
 
-}  // namespace NPOSStreamerImpl
+}  // namespace NPOSObjectImpl

@@ -16,12 +16,12 @@
 // digits do not come in groups of four hexadecimal digits (the position is
 // just after it) and a container opened one level too deep (the position is
 // its opening bracket).
-#ifndef QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
-#define QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
+#ifndef QEV_POS_CREATE_FROM_TEXT_PARSER_H_
+#define QEV_POS_CREATE_FROM_TEXT_PARSER_H_
 
 #include "pos/cpos_object.h"
 
-namespace NPOSStreamerImpl {
+namespace NPOSObjectImpl {
 
 // Parses `text` (null counts as an empty text) into a new property object,
 // created through the property handles. A syntax error answers an empty
@@ -31,6 +31,6 @@ namespace NPOSStreamerImpl {
 // exhausted memory) are raised.
 CPOSObject CreateFromText(const char* text, const char** errorPosition);
 
-}  // namespace NPOSStreamerImpl
+}  // namespace NPOSObjectImpl
 
-#endif  // QEV_STREAMER_CREATE_FROM_TEXT_PARSER_H_
+#endif  // QEV_POS_CREATE_FROM_TEXT_PARSER_H_

@@ -5,14 +5,14 @@
 // words are read in memory order, which these tests require to be the
 // little-endian order; elsewhere kWordScan is false and the streams go byte
 // by byte.
-#ifndef QEV_STREAMER_WORD_SCAN_H_
-#define QEV_STREAMER_WORD_SCAN_H_
+#ifndef QEV_TEXT_WORD_SCAN_H_
+#define QEV_TEXT_WORD_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr bool kWordScan = true;
@@ -49,6 +49,6 @@ inline size_t FirstFlagged(uint64_t flags) {
   return static_cast<size_t>(__builtin_ctzll(flags)) / 8;
 }
 
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text
 
-#endif  // QEV_STREAMER_WORD_SCAN_H_
+#endif  // QEV_TEXT_WORD_SCAN_H_

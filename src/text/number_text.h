@@ -1,12 +1,12 @@
 // Decimal text of numbers in the TypeA 1.0 format, independent of the process
 // locale: 32 significant digits in the shortest of fixed or exponent form,
 // and the number texts that the reader accepts.
-#ifndef QEV_STREAMER_NUMBER_TEXT_H_
-#define QEV_STREAMER_NUMBER_TEXT_H_
+#ifndef QEV_TEXT_NUMBER_TEXT_H_
+#define QEV_TEXT_NUMBER_TEXT_H_
 
 #include <cstddef>
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 
 // Room for the text of any finite double with 32 significant digits.
 constexpr size_t kNumberTextCapacity = 64;
@@ -23,6 +23,6 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]);
 // double; a value too close to zero reads as zero.
 bool ParseNumber(const char* text, size_t length, double* value);
 
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text
 
-#endif  // QEV_STREAMER_NUMBER_TEXT_H_
+#endif  // QEV_TEXT_NUMBER_TEXT_H_

@@ -1,4 +1,4 @@
-#include "streamer/number_text.h"
+#include "text/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <limits>
 #include <system_error>
 
-#include "streamer/text_chars.h"
-#include "streamer/word_scan.h"
+#include "text/text_chars.h"
+#include "text/word_scan.h"
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 namespace {
 
 constexpr int kSignificantDigits = 32;
@@ -516,4 +516,4 @@ bool ParseNumber(const char* text, size_t length, double* value) {
   return result.ec == std::errc() && result.ptr == text + prefix;
 }
 
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text

@@ -1,6 +1,6 @@
-#include "streamer/hex_text.h"
+#include "text/hex_text.h"
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 namespace {
 
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
@@ -46,4 +46,4 @@ size_t FormatRawPointer(uintptr_t value, char (&text)[kPointerTextCapacity]) {
 
 constexpr HexDigitTable kHexDigits = MakeDigitTable();
 
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text

@@ -1,12 +1,12 @@
 // Hexadecimal texts of the TypeA 1.0 format: Unicode code units, binary-data
 // bytes and raw-pointer values. Integer formats only, so no locale applies.
-#ifndef QEV_STREAMER_HEX_TEXT_H_
-#define QEV_STREAMER_HEX_TEXT_H_
+#ifndef QEV_TEXT_HEX_TEXT_H_
+#define QEV_TEXT_HEX_TEXT_H_
 
 #include <cstddef>
 #include <cstdint>
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 
 // The high byte in upper-case digits, the low byte in lower-case digits: four
 // digits at `text`.
@@ -40,6 +40,6 @@ inline int HexDigitValue(char c) {
   return kHexDigits.values[static_cast<unsigned char>(c)];
 }
 
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text
 
-#endif  // QEV_STREAMER_HEX_TEXT_H_
+#endif  // QEV_TEXT_HEX_TEXT_H_

@@ -1,10 +1,10 @@
 // The character classes that the streamer's text formats share (the TypeA
 // format and the create-from-text syntax). They are fixed byte sets that do
 // not depend on the process locale.
-#ifndef QEV_STREAMER_TEXT_CHARS_H_
-#define QEV_STREAMER_TEXT_CHARS_H_
+#ifndef QEV_TEXT_TEXT_CHARS_H_
+#define QEV_TEXT_TEXT_CHARS_H_
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 
 // Space, tab, line feed and carriage return.
 constexpr bool IsWhitespace(char c) {
@@ -14,6 +14,6 @@ constexpr bool IsWhitespace(char c) {
 // '0' to '9'.
 constexpr bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text
 
-#endif  // QEV_STREAMER_TEXT_CHARS_H_
+#endif  // QEV_TEXT_TEXT_CHARS_H_

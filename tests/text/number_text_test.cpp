@@ -1,4 +1,4 @@
-#include "streamer/number_text.h"
+#include "text/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace NPOSStreamerImpl {
+namespace qev_text {
 namespace {
 
 std::string Format(double value) {
@@ -402,4 +402,4 @@ TEST(NumberTextTest, ReadingIgnoresTheX87ModeTheHostLeaves) {
 #endif  // x86 with GNU assembly
 
 }  // namespace
-}  // namespace NPOSStreamerImpl
+}  // namespace qev_text
