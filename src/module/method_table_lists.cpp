@@ -2,7 +2,7 @@
 // translation unit whose order of static construction fixes the order of the
 // lazy-termination list. A feature that caches method tables declares its
 // list in its folder and gets its row here.
-#include "pos/object_vtabs.h"
+#include "handles/object_vtabs.h"
 #include "qev/pos.h"
 #include "qev/stream.h"
 #include "qev/validator.h"

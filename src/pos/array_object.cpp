@@ -5,9 +5,9 @@
 #include <new>
 #include <utility>
 
-#include "pos/cpos_array.h"
+#include "handles/cpos_array.h"
+#include "handles/nesting_guard.h"
 #include "pos/deferred_destruction.h"
-#include "pos/nesting_guard.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "handles/cpos_object.h"
 #include "pos/base_object.h"
-#include "pos/cpos_object.h"
 #include "pos/element_ref.h"
 
 namespace NPOSObjectImpl {

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <utility>
 
+#include "handles/own_kind_tests.h"
+#include "handles/own_procs.h"
 #include "pos/array_object.h"
-#include "pos/moving_procs.h"
 #include "pos/object_container.h"
-#include "pos/own_kind_tests.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"
 #include "runtime/boundary.h"

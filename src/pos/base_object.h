@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 #include "runtime/client_base.h"
 
 namespace NPOSObjectImpl {

@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "handles/cpos_handles.h"
+#include "handles/nesting_limit.h"
 #include "pos/array_object.h"
-#include "pos/cpos_handles.h"
 #include "pos/dict_object.h"
-#include "pos/nesting_limit.h"
 #include "pos/object_container.h"
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"

@@ -19,7 +19,7 @@
 #ifndef QEV_POS_CREATE_FROM_TEXT_PARSER_H_
 #define QEV_POS_CREATE_FROM_TEXT_PARSER_H_
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 namespace NPOSObjectImpl {
 

@@ -47,14 +47,6 @@ class ConstDictIterator final : public DictIterator {
   ~ConstDictIterator() override = default;
 };
 
-// The work of POSDictIteratorInterface's NewPOSDictIterator: a new iterator
-// container (no reference) on the module's dictionary in `dict`. Raises its
-// failures, where the published procedure (ownNewPOSDictIterator) reports
-// them and answers null; a handle whose class-wide table holds that
-// procedure calls this instead, so that its caller meets the failure itself.
-QEVContainer NewDictIterator(QEVContainer dict);
-extern const QEVProc ownNewPOSDictIterator;
-
 }  // namespace NPOSObjectImpl
 
 #endif  // QEV_POS_DICT_ITERATOR_H_

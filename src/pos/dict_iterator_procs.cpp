@@ -3,6 +3,7 @@
 // error (IsDone then answers 1, done).
 #include <iterator>
 
+#include "handles/own_procs.h"
 #include "pos/dict_iterator.h"
 #include "pos/dict_object.h"
 #include "pos/object_container.h"

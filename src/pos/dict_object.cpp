@@ -3,11 +3,11 @@
 #include <memory>
 #include <utility>
 
-#include "pos/cpos_dict.h"
-#include "pos/cpos_dict_iterator.h"
+#include "handles/cpos_dict.h"
+#include "handles/cpos_dict_iterator.h"
+#include "handles/nesting_guard.h"
 #include "pos/deferred_destruction.h"
 #include "pos/dict_iterator.h"
-#include "pos/nesting_guard.h"
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"

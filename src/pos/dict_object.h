@@ -3,8 +3,8 @@
 #ifndef QEV_POS_DICT_OBJECT_H_
 #define QEV_POS_DICT_OBJECT_H_
 
+#include "handles/cpos_object.h"
 #include "pos/base_object.h"
-#include "pos/cpos_object.h"
 #include "pos/dict_tree.h"
 #include "qev/types.h"
 #include "runtime/string_atom.h"

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 #include "pos/element_ref.h"
 #include "pos/red_black_tree.h"
 #include "runtime/string_atom.h"

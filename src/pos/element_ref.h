@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 #include "qev/types.h"
 #include "runtime/host_interfaces.h"
 

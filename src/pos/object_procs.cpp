@@ -2,10 +2,10 @@
 // and POSObjectStatics (DebugDump, DebugDumpWithHeader, CreateFromText).
 #include <iterator>
 
+#include "handles/cpos_object.h"
+#include "handles/nesting_guard.h"
 #include "pos/base_object.h"
-#include "pos/cpos_object.h"
 #include "pos/create_from_text_parser.h"
-#include "pos/nesting_guard.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
 #include "qev/pos.h"

@@ -4,11 +4,11 @@
 #include <limits>
 #include <new>
 
-#include "pos/cpos_bin_data.h"
-#include "pos/cpos_number.h"
-#include "pos/cpos_raw_pointer.h"
-#include "pos/cpos_string.h"
-#include "pos/cpos_unicode_string.h"
+#include "handles/cpos_bin_data.h"
+#include "handles/cpos_number.h"
+#include "handles/cpos_raw_pointer.h"
+#include "handles/cpos_string.h"
+#include "handles/cpos_unicode_string.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 

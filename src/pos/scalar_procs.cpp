@@ -3,8 +3,8 @@
 // container without reference; each reading procedure checks the kind.
 #include <iterator>
 
+#include "handles/own_kind_tests.h"
 #include "pos/object_container.h"
-#include "pos/own_kind_tests.h"
 #include "pos/pos_interfaces.h"
 #include "pos/scalar_objects.h"
 #include "qev/pos.h"

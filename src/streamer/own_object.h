@@ -3,8 +3,8 @@
 #ifndef QEV_STREAMER_OWN_OBJECT_H_
 #define QEV_STREAMER_OWN_OBJECT_H_
 
+#include "handles/cpos_object.h"
 #include "pos/base_object.h"
-#include "pos/cpos_object.h"
 #include "runtime/host_interfaces.h"
 #include "runtime/name_atoms.h"
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 #include "runtime/client_base.h"
 #include "runtime/stream_handles.h"
 

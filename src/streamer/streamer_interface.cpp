@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 #include "qev/streamer.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "pos/cpos_handles.h"
+#include "handles/cpos_handles.h"
 #include "pos/dict_object.h"
 #include "pos/object_container.h"
 #include "runtime/errors.h"

@@ -1,7 +1,7 @@
 #include "streamer/type_a_streamer.h"
 
-#include "pos/nesting_guard.h"
-#include "pos/nesting_limit.h"
+#include "handles/nesting_guard.h"
+#include "handles/nesting_limit.h"
 #include "runtime/errors.h"
 
 namespace NPOSStreamerImpl {

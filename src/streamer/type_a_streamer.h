@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "pos/cpos_object.h"
-#include "pos/cpos_string.h"
+#include "handles/cpos_object.h"
+#include "handles/cpos_string.h"
 #include "streamer/host_buffer.h"
 #include "streamer/ichar_stream.h"
 #include "streamer/ochar_stream.h"

@@ -14,8 +14,8 @@
 #include <optional>
 #include <utility>
 
+#include "handles/cpos_handles.h"
 #include "pos/array_object.h"
-#include "pos/cpos_handles.h"
 #include "pos/dict_object.h"
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pos/cpos_handles.h"
+#include "handles/cpos_handles.h"
 #include "runtime/errors.h"
 #include "streamer/own_object.h"
 #include "streamer/type_a_kinds.h"

@@ -3,7 +3,7 @@
 #ifndef QEV_VALIDATOR_BASE_VALIDATOR_H_
 #define QEV_VALIDATOR_BASE_VALIDATOR_H_
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 #include "qev/validator.h"
 #include "runtime/client_base.h"
 #include "runtime/string_atom.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "pos/cpos_handles.h"
+#include "handles/cpos_handles.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
 #include "runtime/shared_buffer_ref.h"

@@ -2,7 +2,7 @@
 #ifndef QEV_VALIDATOR_SCHEMA_CHECK_H_
 #define QEV_VALIDATOR_SCHEMA_CHECK_H_
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 #include "qev/validator.h"
 
 namespace NPOSValidatorImpl {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "handles/nesting_limit.h"
 #include "pos/array_object.h"
-#include "pos/nesting_limit.h"
 #include "pos/scalar_objects.h"
 #include "runtime/errors.h"
 #include "runtime/name_atoms.h"

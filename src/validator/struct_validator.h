@@ -6,7 +6,7 @@
 #ifndef QEV_VALIDATOR_STRUCT_VALIDATOR_H_
 #define QEV_VALIDATOR_STRUCT_VALIDATOR_H_
 
-#include "pos/cpos_handles.h"
+#include "handles/cpos_handles.h"
 #include "validator/base_validator.h"
 #include "validator/callback_registry.h"
 #include "validator/validator_words.h"

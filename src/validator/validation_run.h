@@ -24,9 +24,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "handles/cpos_handles.h"
 #include "pos/array_object.h"
 #include "pos/base_object.h"
-#include "pos/cpos_handles.h"
 #include "pos/dict_object.h"
 #include "runtime/string_atom.h"
 #include "validator/bounded_format.h"

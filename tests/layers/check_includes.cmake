@@ -5,6 +5,7 @@
 set(layer_platform 0)
 set(layer_runtime 1)
 set(layer_text 2)
+set(layer_handles 2)
 set(layer_pos 3)
 set(layer_streamer 4)
 set(layer_validator 4)

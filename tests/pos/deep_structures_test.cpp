@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "pos/nesting_limit.h"
+#include "handles/nesting_limit.h"
 #include "pos/pos_test.h"
 #include "qev/pos.h"
 

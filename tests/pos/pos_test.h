@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pos/cpos_handles.h"
+#include "handles/cpos_handles.h"
 #include "support/module_test.h"
 
 class PosTest : public ModuleTest {

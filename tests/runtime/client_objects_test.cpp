@@ -13,7 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "pos/object_vtabs.h"
+#include "handles/object_vtabs.h"
 #include "runtime/client_base.h"
 #include "runtime/container_ref.h"
 #include "runtime/errors.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pos/cpos_handles.h"
+#include "handles/cpos_handles.h"
 #include "qev/streamer.h"
 #include "qevhost/handles.h"
 #include "support/module_test.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "pos/cpos_handles.h"
+#include "handles/cpos_handles.h"
 #include "qev/shared_buffer.h"
 #include "validator/schema_check.h"
 #include "validator/schema_of_schemas.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pos/nesting_limit.h"
+#include "handles/nesting_limit.h"
 #include "qev/qev.h"
 #include "validator/validator_fixture.h"
 

@@ -1,3 +1,16 @@
+// The module's own procedures as the handles may call them directly. The
+// property objects (pos/) define them; a handle uses them only when its
+// class-wide table holds the module's own procedure, so that the work is the
+// procedure's own.
+#ifndef QEV_HANDLES_OWN_PROCS_H_
+#define QEV_HANDLES_OWN_PROCS_H_
+
+#include "handles/cpos_object.h"
+#include "qev/types.h"
+#include "runtime/string_atom.h"
+
+namespace NPOSObjectImpl {
+
 // The work of POSArrayInterface's Append and POSDictInterface's Put for a
 // value that a handle moves in. A handle whose class-wide table holds the
 // module's own procedure (ownAppend, ownPut) may call these instead: the
@@ -6,15 +19,6 @@
 // procedure's: the value is checked as the procedure checks it (a method
 // table found now), failures are reported the same way, and a value that is
 // refused is released after the report, as the caller's handle would be.
-#ifndef QEV_POS_MOVING_PROCS_H_
-#define QEV_POS_MOVING_PROCS_H_
-
-#include "pos/cpos_object.h"
-#include "qev/types.h"
-#include "runtime/string_atom.h"
-
-namespace NPOSObjectImpl {
-
 extern const QEVProc ownAppend;
 extern const QEVProc ownPut;
 
@@ -25,6 +29,14 @@ void AppendMoved(QEVContainer array, CPOSObject&& value) noexcept;
 void PutMoved(QEVContainer dict, QEV_T_MT::CQEVStringAtom&& key,
               CPOSObject&& value) noexcept;
 
+// The work of POSDictIteratorInterface's NewPOSDictIterator: a new iterator
+// container (no reference) on the module's dictionary in `dict`. Raises its
+// failures, where the published procedure (ownNewPOSDictIterator) reports
+// them and answers null; a handle whose class-wide table holds that
+// procedure calls this instead, so that its caller meets the failure itself.
+QEVContainer NewDictIterator(QEVContainer dict);
+extern const QEVProc ownNewPOSDictIterator;
+
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_MOVING_PROCS_H_
+#endif  // QEV_HANDLES_OWN_PROCS_H_

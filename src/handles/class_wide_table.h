@@ -6,8 +6,8 @@
 // to it is atomic and stored only when it changes (null after a failed
 // fetch, the cache's slots after a successful one), so that the handles that
 // threads make at once do not all write one shared word.
-#ifndef QEV_POS_CLASS_WIDE_TABLE_H_
-#define QEV_POS_CLASS_WIDE_TABLE_H_
+#ifndef QEV_HANDLES_CLASS_WIDE_TABLE_H_
+#define QEV_HANDLES_CLASS_WIDE_TABLE_H_
 
 #include <atomic>
 #include <cstddef>
@@ -50,4 +50,4 @@ class ClassWideTable {
 
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_CLASS_WIDE_TABLE_H_
+#endif  // QEV_HANDLES_CLASS_WIDE_TABLE_H_

@@ -3,8 +3,8 @@
 // validating. Deeper structures are refused with an error of the walking
 // operation instead of exhausting the stack. Destruction never recurses and
 // has no such limit.
-#ifndef QEV_POS_NESTING_LIMIT_H_
-#define QEV_POS_NESTING_LIMIT_H_
+#ifndef QEV_HANDLES_NESTING_LIMIT_H_
+#define QEV_HANDLES_NESTING_LIMIT_H_
 
 namespace NPOSObjectImpl {
 
@@ -12,4 +12,4 @@ constexpr int kMaxNestingDepth = 1000;
 
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_NESTING_LIMIT_H_
+#endif  // QEV_HANDLES_NESTING_LIMIT_H_

@@ -8,10 +8,10 @@
 // is true: the levels above, and the handle that started the walk, turn that
 // answer into the same failure, so that the outermost caller learns
 // kNestingTooDeep rather than a failure of its own.
-#ifndef QEV_POS_NESTING_GUARD_H_
-#define QEV_POS_NESTING_GUARD_H_
+#ifndef QEV_HANDLES_NESTING_GUARD_H_
+#define QEV_HANDLES_NESTING_GUARD_H_
 
-#include "pos/nesting_limit.h"
+#include "handles/nesting_limit.h"
 
 namespace NPOSObjectImpl {
 
@@ -39,4 +39,4 @@ class NestingGuard {
 
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_NESTING_GUARD_H_
+#endif  // QEV_HANDLES_NESTING_GUARD_H_

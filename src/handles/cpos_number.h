@@ -1,8 +1,8 @@
 // CPOSNumber: a handle on a number object (a 64-bit IEEE double).
-#ifndef QEV_POS_CPOS_NUMBER_H_
-#define QEV_POS_CPOS_NUMBER_H_
+#ifndef QEV_HANDLES_CPOS_NUMBER_H_
+#define QEV_HANDLES_CPOS_NUMBER_H_
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 class CPOSNumber : public CPOSObject {
  public:
@@ -28,4 +28,4 @@ class CPOSNumber : public CPOSObject {
   static double GetOf(QEVContainer object);
 };
 
-#endif  // QEV_POS_CPOS_NUMBER_H_
+#endif  // QEV_HANDLES_CPOS_NUMBER_H_

@@ -1,8 +1,8 @@
 // Typed views of the property interfaces' procedure tables, as the handles
 // acquire them from the broker: View(procs).Method(args...) calls the row's
 // procedure with its own procedure type.
-#ifndef QEV_POS_POS_PROC_VIEWS_H_
-#define QEV_POS_POS_PROC_VIEWS_H_
+#ifndef QEV_HANDLES_POS_PROC_VIEWS_H_
+#define QEV_HANDLES_POS_PROC_VIEWS_H_
 
 #include "qev/pos.h"
 #include "runtime/proc_table.h"
@@ -22,4 +22,4 @@ QEV_DEFINE_PROC_VIEW(POSDictIteratorProcs, POS_DICT_ITERATOR_METHODS)
 
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_POS_PROC_VIEWS_H_
+#endif  // QEV_HANDLES_POS_PROC_VIEWS_H_

@@ -2,8 +2,8 @@
 // property-object handles, and their terminator. The list itself is made at
 // static construction in module/method_table_lists.cpp, after the stream
 // lists.
-#ifndef QEV_POS_OBJECT_VTABS_H_
-#define QEV_POS_OBJECT_VTABS_H_
+#ifndef QEV_HANDLES_OBJECT_VTABS_H_
+#define QEV_HANDLES_OBJECT_VTABS_H_
 
 #include "runtime/vtab_lists.h"
 
@@ -18,4 +18,4 @@ class CPOSObjectTerminate : public CQEVVTabTerminate {
 
 }  // namespace QEV_T_MT
 
-#endif  // QEV_POS_OBJECT_VTABS_H_
+#endif  // QEV_HANDLES_OBJECT_VTABS_H_

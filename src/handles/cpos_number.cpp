@@ -1,10 +1,10 @@
-#include "pos/cpos_number.h"
+#include "handles/cpos_number.h"
 
 #include <utility>
 
-#include "pos/class_wide_table.h"
-#include "pos/own_kind_tests.h"
-#include "pos/pos_proc_views.h"
+#include "handles/class_wide_table.h"
+#include "handles/own_kind_tests.h"
+#include "handles/pos_proc_views.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // CPOSString: a handle on a byte-string object.
-#ifndef QEV_POS_CPOS_STRING_H_
-#define QEV_POS_CPOS_STRING_H_
+#ifndef QEV_HANDLES_CPOS_STRING_H_
+#define QEV_HANDLES_CPOS_STRING_H_
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 class CPOSString : public CPOSObject {
  public:
@@ -28,4 +28,4 @@ class CPOSString : public CPOSObject {
   static const char* GetOf(QEVContainer object);
 };
 
-#endif  // QEV_POS_CPOS_STRING_H_
+#endif  // QEV_HANDLES_CPOS_STRING_H_

@@ -4,8 +4,8 @@
 // fetched per container signature and cached until the library terminates.
 // Handles are values: copying takes a reference, destroying gives it back.
 // All failures are exceptions.
-#ifndef QEV_POS_CPOS_OBJECT_H_
-#define QEV_POS_CPOS_OBJECT_H_
+#ifndef QEV_HANDLES_CPOS_OBJECT_H_
+#define QEV_HANDLES_CPOS_OBJECT_H_
 
 #include "qev/types.h"
 #include "runtime/proc_table.h"
@@ -101,4 +101,4 @@ class CPOSObject {
   const QEV_T_MT::QEVProcSlot* methods_ = nullptr;
 };
 
-#endif  // QEV_POS_CPOS_OBJECT_H_
+#endif  // QEV_HANDLES_CPOS_OBJECT_H_

@@ -2,10 +2,10 @@
 // in byte order. It holds one reference to the iterator's container and none
 // to the dictionary: keep the CPOSDict alive while iterating, and do not
 // remove the entry the iterator stands on.
-#ifndef QEV_POS_CPOS_DICT_ITERATOR_H_
-#define QEV_POS_CPOS_DICT_ITERATOR_H_
+#ifndef QEV_HANDLES_CPOS_DICT_ITERATOR_H_
+#define QEV_HANDLES_CPOS_DICT_ITERATOR_H_
 
-#include "pos/cpos_dict.h"
+#include "handles/cpos_dict.h"
 
 class CPOSDictIterator {
  public:
@@ -25,4 +25,4 @@ class CPOSDictIterator {
   QEVContainer container_ = nullptr;
 };
 
-#endif  // QEV_POS_CPOS_DICT_ITERATOR_H_
+#endif  // QEV_HANDLES_CPOS_DICT_ITERATOR_H_

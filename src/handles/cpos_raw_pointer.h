@@ -1,9 +1,9 @@
 // CPOSRawPointer: a handle on a raw-pointer object. CPOSQEVObjRef is the same
 // handle used for object references, which are raw-pointer objects.
-#ifndef QEV_POS_CPOS_RAW_POINTER_H_
-#define QEV_POS_CPOS_RAW_POINTER_H_
+#ifndef QEV_HANDLES_CPOS_RAW_POINTER_H_
+#define QEV_HANDLES_CPOS_RAW_POINTER_H_
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 class CPOSRawPointer : public CPOSObject {
  public:
@@ -32,4 +32,4 @@ class CPOSQEVObjRef : public CPOSRawPointer {
   explicit CPOSQEVObjRef(CPOSObject&& object, bool quiet = false);
 };
 
-#endif  // QEV_POS_CPOS_RAW_POINTER_H_
+#endif  // QEV_HANDLES_CPOS_RAW_POINTER_H_

@@ -1,4 +1,4 @@
-#include "pos/nesting_guard.h"
+#include "handles/nesting_guard.h"
 
 #include "runtime/errors.h"
 

@@ -1,11 +1,11 @@
 // CPOSArray: a handle on an array object, an ordered list of property
 // objects.
-#ifndef QEV_POS_CPOS_ARRAY_H_
-#define QEV_POS_CPOS_ARRAY_H_
+#ifndef QEV_HANDLES_CPOS_ARRAY_H_
+#define QEV_HANDLES_CPOS_ARRAY_H_
 
 #include <cstdint>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 class CPOSArray : public CPOSObject {
  public:
@@ -39,4 +39,4 @@ class CPOSArray : public CPOSObject {
   QEVContainer PeekAt(uint32_t index) const;
 };
 
-#endif  // QEV_POS_CPOS_ARRAY_H_
+#endif  // QEV_HANDLES_CPOS_ARRAY_H_

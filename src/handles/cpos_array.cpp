@@ -1,11 +1,11 @@
-#include "pos/cpos_array.h"
+#include "handles/cpos_array.h"
 
 #include <utility>
 
-#include "pos/class_wide_table.h"
-#include "pos/moving_procs.h"
-#include "pos/own_kind_tests.h"
-#include "pos/pos_proc_views.h"
+#include "handles/class_wide_table.h"
+#include "handles/own_kind_tests.h"
+#include "handles/own_procs.h"
+#include "handles/pos_proc_views.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // CPOSBinData: a handle on a binary-data object (a byte block with a type
 // name).
-#ifndef QEV_POS_CPOS_BIN_DATA_H_
-#define QEV_POS_CPOS_BIN_DATA_H_
+#ifndef QEV_HANDLES_CPOS_BIN_DATA_H_
+#define QEV_HANDLES_CPOS_BIN_DATA_H_
 
 #include <cstdint>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 class CPOSBinData : public CPOSObject {
  public:
@@ -32,4 +32,4 @@ class CPOSBinData : public CPOSObject {
   static uint32_t SizeOf(QEVContainer object);
 };
 
-#endif  // QEV_POS_CPOS_BIN_DATA_H_
+#endif  // QEV_HANDLES_CPOS_BIN_DATA_H_

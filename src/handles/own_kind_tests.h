@@ -3,8 +3,8 @@
 // answers from the container alone, without a report when it answers 1, and
 // runs no other code: a handle class whose class-wide table holds one of
 // them knows its answer for the module's own objects without calling it.
-#ifndef QEV_POS_OWN_KIND_TESTS_H_
-#define QEV_POS_OWN_KIND_TESTS_H_
+#ifndef QEV_HANDLES_OWN_KIND_TESTS_H_
+#define QEV_HANDLES_OWN_KIND_TESTS_H_
 
 #include "qev/types.h"
 
@@ -17,4 +17,4 @@ extern const QEVProc ownIsPOSDict;
 
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_OWN_KIND_TESTS_H_
+#endif  // QEV_HANDLES_OWN_KIND_TESTS_H_

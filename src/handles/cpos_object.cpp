@@ -1,12 +1,12 @@
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 #include <iterator>
 #include <utility>
 
-#include "pos/class_wide_table.h"
-#include "pos/nesting_guard.h"
-#include "pos/object_vtabs.h"
-#include "pos/pos_proc_views.h"
+#include "handles/class_wide_table.h"
+#include "handles/nesting_guard.h"
+#include "handles/object_vtabs.h"
+#include "handles/pos_proc_views.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "runtime/vtab.h"

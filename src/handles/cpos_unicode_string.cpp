@@ -1,9 +1,9 @@
-#include "pos/cpos_unicode_string.h"
+#include "handles/cpos_unicode_string.h"
 
 #include <utility>
 
-#include "pos/class_wide_table.h"
-#include "pos/pos_proc_views.h"
+#include "handles/class_wide_table.h"
+#include "handles/pos_proc_views.h"
 
 namespace {
 

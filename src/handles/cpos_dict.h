@@ -1,12 +1,12 @@
 // CPOSDict: a handle on a dictionary object, a map from byte-string keys to
 // property objects ordered by the bytes of the keys.
-#ifndef QEV_POS_CPOS_DICT_H_
-#define QEV_POS_CPOS_DICT_H_
+#ifndef QEV_HANDLES_CPOS_DICT_H_
+#define QEV_HANDLES_CPOS_DICT_H_
 
-#include "pos/cpos_array.h"
-#include "pos/cpos_number.h"
-#include "pos/cpos_object.h"
-#include "pos/cpos_string.h"
+#include "handles/cpos_array.h"
+#include "handles/cpos_number.h"
+#include "handles/cpos_object.h"
+#include "handles/cpos_string.h"
 #include "runtime/string_atom.h"
 
 class CPOSDict : public CPOSObject {
@@ -55,4 +55,4 @@ class CPOSDict : public CPOSObject {
   void PutMoving(QEV_T_MT::CQEVStringAtom&& key, CPOSObject&& value) const;
 };
 
-#endif  // QEV_POS_CPOS_DICT_H_
+#endif  // QEV_HANDLES_CPOS_DICT_H_

@@ -1,10 +1,10 @@
-#include "pos/cpos_dict_iterator.h"
+#include "handles/cpos_dict_iterator.h"
 
 #include <utility>
 
-#include "pos/class_wide_table.h"
-#include "pos/dict_iterator.h"
-#include "pos/pos_proc_views.h"
+#include "handles/class_wide_table.h"
+#include "handles/own_procs.h"
+#include "handles/pos_proc_views.h"
 #include "runtime/host_interfaces.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // CPOSUnicodeString: a handle on a Unicode-string object (16-bit code units).
-#ifndef QEV_POS_CPOS_UNICODE_STRING_H_
-#define QEV_POS_CPOS_UNICODE_STRING_H_
+#ifndef QEV_HANDLES_CPOS_UNICODE_STRING_H_
+#define QEV_HANDLES_CPOS_UNICODE_STRING_H_
 
 #include <cstdint>
 
-#include "pos/cpos_object.h"
+#include "handles/cpos_object.h"
 
 class CPOSUnicodeString : public CPOSObject {
  public:
@@ -29,4 +29,4 @@ class CPOSUnicodeString : public CPOSObject {
   static const uint16_t* GetOf(QEVContainer object);
 };
 
-#endif  // QEV_POS_CPOS_UNICODE_STRING_H_
+#endif  // QEV_HANDLES_CPOS_UNICODE_STRING_H_
