@@ -24,8 +24,8 @@ class ClassWideTable {
  public:
   static constexpr size_t kRows = View::kRowCount;
 
-  ClassWideTable(const char* iface, const QEV_T_MT::QEVProcName (&rows)[kRows])
-      : cache_(iface, rows) {}
+  // The table of iface, acquired with the rows of View.
+  explicit ClassWideTable(const char* iface) : cache_(iface, View::kRowNames) {}
 
   // The current table, or null when it cannot be had.
   const QEV_T_MT::QEVProcSlot* Refresh() {

@@ -11,9 +11,7 @@ namespace {
 
 using NPOSObjectImpl::POSArrayProcs;
 
-const QEV_T_MT::QEVProcName kRows[] = {POS_ARRAY_METHODS(QEV_PROC_NAME_ROW)};
-NPOSObjectImpl::ClassWideTable<POSArrayProcs> g_table(POS_ARRAY_INTERFACE,
-                                                      kRows);
+NPOSObjectImpl::ClassWideTable<POSArrayProcs> g_table(POS_ARRAY_INTERFACE);
 
 QEVContainer NewArray() {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
@@ -27,9 +25,8 @@ CPOSArray::CPOSArray(const CPOSObject& object, bool quiet)
 
 CPOSArray::CPOSArray(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  Narrow(procs != nullptr && POSArrayProcs(procs).IsPOSArray(Container()) != 0,
-         quiet, "downcast from CPOSObject to CPOSArray failed");
+  Narrow(IsKindOf(*this), quiet,
+         "downcast from CPOSObject to CPOSArray failed");
 }
 
 bool CPOSArray::IsKindOf(const CPOSObject& object) {

@@ -9,9 +9,7 @@ namespace {
 
 using NPOSObjectImpl::POSBinDataProcs;
 
-const QEV_T_MT::QEVProcName kRows[] = {POS_BIN_DATA_METHODS(QEV_PROC_NAME_ROW)};
-NPOSObjectImpl::ClassWideTable<POSBinDataProcs> g_table(POS_BIN_DATA_INTERFACE,
-                                                        kRows);
+NPOSObjectImpl::ClassWideTable<POSBinDataProcs> g_table(POS_BIN_DATA_INTERFACE);
 
 QEVContainer NewBinData(const char* typeName, const void* bytes,
                         uint32_t size) {
@@ -28,10 +26,8 @@ CPOSBinData::CPOSBinData(const CPOSObject& object, bool quiet)
 
 CPOSBinData::CPOSBinData(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  Narrow(
-      procs != nullptr && POSBinDataProcs(procs).IsPOSBinData(Container()) != 0,
-      quiet, "downcast from CPOSObject to CPOSBinData failed");
+  Narrow(IsKindOf(*this), quiet,
+         "downcast from CPOSObject to CPOSBinData failed");
 }
 
 bool CPOSBinData::IsKindOf(const CPOSObject& object) {

@@ -13,8 +13,7 @@ namespace {
 using NPOSObjectImpl::POSDictProcs;
 using QEV_T_MT::CQEVStringAtom;
 
-const QEV_T_MT::QEVProcName kRows[] = {POS_DICT_METHODS(QEV_PROC_NAME_ROW)};
-NPOSObjectImpl::ClassWideTable<POSDictProcs> g_table(POS_DICT_INTERFACE, kRows);
+NPOSObjectImpl::ClassWideTable<POSDictProcs> g_table(POS_DICT_INTERFACE);
 
 QEVContainer NewDict() {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
@@ -28,9 +27,7 @@ CPOSDict::CPOSDict(const CPOSObject& object, bool quiet)
 
 CPOSDict::CPOSDict(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  Narrow(procs != nullptr && POSDictProcs(procs).IsPOSDict(Container()) != 0,
-         quiet, "downcast from CPOSObject to CPOSDict failed");
+  Narrow(IsKindOf(*this), quiet, "downcast from CPOSObject to CPOSDict failed");
 }
 
 bool CPOSDict::IsKindOf(const CPOSObject& object) {

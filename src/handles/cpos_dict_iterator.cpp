@@ -12,10 +12,8 @@ namespace {
 using NPOSObjectImpl::POSDictIteratorProcs;
 using QEV_T_MT::HostContainer;
 
-const QEV_T_MT::QEVProcName kRows[] = {
-    POS_DICT_ITERATOR_METHODS(QEV_PROC_NAME_ROW)};
 NPOSObjectImpl::ClassWideTable<POSDictIteratorProcs> g_table(
-    POS_DICT_ITERATOR_INTERFACE, kRows);
+    POS_DICT_ITERATOR_INTERFACE);
 
 // Takes a reference to `container`; raises "invalid container" when refused.
 QEVContainer Attach(QEVContainer container) {

@@ -10,9 +10,7 @@ namespace {
 
 using NPOSObjectImpl::POSNumberProcs;
 
-const QEV_T_MT::QEVProcName kRows[] = {POS_NUMBER_METHODS(QEV_PROC_NAME_ROW)};
-NPOSObjectImpl::ClassWideTable<POSNumberProcs> g_table(POS_NUMBER_INTERFACE,
-                                                       kRows);
+NPOSObjectImpl::ClassWideTable<POSNumberProcs> g_table(POS_NUMBER_INTERFACE);
 
 QEVContainer NewNumber(double value) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
@@ -26,10 +24,8 @@ CPOSNumber::CPOSNumber(const CPOSObject& object, bool quiet)
 
 CPOSNumber::CPOSNumber(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  Narrow(
-      procs != nullptr && POSNumberProcs(procs).IsPOSNumber(Container()) != 0,
-      quiet, "downcast from CPOSObject to CPOSNumber failed");
+  Narrow(IsKindOf(*this), quiet,
+         "downcast from CPOSObject to CPOSNumber failed");
 }
 
 bool CPOSNumber::IsKindOf(const CPOSObject& object) {

@@ -19,11 +19,9 @@ namespace {
 
 const QEV_T_MT::QEVProcName kMethodRows[] = {
     POS_OBJECT_METHODS(QEV_PROC_NAME_ROW)};
-const QEV_T_MT::QEVProcName kStaticsRows[] = {
-    POS_OBJECT_STATICS_METHODS(QEV_PROC_NAME_ROW)};
 
 NPOSObjectImpl::ClassWideTable<POSObjectStaticsProcs> g_statics(
-    POS_OBJECT_STATICS, kStaticsRows);
+    POS_OBJECT_STATICS);
 
 bool FillMethods(QEVContainer container, QEV_T_MT::QEVProcSlot* slots) {
   return QEV_T_MT::FillVTabRows(container, kMethodRows, std::size(kMethodRows),

@@ -9,10 +9,8 @@ namespace {
 
 using NPOSObjectImpl::POSRawPointerProcs;
 
-const QEV_T_MT::QEVProcName kRows[] = {
-    POS_RAW_POINTER_METHODS(QEV_PROC_NAME_ROW)};
 NPOSObjectImpl::ClassWideTable<POSRawPointerProcs> g_table(
-    POS_RAW_POINTER_INTERFACE, kRows);
+    POS_RAW_POINTER_INTERFACE);
 
 }  // namespace
 
@@ -26,10 +24,7 @@ CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet)
 CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet,
                                const char* message)
     : CPOSObject(std::move(object)) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  Narrow(procs != nullptr &&
-             POSRawPointerProcs(procs).IsPOSRawPointer(Container()) != 0,
-         quiet, message);
+  Narrow(IsKindOf(*this), quiet, message);
 }
 
 bool CPOSRawPointer::IsKindOf(const CPOSObject& object) {

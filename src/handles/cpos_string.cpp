@@ -10,9 +10,7 @@ namespace {
 
 using NPOSObjectImpl::POSStringProcs;
 
-const QEV_T_MT::QEVProcName kRows[] = {POS_STRING_METHODS(QEV_PROC_NAME_ROW)};
-NPOSObjectImpl::ClassWideTable<POSStringProcs> g_table(POS_STRING_INTERFACE,
-                                                       kRows);
+NPOSObjectImpl::ClassWideTable<POSStringProcs> g_table(POS_STRING_INTERFACE);
 
 QEVContainer NewString(const char* text) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
@@ -26,10 +24,8 @@ CPOSString::CPOSString(const CPOSObject& object, bool quiet)
 
 CPOSString::CPOSString(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  Narrow(
-      procs != nullptr && POSStringProcs(procs).IsPOSString(Container()) != 0,
-      quiet, "downcast from CPOSObject to CPOSString failed");
+  Narrow(IsKindOf(*this), quiet,
+         "downcast from CPOSObject to CPOSString failed");
 }
 
 bool CPOSString::IsKindOf(const CPOSObject& object) {

@@ -9,10 +9,8 @@ namespace {
 
 using NPOSObjectImpl::POSUnicodeStringProcs;
 
-const QEV_T_MT::QEVProcName kRows[] = {
-    POS_UNICODE_STRING_METHODS(QEV_PROC_NAME_ROW)};
 NPOSObjectImpl::ClassWideTable<POSUnicodeStringProcs> g_table(
-    POS_UNICODE_STRING_INTERFACE, kRows);
+    POS_UNICODE_STRING_INTERFACE);
 
 QEVContainer NewUnicodeString(const uint16_t* units) {
   const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
@@ -28,10 +26,8 @@ CPOSUnicodeString::CPOSUnicodeString(const CPOSObject& object, bool quiet)
 
 CPOSUnicodeString::CPOSUnicodeString(CPOSObject&& object, bool quiet)
     : CPOSObject(std::move(object)) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  Narrow(procs != nullptr &&
-             POSUnicodeStringProcs(procs).IsPOSUnicodeString(Container()) != 0,
-         quiet, "downcast from CPOSObject to CPOSUnicodeString failed");
+  Narrow(IsKindOf(*this), quiet,
+         "downcast from CPOSObject to CPOSUnicodeString failed");
 }
 
 bool CPOSUnicodeString::IsKindOf(const CPOSObject& object) {

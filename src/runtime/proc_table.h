@@ -83,14 +83,17 @@ bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
 
 // Defines ClassName, a typed view of an acquired table whose rows are the
 // X-macro list METHODS: ClassName(procs).Method(args...) calls the slot of
-// row Method with its own procedure type, and ClassName::k##Method is the
-// row's position, and At(row) the procedure in a slot. A view does not own
+// row Method with its own procedure type, ClassName::k##Method is the row's
+// position, ClassName::kRowNames the rows as an acquisition table, and
+// At(row) the procedure in a slot. A view does not own
 // the slots; it sees refills at once. Construct it only on a table with
 // every slot filled. Thread-safe as the slots are.
 #define QEV_DEFINE_PROC_VIEW(ClassName, METHODS)                              \
   class ClassName {                                                           \
    public:                                                                    \
     enum Row : size_t { METHODS(QEV_PROC_VIEW_ROW_) kRowCount };              \
+    [[maybe_unused]] static constexpr QEV_T_MT::QEVProcName kRowNames[] = {   \
+        METHODS(QEV_PROC_NAME_ROW)};                                          \
     explicit ClassName(const QEV_T_MT::QEVProcSlot* procs) : procs_(procs) {} \
     const QEV_T_MT::QEVProcSlot* Procs() const { return procs_; }             \
     QEVProc At(Row row) const { return QEV_T_MT::LoadSlot(procs_[row]); }     \
