@@ -30,18 +30,18 @@ bool ConnectToBroker(QEVLookupProc lookup) {
   ctype method = LookUpBootstrap<ctype>(lookup, procType);
   QEV_BOOTSTRAP_METHODS(QEV_LOOK_UP_BOOTSTRAP)
 #undef QEV_LOOK_UP_BOOTSTRAP
-  broker.registerProcAddress = QEVRegisterProcAddress;
-  broker.reportError = QEVReportError;
-  broker.unregisterInterface = QEVUnregisterInterface;
-  broker.getUnregisterCountAddr = QEVGetUnregisterCountAddr;
-  broker.isMultiThreaded = QEVIsMultiThreaded;
+  broker.register_proc_address = QEVRegisterProcAddress;
+  broker.report_error = QEVReportError;
+  broker.unregister_interface = QEVUnregisterInterface;
+  broker.get_unregister_count_addr = QEVGetUnregisterCountAddr;
+  broker.is_multi_threaded = QEVIsMultiThreaded;
   if (QEVRegisterProcAddress == nullptr || QEVReportError == nullptr ||
       QEVUnregisterInterface == nullptr ||
       QEVGetUnregisterCountAddr == nullptr || QEVIsMultiThreaded == nullptr) {
     return false;
   }
-  broker.unregisterCounter = QEVGetUnregisterCountAddr();
-  return broker.unregisterCounter != nullptr;
+  broker.unregister_counter = QEVGetUnregisterCountAddr();
+  return broker.unregister_counter != nullptr;
 }
 
 // Takes core errors 0 and 1 into the two slots; false without core error 0.
@@ -56,12 +56,12 @@ bool FillErrorSlots() {
 
 bool Bootstrap(QEVLookupProc lookup) {
   if (!ConnectToBroker(lookup)) return false;
-  BootstrapProcs().strictAcquisition = false;
+  BootstrapProcs().strict_acquisition = false;
   if (!AcquireHostContainer()) return false;
   if (!AcquireHostError() || !FillErrorSlots()) return false;
   if (!AcquireHostString()) return false;
   AcquireHostMemory();
-  BootstrapProcs().strictAcquisition = true;
+  BootstrapProcs().strict_acquisition = true;
   return InitializeLazyTerminates();
 }
 

@@ -8,13 +8,13 @@ QEVBootstrapProcs record;
 }  // namespace bootstrap_record
 
 void ReportFailureText(const char* message) noexcept {
-  if (bootstrap_record::record.reportError != nullptr)
-    bootstrap_record::record.reportError(message);
+  if (bootstrap_record::record.report_error != nullptr)
+    bootstrap_record::record.report_error(message);
 }
 
 void UnregisterInterface(const char* iface) noexcept {
-  if (bootstrap_record::record.unregisterInterface != nullptr) {
-    bootstrap_record::record.unregisterInterface(iface);
+  if (bootstrap_record::record.unregister_interface != nullptr) {
+    bootstrap_record::record.unregister_interface(iface);
   }
 }
 

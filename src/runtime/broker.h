@@ -12,14 +12,14 @@ namespace QEV_T_MT {
 
 struct QEVBootstrapProcs {
   QEVLookupProc lookup = nullptr;
-  QEVRegisterProcAddressProc registerProcAddress = nullptr;
-  QEVReportErrorProc reportError = nullptr;
-  QEVUnregisterInterfaceProc unregisterInterface = nullptr;
-  QEVGetUnregisterCountAddrProc getUnregisterCountAddr = nullptr;
-  QEVIsMultiThreadedProc isMultiThreaded = nullptr;
-  const volatile uint32_t* unregisterCounter = nullptr;
+  QEVRegisterProcAddressProc register_proc_address = nullptr;
+  QEVReportErrorProc report_error = nullptr;
+  QEVUnregisterInterfaceProc unregister_interface = nullptr;
+  QEVGetUnregisterCountAddrProc get_unregister_count_addr = nullptr;
+  QEVIsMultiThreadedProc is_multi_threaded = nullptr;
+  const volatile uint32_t* unregister_counter = nullptr;
   // Clear during the bootstrap; set once the four core interfaces are in.
-  bool strictAcquisition = false;
+  bool strict_acquisition = false;
 };
 
 namespace bootstrap_record {
@@ -37,7 +37,8 @@ inline QEVBootstrapProcs& BootstrapProcs() { return bootstrap_record::record; }
 // atomic built-in where there is one, since the counter is the host's plain
 // word and not a std::atomic of ours.
 inline uint32_t UnregisterCounter() {
-  const volatile uint32_t* counter = bootstrap_record::record.unregisterCounter;
+  const volatile uint32_t* counter =
+      bootstrap_record::record.unregister_counter;
   if (counter == nullptr) return 0;
 #if defined(__GNUC__) || defined(__clang__)
   return __atomic_load_n(counter, __ATOMIC_ACQUIRE);

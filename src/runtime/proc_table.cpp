@@ -8,7 +8,7 @@ namespace QEV_T_MT {
 bool QEVRegisterProcs(const QEVProcEntry* table, size_t count,
                       const char* iface) {
   QEVRegisterProcAddressProc registerProc =
-      BootstrapProcs().registerProcAddress;
+      BootstrapProcs().register_proc_address;
   if (registerProc == nullptr) return false;
   for (size_t i = 0; i < count; ++i) {
     const QEVProcEntry& row = table[i];
@@ -29,7 +29,7 @@ bool QEVAcquireProcs(const QEVProcName* table, size_t count, const char* iface,
         lookup != nullptr ? lookup(iface, row.method, row.procType) : nullptr;
     // Without a lookup procedure nothing can be had: that is an answer, not
     // a fault of the broker.
-    if (proc == nullptr && lookup != nullptr && broker.strictAcquisition) {
+    if (proc == nullptr && lookup != nullptr && broker.strict_acquisition) {
       ThrowMissingProc();
     }
     StoreSlot(outProcs[i], proc);

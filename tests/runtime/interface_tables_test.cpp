@@ -70,7 +70,7 @@ TEST_F(InterfaceTablesTest, AcquisitionStopsAtTheLastMissingRow) {
                    << "strict " << strict << " row " << missing);
       broker().WithholdRow(kIface, kRows[missing].method);
       QEVProcSlot slots[3] = {{kUntouched}, {kUntouched}, {kUntouched}};
-      BootstrapProcs().strictAcquisition = strict;
+      BootstrapProcs().strict_acquisition = strict;
       bool answer = true;
       bool raised = false;
       try {
@@ -80,7 +80,7 @@ TEST_F(InterfaceTablesTest, AcquisitionStopsAtTheLastMissingRow) {
         EXPECT_STREQ(error.what(), "");
         EXPECT_TRUE(error.IsError("QEV", 0));
       }
-      BootstrapProcs().strictAcquisition = true;
+      BootstrapProcs().strict_acquisition = true;
       EXPECT_EQ(raised, strict);
       EXPECT_FALSE(answer && !raised);
       for (size_t i = 0; i < std::size(kRows); ++i) {
@@ -122,7 +122,7 @@ TEST_F(InterfaceTablesTest, AFailedRefillLeavesTheCacheStale) {
   const uint32_t acquiredAt = cache.AcquiredAt();
   broker().WithholdRow(kIface, "Two");
   broker().Unregister("SomeOtherInterface");
-  BootstrapProcs().strictAcquisition = false;
+  BootstrapProcs().strict_acquisition = false;
   EXPECT_EQ(cache.Get(), nullptr);
   EXPECT_EQ(LoadSlot(cache.Slots()[0]), nullptr);
   EXPECT_EQ(LoadSlot(cache.Slots()[1]), nullptr);
@@ -135,7 +135,7 @@ TEST_F(InterfaceTablesTest, AFailedRefillLeavesTheCacheStale) {
     EXPECT_STREQ(error.what(), "Missing Interface");
     EXPECT_TRUE(error.IsError("QEV", 0));
   }
-  BootstrapProcs().strictAcquisition = true;
+  BootstrapProcs().strict_acquisition = true;
   broker().ClearWithholding();
   const QEVProcSlot* procs = cache.Get();
   ASSERT_NE(procs, nullptr);
