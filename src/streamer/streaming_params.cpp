@@ -92,4 +92,31 @@ constexpr StreamingParams kRawPointerParams =
 constexpr StreamingParams kArrayParams = MakeParams('[', ']', kArrayEscapes);
 constexpr StreamingParams kDictParams = MakeParams('<', '>', kDictEscapes);
 
+namespace {
+
+// Whether every kind's opening delimiter and the space are written as they
+// are in `context`.
+constexpr bool OpeningsWrittenAsIs(const StreamingParams& context) {
+  const StreamingParams* const kinds[] = {
+      &kNumberParams,  &kStringParams,     &kUnicodeStringParams,
+      &kBinDataParams, &kRawPointerParams, &kArrayParams,
+      &kDictParams};
+  for (const StreamingParams* kind : kinds) {
+    const unsigned char opening = static_cast<unsigned char>(kind->opening);
+    if (context.write_as[opening] != kWriteAsIs) return false;
+  }
+  return context.write_as[static_cast<unsigned char>(' ')] == kWriteAsIs;
+}
+
+}  // namespace
+
+// The writer appends opening delimiters, and the spaces between a key or a
+// binary data's type name and what follows, raw in the contexts that hold
+// objects: the top level, arrays, dictionaries and binary data.
+static_assert(OpeningsWrittenAsIs(kTopLevelParams) &&
+                  OpeningsWrittenAsIs(kArrayParams) &&
+                  OpeningsWrittenAsIs(kDictParams) &&
+                  OpeningsWrittenAsIs(kBinDataParams),
+              "an opening delimiter or the space needs an escape");
+
 }  // namespace NPOSStreamerImpl

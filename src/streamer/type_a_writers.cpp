@@ -8,7 +8,8 @@
 // Formatted texts (numbers, hexadecimal digits, pointers) and layout (line
 // feeds, tabs) are appended raw: their bytes are printable or layout and in
 // no escape table of the contexts they are written in, so escaping them
-// would leave them as they are.
+// would leave them as they are. So are opening delimiters and the spaces
+// after keys and type names (checked where the contexts are defined).
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -63,7 +64,7 @@ void PutNumberText(OCharStream& out, double value) {
 }  // namespace
 
 void WriteStringObject(OCharStream& out, const char* text) {
-  out.putChar(kStringParams.opening);
+  out.putRawChar(kStringParams.opening);
   {
     ContextScope context(out, kStringParams);
     out.PutEscapedText(text);
@@ -72,7 +73,7 @@ void WriteStringObject(OCharStream& out, const char* text) {
 }
 
 void WriteNumberObject(OCharStream& out, double value) {
-  out.putChar(kNumberParams.opening);
+  out.putRawChar(kNumberParams.opening);
   {
     ContextScope context(out, kNumberParams);
     PutNumberText(out, value);
@@ -115,9 +116,9 @@ void WriteBinData(TypeAStreamer& streamer, OCharStream& out,
   uint32_t size = data.GetSize();
   const uint8_t* bytes = static_cast<const uint8_t*>(data.GetBinData());
   WriteStringObject(out, data.GetTypeName());
-  out.putChar(' ');
+  out.putRawChar(' ');
   WriteNumberObject(out, static_cast<double>(size));
-  out.putChar(' ');
+  out.putRawChar(' ');
   {
     DepthScope indent(streamer, DepthScope::kIndent);
     for (uint32_t line = 0; line < size; line += kBinDataBytesPerLine) {
@@ -205,7 +206,7 @@ void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
         const char* key = entry.CurKey();
         PutNewLine(streamer, out);
         WriteStringObject(out, key);
-        out.putChar(' ');
+        out.putRawChar(' ');
         streamer.WriteObject(out, dict.Get(key));
       }
     }
@@ -220,7 +221,7 @@ void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
       const char* key = node->KeyText();
       PutNewLine(streamer, out);
       WriteStringObject(out, key);
-      out.putChar(' ');
+      out.putRawChar(' ');
       const QEVContainer value = own->Find(key);
       if (value == nullptr) throw QEV_T_MT::POSException("CPOSDict::Get failed");
       if (WriteOwnNumberElement(out, value)) continue;

@@ -67,7 +67,7 @@ void Version10::WriteObject(OCharStream& out, CPOSObject&& object) {
   if (params == nullptr || writer == nullptr) {
     throw QEV_T_MT::POSException("Cannot determine writing params");
   }
-  out.putChar(params->opening);
+  out.putRawChar(params->opening);
   {
     ContextScope context(out, *params);
     writer(*this, out, std::move(object));
