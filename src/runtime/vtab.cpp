@@ -36,13 +36,13 @@ const char* SignatureOf(QEVContainer container) {
 // Refills node for container. The node stays not valid when this raises.
 void FillNode(QEVVTabGeneric& node, QEVContainer container,
               QEVVTabFillProc fill) {
-  node.currentAt.store(0, std::memory_order_relaxed);
+  node.current_at.store(0, std::memory_order_relaxed);
   node.acquiredAt = UnregisterCounter();
   node.valid = false;
   node.signature = CQEVStringAtom(SignatureOf(container));
   node.valid = fill(container, node.Slots());
   if (node.valid)
-    node.currentAt.store(node.acquiredAt, std::memory_order_release);
+    node.current_at.store(node.acquiredAt, std::memory_order_release);
 }
 
 QEVVTabGeneric* FindNode(QEVVTabList& list, const char* signature) {
@@ -74,18 +74,18 @@ QEVVTabGeneric::QEVVTabGeneric(QEVVTabList* list, uint32_t slotCount,
 QEVVTabGeneric::~QEVVTabGeneric() {
   QEVVTabGeneric* node = list_->published.load(std::memory_order_relaxed);
   if (node == this) {
-    list_->published.store(publishedNext, std::memory_order_relaxed);
+    list_->published.store(published_next, std::memory_order_relaxed);
     return;
   }
-  for (; node != nullptr; node = node->publishedNext) {
-    if (node->publishedNext == this) {
-      node->publishedNext = publishedNext;
+  for (; node != nullptr; node = node->published_next) {
+    if (node->published_next == this) {
+      node->published_next = published_next;
       return;
     }
   }
 }
 
-QEVVTabList::QEVVTabList(uint32_t count) : methodCount(count) {
+QEVVTabList::QEVVTabList(uint32_t count) : method_count(count) {
   lock.SetSpinCount(SpinCountSetter(), kVTabListSpinCount);
 }
 
@@ -95,15 +95,15 @@ QEVProcSlot* GetVTabLocked(QEVVTabList& list, QEVContainer container,
   qev_platform::LockGuard guard(list.lock);
   QEVVTabGeneric* node = FindNode(list, signature);
   if (node == nullptr) {
-    node = new (QEVSlotCount{list.methodCount})
-        QEVVTabGeneric(&list, list.methodCount, signature);
+    node = new (QEVSlotCount{list.method_count})
+        QEVVTabGeneric(&list, list.method_count, signature);
     try {
       FillNode(*node, container, fill);
     } catch (...) {
       delete node;
       throw;
     }
-    node->publishedNext = list.published.load(std::memory_order_relaxed);
+    node->published_next = list.published.load(std::memory_order_relaxed);
     list.published.store(node, std::memory_order_release);
   } else if (node->acquiredAt != UnregisterCounter()) {
     FillNode(*node, container, fill);

@@ -42,7 +42,7 @@ struct QEVSlotCount {
 
 // One cached method table, allocated in host memory with room for its
 // list's method count of slots after the object:
-//   new (QEVSlotCount{list.methodCount}) QEVVTabGeneric(&list, ...)
+//   new (QEVSlotCount{list.method_count}) QEVVTabGeneric(&list, ...)
 class QEVVTabGeneric
     : public double_linked_list_element<QEVVTabGeneric, CQEVClientBasePMT> {
  public:
@@ -72,11 +72,11 @@ class QEVVTabGeneric
   // valid or being refilled. Stored last by a fill (release), so a reader
   // that finds the counter's present value here (acquire) sees the slots of
   // that fill.
-  std::atomic<uint32_t> currentAt{0};
+  std::atomic<uint32_t> current_at{0};
   // The node published before this one in its list's chain; written before
   // this node is published (release) and then never while the chain may be
   // walked.
-  QEVVTabGeneric* publishedNext = nullptr;
+  QEVVTabGeneric* published_next = nullptr;
 
  private:
   QEVVTabList* const list_;
@@ -86,17 +86,17 @@ class QEVVTabGeneric
 // lookups, creation and refills. A static object; its destructor frees no
 // node (its terminator does that at termination).
 struct QEVVTabList : public QEVDLLHead<QEVVTabGeneric> {
-  explicit QEVVTabList(uint32_t methodCount);
+  explicit QEVVTabList(uint32_t method_count);
 
   qev_platform::Lock lock;
-  const uint32_t methodCount;
-  // The chain of published nodes, newest first (linked by publishedNext),
+  const uint32_t method_count;
+  // The chain of published nodes, newest first (linked by published_next),
   // or null: every node whose first fill did not raise, published after it
   // (release).
   std::atomic<QEVVTabGeneric*> published{nullptr};
 };
 
-// Fills slots (methodCount of them) for container; true when every slot was
+// Fills slots (method_count of them) for container; true when every slot was
 // found.
 using QEVVTabFillProc = bool (*)(QEVContainer container, QEVProcSlot* slots);
 
@@ -137,11 +137,11 @@ inline QEVProcSlot* GetVTab(QEVVTabList& list, QEVContainer container,
   if (container != nullptr) {
     const char* signature = PrimaryInstanceOf(container)->signature;
     for (QEVVTabGeneric* node = list.published.load(std::memory_order_acquire);
-         node != nullptr; node = node->publishedNext) {
+         node != nullptr; node = node->published_next) {
       if (node->key != signature) continue;
       const uint32_t counter = UnregisterCounter();
       if (counter != 0 &&
-          node->currentAt.load(std::memory_order_acquire) == counter) {
+          node->current_at.load(std::memory_order_acquire) == counter) {
         return node->Slots();
       }
       break;

@@ -439,9 +439,9 @@ TEST_F(ClientObjectsTest, LazyTerminationRunsTheTerminatorsInReverseOrder) {
   }
   EXPECT_EQ(element, nullptr);
   EXPECT_EQ(LazyTerminateList().count, 5u);
-  EXPECT_EQ(PropertyObjectVTabs().methodCount, 2u);
-  EXPECT_EQ(ValidatorVTabs().methodCount, 1u);
-  EXPECT_EQ(PositionableStreamVTabs().methodCount, 3u);
+  EXPECT_EQ(PropertyObjectVTabs().method_count, 2u);
+  EXPECT_EQ(ValidatorVTabs().method_count, 1u);
+  EXPECT_EQ(PositionableStreamVTabs().method_count, 3u);
 }
 
 }  // namespace
