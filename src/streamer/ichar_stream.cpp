@@ -145,8 +145,18 @@ bool ICharStream::GetNonSpace(char* c) {
     const uint8_t* next = first;
     const uint8_t* const end = first + available;
     while (next != end && table[*next] == kReadSpace) ++next;
+    if (next == end) {
+      Skip(available);
+      continue;
+    }
+    // A byte that reads as itself (an opening delimiter, mostly) is taken
+    // here: it is not a space, or it would be kReadSpace or kReadClosing.
+    if (table[*next] == kReadAsIs) {
+      *c = static_cast<char>(*next);
+      Skip(static_cast<uint32_t>(next - first) + 1);
+      return true;
+    }
     Skip(static_cast<uint32_t>(next - first));
-    if (next == end) continue;
     if (!getChar(c)) return false;
     if (*c != ' ') return true;
   }
