@@ -42,24 +42,25 @@ void* FindInstance(QEVContainer container, const CQEVStringAtom& implName) {
 }  // namespace
 
 QEVContainer NewObjectContainer(BaseObject* object) {
-  return NewNamedContainer(object, DestroyObject, &QEVNameAtoms::posObjectImpl,
-                           &QEVNameAtoms::posObjectInterface);
+  return NewNamedContainer(object, DestroyObject,
+                           &QEVNameAtoms::pos_object_impl,
+                           &QEVNameAtoms::pos_object_interface);
 }
 
 QEVContainer NewObjectContainer(DictIterator* iterator) {
   return NewNamedContainer(iterator, QEV_T_MT::DeleteInstance<DictIterator>,
-                           &QEVNameAtoms::posDictIteratorImpl,
-                           &QEVNameAtoms::posDictIteratorInterface);
+                           &QEVNameAtoms::pos_dict_iterator_impl,
+                           &QEVNameAtoms::pos_dict_iterator_interface);
 }
 
 BaseObject* FindImplementation(QEVContainer container) {
   return static_cast<BaseObject*>(
-      FindInstance(container, NameAtoms().posObjectImpl));
+      FindInstance(container, NameAtoms().pos_object_impl));
 }
 
 DictIterator* FindIterator(QEVContainer container) {
   return static_cast<DictIterator*>(
-      FindInstance(container, NameAtoms().posDictIteratorImpl));
+      FindInstance(container, NameAtoms().pos_dict_iterator_impl));
 }
 
 }  // namespace NPOSObjectImpl

@@ -14,16 +14,16 @@ void ThrowNotInitialized() {
 }  // namespace name_atoms_record
 
 QEVNameAtoms::QEVNameAtoms(const char* const* texts)
-    : posObjectImpl(texts[0]),
-      posObjectInterface(texts[1]),
-      posDictIteratorImpl(texts[2]),
-      posDictIteratorInterface(texts[3]),
-      posStreamerImpl(texts[4]),
-      posStreamerInterface(texts[5]),
-      posValidatorImpl(texts[6]),
-      posValidatorInterface(texts[7]),
-      utilsDir(texts[8]),
-      utilsDirInterface(texts[9]) {}
+    : pos_object_impl(texts[0]),
+      pos_object_interface(texts[1]),
+      pos_dict_iterator_impl(texts[2]),
+      pos_dict_iterator_interface(texts[3]),
+      pos_streamer_impl(texts[4]),
+      pos_streamer_interface(texts[5]),
+      pos_validator_impl(texts[6]),
+      pos_validator_interface(texts[7]),
+      utils_dir(texts[8]),
+      utils_dir_interface(texts[9]) {}
 
 void CreateNameAtoms(const char* const* texts) {
   DestroyNameAtoms();

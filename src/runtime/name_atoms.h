@@ -20,16 +20,16 @@ struct QEVNameAtoms : public CQEVClientBase {
   // texts: kNameAtomCount texts, in member order.
   explicit QEVNameAtoms(const char* const* texts);
 
-  CQEVStringAtom posObjectImpl;
-  CQEVStringAtom posObjectInterface;
-  CQEVStringAtom posDictIteratorImpl;
-  CQEVStringAtom posDictIteratorInterface;
-  CQEVStringAtom posStreamerImpl;
-  CQEVStringAtom posStreamerInterface;
-  CQEVStringAtom posValidatorImpl;
-  CQEVStringAtom posValidatorInterface;
-  CQEVStringAtom utilsDir;
-  CQEVStringAtom utilsDirInterface;
+  CQEVStringAtom pos_object_impl;
+  CQEVStringAtom pos_object_interface;
+  CQEVStringAtom pos_dict_iterator_impl;
+  CQEVStringAtom pos_dict_iterator_interface;
+  CQEVStringAtom pos_streamer_impl;
+  CQEVStringAtom pos_streamer_interface;
+  CQEVStringAtom pos_validator_impl;
+  CQEVStringAtom pos_validator_interface;
+  CQEVStringAtom utils_dir;
+  CQEVStringAtom utils_dir_interface;
 };
 
 namespace name_atoms_record {

@@ -18,7 +18,7 @@ namespace NPOSStreamerImpl {
 inline const NPOSObjectImpl::BaseObject* OwnObjectOf(QEVContainer container) {
   const QEV_T_MT::QEVNameAtoms* names = QEV_T_MT::name_atoms_record::current;
   if (container == nullptr || names == nullptr) return nullptr;
-  const char* const impl_name = names->posObjectImpl.Text();
+  const char* const impl_name = names->pos_object_impl.Text();
   const QEVPrimaryInstanceRecord* primary =
       QEV_T_MT::PrimaryInstanceOf(container);
   if (impl_name == nullptr || primary->implName != impl_name) return nullptr;

@@ -24,7 +24,8 @@ constexpr size_t kHeaderNameCapacity = 64;
 
 // Checks that `streamer` is a streamer container.
 void FindStreamer(QEVContainer streamer) {
-  QEV_T_MT::FindImplementation(streamer, QEV_T_MT::NameAtoms().posStreamerImpl);
+  QEV_T_MT::FindImplementation(streamer,
+                               QEV_T_MT::NameAtoms().pos_streamer_impl);
 }
 
 // One byte of the header, read unbuffered.
@@ -61,8 +62,8 @@ QEVContainer QEV_CALL NewPOSStreamer() {
   return QEV_T_MT::ReportingBoundary<QEVContainer>(nullptr, [] {
     const QEV_T_MT::QEVNameAtoms& names = QEV_T_MT::NameAtoms();
     return QEV_T_MT::NewLibraryContainer(
-        new QEVImpl, QEV_T_MT::DeleteInstance<QEVImpl>, names.posStreamerImpl,
-        names.posStreamerInterface);
+        new QEVImpl, QEV_T_MT::DeleteInstance<QEVImpl>, names.pos_streamer_impl,
+        names.pos_streamer_interface);
   });
 }
 

@@ -13,8 +13,8 @@ QEVContainer NewDirObject(CQEVStringAtom path) {
   const QEV_T_MT::QEVNameAtoms& names = QEV_T_MT::NameAtoms();
   return QEV_T_MT::NewLibraryContainer(
       new QEVUtilsDirImpl(std::move(path)),
-      QEV_T_MT::DeleteInstance<QEVUtilsDirImpl>, names.utilsDir,
-      names.utilsDirInterface);
+      QEV_T_MT::DeleteInstance<QEVUtilsDirImpl>, names.utils_dir,
+      names.utils_dir_interface);
 }
 
 QEVContainer NewDirObject(const char* path) {
@@ -23,7 +23,7 @@ QEVContainer NewDirObject(const char* path) {
 
 const QEVUtilsDirImpl& FindDirObject(QEVContainer container) {
   void* object =
-      QEV_T_MT::FindImplementation(container, QEV_T_MT::NameAtoms().utilsDir);
+      QEV_T_MT::FindImplementation(container, QEV_T_MT::NameAtoms().utils_dir);
   // A broker that answers no error must still deliver an instance.
   if (object == nullptr) QEV_T_MT::ThrowInvalidContainer();
   return *static_cast<const QEVUtilsDirImpl*>(object);

@@ -46,7 +46,7 @@ const NPOSObjectImpl::BaseObject* ObjectOf(QEVContainer container) {
   try {
     return static_cast<const NPOSObjectImpl::BaseObject*>(
         QEV_T_MT::FindImplementation(container,
-                                     QEV_T_MT::NameAtoms().posObjectImpl));
+                                     QEV_T_MT::NameAtoms().pos_object_impl));
   } catch (...) {
     return nullptr;
   }

@@ -23,7 +23,7 @@ using QEV_T_MT::ReportingBoundary;
 // The validator held in a validator container.
 BaseValidator* FindValidator(QEVContainer validator) {
   return static_cast<BaseValidator*>(QEV_T_MT::FindImplementation(
-      validator, QEV_T_MT::NameAtoms().posValidatorImpl));
+      validator, QEV_T_MT::NameAtoms().pos_validator_impl));
 }
 
 // A reference of the call's own to a type name, which must not be null.
@@ -55,7 +55,7 @@ QEVContainer QEV_CALL NewPOSStructValidator(QEVContainer schema) {
     BaseValidator* instance = new StructValidator(schemaObject);
     return QEV_T_MT::NewLibraryContainer(
         instance, QEV_T_MT::DeleteInstance<BaseValidator>,
-        names.posValidatorImpl, names.posValidatorInterface);
+        names.pos_validator_impl, names.pos_validator_interface);
   });
 }
 

@@ -200,7 +200,7 @@ class ContainerTest : public ClientObjectsTest {
     CQEVStringAtom ifaceName(iface);
     QEVContainer container = nullptr;
     ThrowIfError(HostContainer().NewFullContainer(
-        &container, new Instance, NameAtoms().posObjectImpl.Atom(),
+        &container, new Instance, NameAtoms().pos_object_impl.Atom(),
         DestroyInstance, ifaceName.Atom(), 0, 0, 0));
     return container;
   }
@@ -239,14 +239,14 @@ TEST_F(ContainerTest, ContainerRefRefusesNullButCopiesEmpty) {
 
 TEST_F(ContainerTest, FindImplementationUsesThePrimaryInstance) {
   CQEVContainerRef ref(NewContainer());
-  void* found = FindImplementation(ref.Get(), NameAtoms().posObjectImpl);
+  void* found = FindImplementation(ref.Get(), NameAtoms().pos_object_impl);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(static_cast<Instance*>(found)->value, 42);
   // Another kind's name, or no container, goes to NGetInstance and raises
   // its error.
-  EXPECT_THROW(FindImplementation(ref.Get(), NameAtoms().posStreamerImpl),
+  EXPECT_THROW(FindImplementation(ref.Get(), NameAtoms().pos_streamer_impl),
                CQEVError);
-  EXPECT_THROW(FindImplementation(nullptr, NameAtoms().posObjectImpl),
+  EXPECT_THROW(FindImplementation(nullptr, NameAtoms().pos_object_impl),
                CQEVError);
 }
 

@@ -46,16 +46,16 @@ TEST_F(LifecycleTest, InitializeMakesTheTenNameAtoms) {
   ASSERT_EQ(QEVUtilsInitialize(broker().lookup()), 1);
   EXPECT_EQ(broker().live().atoms, 10);
   const QEV_T_MT::QEVNameAtoms& names = NameAtoms();
-  const QEV_T_MT::CQEVStringAtom* atoms[] = {&names.posObjectImpl,
-                                             &names.posObjectInterface,
-                                             &names.posDictIteratorImpl,
-                                             &names.posDictIteratorInterface,
-                                             &names.posStreamerImpl,
-                                             &names.posStreamerInterface,
-                                             &names.posValidatorImpl,
-                                             &names.posValidatorInterface,
-                                             &names.utilsDir,
-                                             &names.utilsDirInterface};
+  const QEV_T_MT::CQEVStringAtom* atoms[] = {&names.pos_object_impl,
+                                             &names.pos_object_interface,
+                                             &names.pos_dict_iterator_impl,
+                                             &names.pos_dict_iterator_interface,
+                                             &names.pos_streamer_impl,
+                                             &names.pos_streamer_interface,
+                                             &names.pos_validator_impl,
+                                             &names.pos_validator_interface,
+                                             &names.utils_dir,
+                                             &names.utils_dir_interface};
   for (size_t i = 0; i < kNameAtomTexts.size(); ++i) {
     EXPECT_STREQ(atoms[i]->Text(), kNameAtomTexts[i].c_str());
   }
