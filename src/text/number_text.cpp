@@ -31,10 +31,10 @@ struct NumberCharTable {
 constexpr NumberCharTable MakeNumberCharTable() {
   NumberCharTable table{};
   for (int c = '0'; c <= '9'; ++c) table.classes[c] = kDigit;
-  table.classes['+'] = table.classes['-'] = kSign;
-  table.classes['.'] = kPoint;
-  table.classes[','] = kComma;
-  table.classes['E'] = table.classes['e'] = kExponent;
+  table.classes[uint8_t{'+'}] = table.classes[uint8_t{'-'}] = kSign;
+  table.classes[uint8_t{'.'}] = kPoint;
+  table.classes[uint8_t{','}] = kComma;
+  table.classes[uint8_t{'E'}] = table.classes[uint8_t{'e'}] = kExponent;
   return table;
 }
 

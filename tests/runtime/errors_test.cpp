@@ -42,7 +42,8 @@ TEST_F(ErrorsTest, ErrorHoldsOneReferencePerHolder) {
     CQEVError copy(error);
     CQEVError assigned;
     assigned = copy;
-    assigned = assigned;
+    CQEVError& same = assigned;  // a self-assignment the compiler lets by
+    assigned = same;
     EXPECT_EQ(assigned.Get(), error.Get());
     EXPECT_EQ(broker().live().errors, before + 1);
   }
@@ -50,7 +51,8 @@ TEST_F(ErrorsTest, ErrorHoldsOneReferencePerHolder) {
   // The sole holder assigned to itself takes its new reference before it
   // lets go of the old one.
   CQEVError sole("alone", "Solo", 1);
-  sole = sole;
+  CQEVError& itself = sole;
+  sole = itself;
   EXPECT_STREQ(sole.what(), "alone");
   EXPECT_EQ(broker().live().errors, before + 1);
 }
