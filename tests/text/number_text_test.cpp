@@ -21,6 +21,29 @@ std::string Format(double value) {
   return std::string(text, FormatNumber(value, text));
 }
 
+// A xorshift sequence of 64-bit patterns: each call gives the next one, so
+// every run sees the same inputs.
+class XorShift {
+ public:
+  explicit XorShift(uint64_t seed) : bits_(seed) {}
+  uint64_t operator()() {
+    bits_ ^= bits_ << 13;
+    bits_ ^= bits_ >> 7;
+    bits_ ^= bits_ << 17;
+    return bits_;
+  }
+
+ private:
+  uint64_t bits_;
+};
+
+// The double whose bits are `bits`.
+double FromBits(uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
 TEST(NumberTextTest, FormatsWithThirtyTwoSignificantDigits) {
   const struct {
     double value;
@@ -115,13 +138,10 @@ TEST(NumberTextTest, EdgesFormatAsTheCLibraryDoes) {
 }
 
 TEST(NumberTextTest, RandomBitPatternsFormatAsTheCLibraryDoes) {
-  uint64_t bits = 0x243F6A8885A308D3u;
+  XorShift next(0x243F6A8885A308D3u);
   for (int i = 0; i < 200000; ++i) {
-    bits ^= bits << 13;
-    bits ^= bits >> 7;
-    bits ^= bits << 17;
-    double value;
-    std::memcpy(&value, &bits, sizeof(value));
+    const uint64_t bits = next();
+    const double value = FromBits(bits);
     if (!std::isfinite(value)) continue;
     ASSERT_EQ(Format(value), Reference(value)) << Reference(value);
     // Values of everyday magnitudes, with and without a fraction.
@@ -137,13 +157,7 @@ TEST(NumberTextTest, RandomBitPatternsFormatAsTheCLibraryDoes) {
 // hold, and values whose 33rd significant digit is an exact 5 (ties, which
 // round to an even last digit), or a 5 followed by more digits.
 TEST(NumberTextTest, FractionsOfEveryLengthFormatAsTheCLibraryDoes) {
-  uint64_t bits = 0x13198A2E03707344u;
-  auto next = [&bits] {
-    bits ^= bits << 13;
-    bits ^= bits >> 7;
-    bits ^= bits << 17;
-    return bits;
-  };
+  XorShift next(0x13198A2E03707344u);
   for (int k = 1; k <= 130; ++k) {
     const double unit = std::ldexp(1.0, -k);
     for (double whole :
@@ -265,13 +279,7 @@ TEST(NumberTextTest, EdgesReadAsTheCLibraryDoes) {
 // last digit away from the halfway point between two neighbouring doubles,
 // read as the C library's strtod reads them.
 TEST(NumberTextTest, LongAndNearHalfwayTextsReadAsTheCLibraryDoes) {
-  uint64_t bits = 0x452821E638D01377u;
-  auto next = [&bits] {
-    bits ^= bits << 13;
-    bits ^= bits >> 7;
-    bits ^= bits << 17;
-    return bits;
-  };
+  XorShift next(0x452821E638D01377u);
   auto expect_as_strtod = [](const std::string& text) {
     double value = 0;
     ASSERT_TRUE(ParseNumber(text.data(), text.size(), &value)) << text;
@@ -325,13 +333,9 @@ TEST(NumberTextTest, LongAndNearHalfwayTextsReadAsTheCLibraryDoes) {
 }
 
 TEST(NumberTextTest, EveryFormattedNumberReadsBackExactly) {
-  uint64_t bits = 0x9E3779B97F4A7C15u;
+  XorShift next(0x9E3779B97F4A7C15u);
   for (int i = 0; i < 20000; ++i) {
-    bits ^= bits << 13;
-    bits ^= bits >> 7;
-    bits ^= bits << 17;
-    double value;
-    std::memcpy(&value, &bits, sizeof(value));
+    const double value = FromBits(next());
     if (!std::isfinite(value)) continue;
     char text[kNumberTextCapacity];
     size_t length = FormatNumber(value, text);
@@ -359,11 +363,9 @@ void WriteX87Control(uint16_t control) {
 // doubles in every mode.
 TEST(NumberTextTest, ReadingIgnoresTheX87ModeTheHostLeaves) {
   std::vector<std::string> texts;
-  uint64_t bits = 0x2545F4914F6CDD1Du;
+  XorShift next(0x2545F4914F6CDD1Du);
   for (int i = 0; i < 20000; ++i) {
-    bits ^= bits << 13;
-    bits ^= bits >> 7;
-    bits ^= bits << 17;
+    const uint64_t bits = next();
     const unsigned long long digits = bits % 10000000000000000000u;
     const int exponent = static_cast<int>(bits >> 58) - 30;  // -30 to 33
     texts.push_back(std::to_string(digits) + "e" + std::to_string(exponent));
