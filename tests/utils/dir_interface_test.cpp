@@ -20,14 +20,6 @@ using qevhost::TakeError;
 
 using DirInterfaceTest = UtilsTest;
 
-void ExpectDirError(const ErrorInfo& error, const std::string& message,
-                    int number) {
-  EXPECT_TRUE(error.is_error);
-  EXPECT_EQ(error.message, message);
-  EXPECT_EQ(error.component, "QEVUtilsDir");
-  EXPECT_EQ(error.id, number);
-}
-
 TEST_F(DirInterfaceTest, DirectoryObjectsComeWithoutAReference) {
   QEVContainer dirs[3] = {};
   Atom path("/some/where");
@@ -68,11 +60,7 @@ TEST_F(DirInterfaceTest, TempDirFollowsTmpdirAndEndsInASeparator) {
   }
 
   setenv("TMPDIR", too_long.c_str(), 1);
-  QEVContainer dir = reinterpret_cast<QEVContainer>(&dir);
-  ExpectDirError(TakeError(dirProcs_.GetTempDir(&dir)),
-                 "QEVUtilsDirImpl::GetTempDir: Cannot get temp dir",
-                 ENAMETOOLONG);
-  EXPECT_EQ(dir, reinterpret_cast<QEVContainer>(&dir));
+  ExpectTempDirTooLong();
 }
 #endif  // !_WIN32
 
@@ -100,22 +88,13 @@ TEST_F(DirInterfaceTest, CurrentDirIsTheProcesssWorkingDirectory) {
 
 #if !defined(_WIN32)
 TEST_F(DirInterfaceTest, FilePathSpecComposesWithTheSeparatorOnce) {
-  struct Case {
-    const char* directory;
-    const char* path;
-  } const cases[] = {
+  ExpectPathsOfAText({
       {"/data/", "/data/a.txt"},
       {"/data", "/data/a.txt"},
       {"work", "work/a.txt"},
       {"work\\", "work\\/a.txt"},  // only '/' is recognised
       {"", "a.txt"},               // the current directory: no separator
-  };
-  for (const Case& c : cases) {
-    ContainerRef dir = Dir(c.directory);
-    NameOutcome outcome = PathSpec(dir.get(), "a.txt");
-    EXPECT_FALSE(outcome.error.is_error);
-    EXPECT_EQ(outcome.name, c.path) << "directory '" << c.directory << "'";
-  }
+  });
 }
 #endif  // !_WIN32
 

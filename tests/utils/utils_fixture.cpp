@@ -1,9 +1,19 @@
 #include "utils/utils_fixture.h"
 
+#include <errno.h>
+
 using qevhost::Atom;
 using qevhost::ContainerRef;
 using qevhost::ErrorInfo;
 using qevhost::TakeError;
+
+void ExpectDirError(const ErrorInfo& error, const std::string& message,
+                    int number) {
+  EXPECT_TRUE(error.is_error);
+  EXPECT_EQ(error.message, message);
+  EXPECT_EQ(error.component, "QEVUtilsDir");
+  EXPECT_EQ(error.id, number);
+}
 
 void UtilsTest::SetUp() {
   ModuleTest::SetUp();
@@ -74,4 +84,21 @@ int UtilsTest::Exists(QEVContainer dir, const std::string& name) {
   if (TakeError(dirProcs_.FileExists(&flag, dir, text.get())).is_error)
     return -1;
   return flag;
+}
+
+void UtilsTest::ExpectPathsOfAText(std::initializer_list<PathOfAText> cases) {
+  for (const PathOfAText& c : cases) {
+    ContainerRef dir = Dir(c.directory);
+    NameOutcome outcome = PathSpec(dir.get(), "a.txt");
+    EXPECT_FALSE(outcome.error.is_error);
+    EXPECT_EQ(outcome.name, c.path) << "directory '" << c.directory << "'";
+  }
+}
+
+void UtilsTest::ExpectTempDirTooLong() {
+  QEVContainer dir = reinterpret_cast<QEVContainer>(&dir);
+  ExpectDirError(TakeError(dirProcs_.GetTempDir(&dir)),
+                 "QEVUtilsDirImpl::GetTempDir: Cannot get temp dir",
+                 ENAMETOOLONG);
+  EXPECT_EQ(dir, reinterpret_cast<QEVContainer>(&dir));
 }

@@ -4,6 +4,7 @@
 #ifndef QEV_TESTS_UTILS_UTILS_FIXTURE_H_
 #define QEV_TESTS_UTILS_UTILS_FIXTURE_H_
 
+#include <initializer_list>
 #include <string>
 
 #include "qev/temp_file_stream.h"
@@ -23,6 +24,17 @@ struct NameOutcome {
   std::string name;
 };
 
+// Expects a failure of the directory class with this message and error
+// number.
+void ExpectDirError(const qevhost::ErrorInfo& error, const std::string& message,
+                    int number);
+
+// A directory text and the path GetFilePathSpec composes from it and "a.txt".
+struct PathOfAText {
+  const char* directory;
+  const char* path;
+};
+
 class UtilsTest : public ModuleTest {
  protected:
   void SetUp() override;
@@ -40,6 +52,12 @@ class UtilsTest : public ModuleTest {
                             const std::string& to);
   // 1 or 0, or -1 on failure.
   int Exists(QEVContainer dir, const std::string& name);
+
+  // Expects each directory text to compose "a.txt" into its path.
+  void ExpectPathsOfAText(std::initializer_list<PathOfAText> cases);
+  // Expects GetTempDir to refuse a temporary directory too long for it and to
+  // leave its out-value as it was.
+  void ExpectTempDirTooLong();
 
   qev_test::ScratchDirectory scratch_;
 

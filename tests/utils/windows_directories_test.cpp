@@ -20,14 +20,6 @@ using WindowsDirectoriesTest = UtilsTest;
 // The 260-byte buffers hold a path of 259 characters and its zero.
 constexpr size_t kLongestPath = 259;
 
-void ExpectDirError(const ErrorInfo& error, const std::string& message,
-                    int number) {
-  EXPECT_TRUE(error.is_error);
-  EXPECT_EQ(error.message, message);
-  EXPECT_EQ(error.component, "QEVUtilsDir");
-  EXPECT_EQ(error.id, number);
-}
-
 std::string SystemTempPath() {
   char buffer[32768];
   const DWORD length = GetTempPathA(sizeof buffer, buffer);
@@ -73,11 +65,7 @@ TEST_F(WindowsDirectoriesTest, TempDirIsGetTempPathsAnswerUpToTheLimit) {
     if (c.directory.empty()) {
       // The system answers the length it needs, or fails.
       EXPECT_TRUE(system.empty() || system.size() > kLongestPath) << system;
-      QEVContainer dir = reinterpret_cast<QEVContainer>(&dir);
-      ExpectDirError(TakeError(dirProcs_.GetTempDir(&dir)),
-                     "QEVUtilsDirImpl::GetTempDir: Cannot get temp dir",
-                     ENAMETOOLONG);
-      EXPECT_EQ(dir, reinterpret_cast<QEVContainer>(&dir));
+      ExpectTempDirTooLong();
       continue;
     }
     EXPECT_EQ(system, c.directory);
@@ -143,22 +131,13 @@ TEST_F(WindowsDirectoriesTest, CurrentDirLongerThanTheBufferIsRefused) {
 }
 
 TEST_F(WindowsDirectoriesTest, PathsAreComposedWithBackslashes) {
-  struct Case {
-    const char* directory;
-    const char* path;
-  } const cases[] = {
+  ExpectPathsOfAText({
       {"C:\\data\\", "C:\\data\\a.txt"},
       {"C:\\data", "C:\\data\\a.txt"},
       {"work", "work\\a.txt"},
       {"work/", "work/\\a.txt"},  // only the backslash is recognised
       {"", "a.txt"},              // the current directory: no separator
-  };
-  for (const Case& c : cases) {
-    ContainerRef dir = Dir(c.directory);
-    NameOutcome outcome = PathSpec(dir.get(), "a.txt");
-    EXPECT_FALSE(outcome.error.is_error);
-    EXPECT_EQ(outcome.name, c.path) << "directory '" << c.directory << "'";
-  }
+  });
 
   // Files made through the composed paths land in the directory.
   ContainerRef dir = TempDir();
