@@ -135,31 +135,6 @@ std::string FaultPlan::ToString() const {
   return text.str();
 }
 
-Procs::Procs(const qevhost::Broker& broker)
-    : object(broker),
-      statics(broker),
-      number(broker),
-      string(broker),
-      unicode(broker),
-      binData(broker),
-      rawPointer(broker),
-      array(broker),
-      dict(broker),
-      iterator(broker),
-      streamer(broker),
-      validator(broker),
-      structValidator(broker),
-      dir(broker),
-      tempFile(broker) {}
-
-bool Procs::complete() const {
-  return object.complete() && statics.complete() && number.complete() &&
-         string.complete() && unicode.complete() && binData.complete() &&
-         rawPointer.complete() && array.complete() && dict.complete() &&
-         iterator.complete() && streamer.complete() && validator.complete() &&
-         structValidator.complete() && dir.complete() && tempFile.complete();
-}
-
 SweepRun::SweepRun(qevhost::Broker& broker, const Procs& procs,
                    const FaultPlan& plan)
     : procs(procs), broker(broker), plan_(plan) {}

@@ -28,57 +28,12 @@
 #include "qev/qev.h"
 #include "qevhost/broker.h"
 #include "qevhost/handles.h"
-#include "support/proc_table.h"
+#include "support/module_procs.h"
 
 namespace oom {
 
-QEV_TEST_PROC_TABLE(ObjectProcs, POS_OBJECT_INTERFACE, POS_OBJECT_METHODS);
-QEV_TEST_PROC_TABLE(StaticsProcs, POS_OBJECT_STATICS,
-                    POS_OBJECT_STATICS_METHODS);
-QEV_TEST_PROC_TABLE(NumberProcs, POS_NUMBER_INTERFACE, POS_NUMBER_METHODS);
-QEV_TEST_PROC_TABLE(StringProcs, POS_STRING_INTERFACE, POS_STRING_METHODS);
-QEV_TEST_PROC_TABLE(UnicodeProcs, POS_UNICODE_STRING_INTERFACE,
-                    POS_UNICODE_STRING_METHODS);
-QEV_TEST_PROC_TABLE(BinDataProcs, POS_BIN_DATA_INTERFACE,
-                    POS_BIN_DATA_METHODS);
-QEV_TEST_PROC_TABLE(RawPointerProcs, POS_RAW_POINTER_INTERFACE,
-                    POS_RAW_POINTER_METHODS);
-QEV_TEST_PROC_TABLE(ArrayProcs, POS_ARRAY_INTERFACE, POS_ARRAY_METHODS);
-QEV_TEST_PROC_TABLE(DictProcs, POS_DICT_INTERFACE, POS_DICT_METHODS);
-QEV_TEST_PROC_TABLE(IteratorProcs, POS_DICT_ITERATOR_INTERFACE,
-                    POS_DICT_ITERATOR_METHODS);
-QEV_TEST_PROC_TABLE(StreamerProcs, POS_STREAMER_INTERFACE,
-                    POS_STREAMER_METHODS);
-QEV_TEST_PROC_TABLE(ValidatorProcs, POS_VALIDATOR_INTERFACE,
-                    POS_VALIDATOR_METHODS);
-QEV_TEST_PROC_TABLE(StructValidatorProcs, POS_STRUCT_VALIDATOR_INTERFACE,
-                    POS_STRUCT_VALIDATOR_METHODS);
-QEV_TEST_PROC_TABLE(DirProcs, QEV_UTILS_DIR_INTERFACE, QEV_UTILS_DIR_METHODS);
-QEV_TEST_PROC_TABLE(TempFileProcs, QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
-                    QEV_UTILS_TEMP_FILE_STREAM_METHODS);
-
 // Every interface the module publishes, as a client finds it.
-struct Procs {
-  Procs() = default;
-  explicit Procs(const qevhost::Broker& broker);
-  bool complete() const;
-
-  ObjectProcs object;
-  StaticsProcs statics;
-  NumberProcs number;
-  StringProcs string;
-  UnicodeProcs unicode;
-  BinDataProcs binData;
-  RawPointerProcs rawPointer;
-  ArrayProcs array;
-  DictProcs dict;
-  IteratorProcs iterator;
-  StreamerProcs streamer;
-  ValidatorProcs validator;
-  StructValidatorProcs structValidator;
-  DirProcs dir;
-  TempFileProcs tempFile;
-};
+using Procs = qev_test::ModuleProcs;
 
 // Where an allocation comes from: the host's fault-injection facilities, and
 // the module's own operator new.

@@ -17,76 +17,12 @@
 #include "qevhost/handles.h"
 #include "qevhost/module.h"
 #include "support/host_test.h"
-#include "support/proc_table.h"
+#include "support/module_procs.h"
 #include "support/scratch_directory.h"
 
 namespace {
 
-QEV_TEST_PROC_TABLE(Objects, POS_OBJECT_INTERFACE, POS_OBJECT_METHODS);
-QEV_TEST_PROC_TABLE(Statics, POS_OBJECT_STATICS, POS_OBJECT_STATICS_METHODS);
-QEV_TEST_PROC_TABLE(Numbers, POS_NUMBER_INTERFACE, POS_NUMBER_METHODS);
-QEV_TEST_PROC_TABLE(Strings, POS_STRING_INTERFACE, POS_STRING_METHODS);
-QEV_TEST_PROC_TABLE(Unicode, POS_UNICODE_STRING_INTERFACE,
-                    POS_UNICODE_STRING_METHODS);
-QEV_TEST_PROC_TABLE(BinData, POS_BIN_DATA_INTERFACE, POS_BIN_DATA_METHODS);
-QEV_TEST_PROC_TABLE(RawPointers, POS_RAW_POINTER_INTERFACE,
-                    POS_RAW_POINTER_METHODS);
-QEV_TEST_PROC_TABLE(Arrays, POS_ARRAY_INTERFACE, POS_ARRAY_METHODS);
-QEV_TEST_PROC_TABLE(Dicts, POS_DICT_INTERFACE, POS_DICT_METHODS);
-QEV_TEST_PROC_TABLE(Iterators, POS_DICT_ITERATOR_INTERFACE,
-                    POS_DICT_ITERATOR_METHODS);
-QEV_TEST_PROC_TABLE(Streamers, POS_STREAMER_INTERFACE, POS_STREAMER_METHODS);
-QEV_TEST_PROC_TABLE(Validators, POS_VALIDATOR_INTERFACE, POS_VALIDATOR_METHODS);
-QEV_TEST_PROC_TABLE(StructValidators, POS_STRUCT_VALIDATOR_INTERFACE,
-                    POS_STRUCT_VALIDATOR_METHODS);
-QEV_TEST_PROC_TABLE(Dirs, QEV_UTILS_DIR_INTERFACE, QEV_UTILS_DIR_METHODS);
-QEV_TEST_PROC_TABLE(TempFiles, QEV_UTILS_TEMP_FILE_STREAM_FACTORY,
-                    QEV_UTILS_TEMP_FILE_STREAM_METHODS);
-
-// Every published table, found through the broker as a host finds them.
-struct Procs {
-  explicit Procs(const qevhost::Broker& broker)
-      : objects(broker),
-        statics(broker),
-        numbers(broker),
-        strings(broker),
-        unicode(broker),
-        bin_data(broker),
-        raw_pointers(broker),
-        arrays(broker),
-        dicts(broker),
-        iterators(broker),
-        streamers(broker),
-        validators(broker),
-        struct_validators(broker),
-        dirs(broker),
-        temp_files(broker) {}
-
-  bool complete() const {
-    return objects.complete() && statics.complete() && numbers.complete() &&
-           strings.complete() && unicode.complete() && bin_data.complete() &&
-           raw_pointers.complete() && arrays.complete() && dicts.complete() &&
-           iterators.complete() && streamers.complete() &&
-           validators.complete() && struct_validators.complete() &&
-           dirs.complete() && temp_files.complete();
-  }
-
-  Objects objects;
-  Statics statics;
-  Numbers numbers;
-  Strings strings;
-  Unicode unicode;
-  BinData bin_data;
-  RawPointers raw_pointers;
-  Arrays arrays;
-  Dicts dicts;
-  Iterators iterators;
-  Streamers streamers;
-  Validators validators;
-  StructValidators struct_validators;
-  Dirs dirs;
-  TempFiles temp_files;
-};
+using Procs = qev_test::ModuleProcs;
 
 constexpr int kThreads = 8;
 
@@ -194,33 +130,33 @@ TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
   const qev_test::ScratchDirectory scratch;  // the temporary directory
   Tally wrong;
   RunTogether(kThreads, [&](int t) {
-    const Ref number(p.numbers.NewPOSNumber(t + 0.5));
-    check(p.numbers.IsPOSNumber(number.get()) == 1 &&
-          p.numbers.Get(number.get()) == t + 0.5);
-    const Ref text(p.strings.NewPOSString("text"));
-    check(std::string(p.strings.Get(text.get())) == "text");
+    const Ref number(p.number.NewPOSNumber(t + 0.5));
+    check(p.number.IsPOSNumber(number.get()) == 1 &&
+          p.number.Get(number.get()) == t + 0.5);
+    const Ref text(p.string.NewPOSString("text"));
+    check(std::string(p.string.Get(text.get())) == "text");
     const uint16_t units[] = {0x51, 0x45, 0};
     const Ref unicode(p.unicode.NewPOSUnicodeString(units));
     check(p.unicode.Get(unicode.get())[1] == 0x45);
-    const Ref bin(p.bin_data.NewPOSBinData("type", units, sizeof units));
-    check(p.bin_data.GetSize(bin.get()) == sizeof units);
+    const Ref bin(p.binData.NewPOSBinData("type", units, sizeof units));
+    check(p.binData.GetSize(bin.get()) == sizeof units);
     int pointee = 0;
-    const Ref raw(p.raw_pointers.NewPOSRawPointer(&pointee, nullptr));
-    check(p.raw_pointers.GetRawPointer(raw.get()) == &pointee);
-    const Ref array(p.arrays.NewPOSArray());
-    p.arrays.Append(array.get(), number.get());
-    check(p.arrays.Count(array.get()) == 1);
-    const Ref dict(p.dicts.NewPOSDict());
+    const Ref raw(p.rawPointer.NewPOSRawPointer(&pointee, nullptr));
+    check(p.rawPointer.GetRawPointer(raw.get()) == &pointee);
+    const Ref array(p.array.NewPOSArray());
+    p.array.Append(array.get(), number.get());
+    check(p.array.Count(array.get()) == 1);
+    const Ref dict(p.dict.NewPOSDict());
     const qevhost::Atom key("key");
-    p.dicts.Put(dict.get(), key.get(), array.get());
-    const Ref iterator(p.iterators.NewPOSDictIterator(dict.get()));
-    p.iterators.Begin(iterator.get());
-    check(p.iterators.IsDone(iterator.get()) == 0 &&
-          std::string(p.iterators.CurKey(iterator.get())) == "key");
+    p.dict.Put(dict.get(), key.get(), array.get());
+    const Ref iterator(p.iterator.NewPOSDictIterator(dict.get()));
+    p.iterator.Begin(iterator.get());
+    check(p.iterator.IsDone(iterator.get()) == 0 &&
+          std::string(p.iterator.CurKey(iterator.get())) == "key");
     const Ref clone(CloneOf(dict.get())(dict.get()));
     check(Equal(dict.get(), clone.get()));
-    const Ref copy(p.objects.Clone(clone.get()));
-    check(p.objects.IsEqual(copy.get(), dict.get()) == 1);
+    const Ref copy(p.object.Clone(clone.get()));
+    check(p.object.IsEqual(copy.get(), dict.get()) == 1);
     const Ref parsed(p.statics.CreateFromText(kShared, nullptr));
     check(parsed.get() != nullptr);
     const char bad[] = "< a [ 1 > ";
@@ -228,40 +164,40 @@ TEST_P(ThreadStressTest, FirstUseOfEveryInterfaceRaces) {
     check(p.statics.CreateFromText(bad, &position) == nullptr &&
           position != nullptr && position > bad && position < bad + sizeof bad);
     const Ref schema(p.statics.CreateFromText(kSchema, nullptr));
-    check(p.struct_validators.ValidateSchema(schema.get(), nullptr) == 1);
+    check(p.structValidator.ValidateSchema(schema.get(), nullptr) == 1);
     const Ref validator(
-        p.struct_validators.NewPOSStructValidator(schema.get()));
+        p.structValidator.NewPOSStructValidator(schema.get()));
     const qevhost::Atom record("Record");
-    check(p.validators.Validate(validator.get(), parsed.get(), record.get(),
+    check(p.validator.Validate(validator.get(), parsed.get(), record.get(),
                                 nullptr) == 1);
-    const Ref streamer(p.streamers.NewPOSStreamer());
+    const Ref streamer(p.streamer.NewPOSStreamer());
     qevhost::StreamRef stream = qevhost::StreamRef::Memory();
-    check(p.streamers.Serialize(streamer.get(), stream.get(), parsed.get(),
+    check(p.streamer.Serialize(streamer.get(), stream.get(), parsed.get(),
                                 nullptr) == 1);
     check(stream.Rewind());
-    const Ref read(p.streamers.Deserialize(streamer.get(), stream.get()));
+    const Ref read(p.streamer.Deserialize(streamer.get(), stream.get()));
     check(Equal(parsed.get(), read.get()));
     QEVContainer temp_dir = nullptr;
-    check(p.dirs.GetTempDir(&temp_dir) == nullptr && temp_dir != nullptr);
+    check(p.dir.GetTempDir(&temp_dir) == nullptr && temp_dir != nullptr);
     const Ref dir(temp_dir);
     const qevhost::Atom prefix("file"), extension("txt");
     QEVAtom unique = nullptr;
-    check(p.dirs.CreateUniqueFilename(&unique, dir.get(), prefix.get(),
+    check(p.dir.CreateUniqueFilename(&unique, dir.get(), prefix.get(),
                                       extension.get()) == nullptr);
     const qevhost::Atom name = qevhost::Atom::Adopt(unique);
     // An error made and released on every thread.
     const qevhost::Atom missing("missing");
-    check(qevhost::TakeError(p.dirs.Delete(dir.get(), missing.get())).message ==
+    check(qevhost::TakeError(p.dir.Delete(dir.get(), missing.get())).message ==
           "QEVUtilsDirImpl::Delete: Invalid filename");
     // A temporary-file stream: its file goes with its last reference.
     QEVStream raw_stream = nullptr;
-    check(p.temp_files.NewTempFileStream(&raw_stream, "stress", "tmp", "w+b") ==
+    check(p.tempFile.NewTempFileStream(&raw_stream, "stress", "tmp", "w+b") ==
           nullptr);
     qevhost::StreamRef file(raw_stream);
-    check(p.streamers.Serialize(streamer.get(), file.get(), parsed.get(),
+    check(p.streamer.Serialize(streamer.get(), file.get(), parsed.get(),
                                 nullptr) == 1);
     check(file.Rewind());
-    const Ref read_back(p.streamers.Deserialize(streamer.get(), file.get()));
+    const Ref read_back(p.streamer.Deserialize(streamer.get(), file.get()));
     check(Equal(parsed.get(), read_back.get()));
   });
   EXPECT_EQ(wrong.count.load(), 0) << "first at line " << wrong.line.load();
@@ -276,14 +212,14 @@ void ThreadStressTest::ShareOneDictionary(bool move_counter) {
   const Ref shared(p.statics.CreateFromText(kShared, nullptr));
   const Ref schema(p.statics.CreateFromText(kSchema, nullptr));
   ASSERT_TRUE(shared && schema);
-  const Ref streamer(p.streamers.NewPOSStreamer());
-  const Ref validator(p.struct_validators.NewPOSStructValidator(schema.get()));
+  const Ref streamer(p.streamer.NewPOSStreamer());
+  const Ref validator(p.structValidator.NewPOSStructValidator(schema.get()));
   ASSERT_TRUE(streamer && validator);
   // What the shared dictionary's TypeA text is, written before the threads.
   std::string shared_text;
   {
     qevhost::StreamRef stream = qevhost::StreamRef::Memory();
-    ASSERT_EQ(p.streamers.Serialize(streamer.get(), stream.get(), shared.get(),
+    ASSERT_EQ(p.streamer.Serialize(streamer.get(), stream.get(), shared.get(),
                                     nullptr),
               1);
     ASSERT_TRUE(stream.Rewind());
@@ -306,89 +242,89 @@ void ThreadStressTest::ShareOneDictionary(bool move_counter) {
     const qevhost::Atom record("Record");
     for (int round = 0; round < kRounds; ++round) {
       // An object of this thread's own, built through the procedures.
-      const Ref own(p.dicts.NewPOSDict());
+      const Ref own(p.dict.NewPOSDict());
       const qevhost::Atom id("id");
       const qevhost::Atom name("name");
       const qevhost::Atom values("values");
       const qevhost::Atom nested("nested");
       const qevhost::Atom deep("deep");
-      p.dicts.Put(own.get(), id.get(), p.numbers.NewPOSNumber(t * 100 + round));
+      p.dict.Put(own.get(), id.get(), p.number.NewPOSNumber(t * 100 + round));
       const std::string label = "thread " + std::to_string(t);
-      p.dicts.Put(own.get(), name.get(), p.strings.NewPOSString(label.c_str()));
-      const QEVContainer numbers = p.arrays.NewPOSArray();
-      p.dicts.Put(own.get(), values.get(), numbers);
+      p.dict.Put(own.get(), name.get(), p.string.NewPOSString(label.c_str()));
+      const QEVContainer numbers = p.array.NewPOSArray();
+      p.dict.Put(own.get(), values.get(), numbers);
       for (int i = 0; i < 8; ++i) {
-        p.arrays.Append(numbers, p.numbers.NewPOSNumber(i * 0.25 + t));
+        p.array.Append(numbers, p.number.NewPOSNumber(i * 0.25 + t));
       }
-      const QEVContainer inner = p.dicts.NewPOSDict();
-      p.dicts.Put(own.get(), nested.get(), inner);
-      const QEVContainer words = p.arrays.NewPOSArray();
-      p.dicts.Put(inner, deep.get(), words);
-      p.arrays.Append(words, p.strings.NewPOSString("w"));
+      const QEVContainer inner = p.dict.NewPOSDict();
+      p.dict.Put(own.get(), nested.get(), inner);
+      const QEVContainer words = p.array.NewPOSArray();
+      p.dict.Put(inner, deep.get(), words);
+      p.array.Append(words, p.string.NewPOSString("w"));
       // Atoms that every thread interns and drops.
       const qevhost::Atom key("key" + std::to_string(round % 16));
       const qevhost::Atom extra("extra");
-      const QEVContainer more = p.dicts.NewPOSDict();
-      p.dicts.Put(own.get(), extra.get(), more);
-      p.dicts.Put(more, key.get(), p.numbers.NewPOSNumber(round));
+      const QEVContainer more = p.dict.NewPOSDict();
+      p.dict.Put(own.get(), extra.get(), more);
+      p.dict.Put(more, key.get(), p.number.NewPOSNumber(round));
 
       // Validation through the shared validator: valid, then not.
-      check(p.validators.Validate(validator.get(), own.get(), record.get(),
+      check(p.validator.Validate(validator.get(), own.get(), record.get(),
                                   CountMessage) == 1);
       t_messages = 0;
-      p.arrays.Append(words, p.numbers.NewPOSNumber(1));
-      check(p.validators.Validate(validator.get(), own.get(), record.get(),
+      p.array.Append(words, p.number.NewPOSNumber(1));
+      check(p.validator.Validate(validator.get(), own.get(), record.get(),
                                   CountMessage) == 0 &&
             t_messages > 0);
-      p.arrays.Remove(words, 1);
+      p.array.Remove(words, 1);
 
       // Clone, compare, write and read back through the shared streamer.
       const Ref clone(CloneOf(own.get())(own.get()));
       check(Equal(own.get(), clone.get()) && Equal(clone.get(), own.get()));
       qevhost::StreamRef stream = qevhost::StreamRef::Memory();
-      check(p.streamers.Serialize(streamer.get(), stream.get(), own.get(),
+      check(p.streamer.Serialize(streamer.get(), stream.get(), own.get(),
                                   nullptr) == 1);
       check(stream.Rewind());
-      const Ref read(p.streamers.Deserialize(streamer.get(), stream.get()));
+      const Ref read(p.streamer.Deserialize(streamer.get(), stream.get()));
       check(read && Equal(own.get(), read.get()));
       const std::string path = "extra.key" + std::to_string(round % 16);
       const qevhost::Atom path_atom(path);
-      const QEVContainer reached = p.dicts.DeepGet(read.get(), path_atom.get());
-      check(reached != nullptr && p.numbers.Get(reached) == round);
+      const QEVContainer reached = p.dict.DeepGet(read.get(), path_atom.get());
+      check(reached != nullptr && p.number.Get(reached) == round);
 
       // The shared dictionary, read by every thread at once.
-      const QEVContainer label_value = p.dicts.Get(shared.get(), name.get());
+      const QEVContainer label_value = p.dict.Get(shared.get(), name.get());
       check(label_value != nullptr &&
-            std::string(p.strings.Get(label_value)) == "shared dictionary");
+            std::string(p.string.Get(label_value)) == "shared dictionary");
       const qevhost::Atom far("extra.x[1].y");
-      const QEVContainer y = p.dicts.DeepGet(shared.get(), far.get());
-      check(y != nullptr && p.numbers.Get(y) == 11);
+      const QEVContainer y = p.dict.DeepGet(shared.get(), far.get());
+      check(y != nullptr && p.number.Get(y) == 11);
       const qevhost::Atom word("nested.deep[2]");
-      const QEVContainer cd = p.dicts.DeepGet(shared.get(), word.get());
-      check(cd != nullptr && std::string(p.strings.Get(cd)) == "c d");
-      const Ref iterator(p.iterators.NewPOSDictIterator(shared.get()));
+      const QEVContainer cd = p.dict.DeepGet(shared.get(), word.get());
+      check(cd != nullptr && std::string(p.string.Get(cd)) == "c d");
+      const Ref iterator(p.iterator.NewPOSDictIterator(shared.get()));
       int keys = 0;
-      for (p.iterators.Begin(iterator.get());
-           p.iterators.IsDone(iterator.get()) == 0;
-           p.iterators.Next(iterator.get())) {
+      for (p.iterator.Begin(iterator.get());
+           p.iterator.IsDone(iterator.get()) == 0;
+           p.iterator.Next(iterator.get())) {
         ++keys;
       }
       check(keys == kSharedKeys);
       const qevhost::Atom values_path("values");
       const QEVContainer shared_values =
-          p.dicts.DeepGet(shared.get(), values_path.get());
-      check(p.arrays.Count(shared_values) == 4 &&
-            p.numbers.Get(p.arrays.GetAt(shared_values, 3)) == 0.125);
+          p.dict.DeepGet(shared.get(), values_path.get());
+      check(p.array.Count(shared_values) == 4 &&
+            p.number.Get(p.array.GetAt(shared_values, 3)) == 0.125);
       const Ref shared_clone(CloneOf(shared.get())(shared.get()));
       check(Equal(shared.get(), shared_clone.get()) &&
             !Equal(shared.get(), own.get()));
-      check(p.validators.Validate(validator.get(), shared.get(), record.get(),
+      check(p.validator.Validate(validator.get(), shared.get(), record.get(),
                                   CountMessage) == 1);
       qevhost::StreamRef shared_stream = qevhost::StreamRef::Memory();
-      check(p.streamers.Serialize(streamer.get(), shared_stream.get(),
+      check(p.streamer.Serialize(streamer.get(), shared_stream.get(),
                                   shared.get(), nullptr) == 1);
       check(shared_stream.Rewind() && shared_stream.ReadAll() == shared_text);
-      check(p.struct_validators.ValidateSchema(schema.get(), nullptr) == 1);
+      check(p.structValidator.ValidateSchema(schema.get(), nullptr) == 1);
     }
     finished.fetch_add(1);
   });
