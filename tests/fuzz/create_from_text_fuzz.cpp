@@ -14,22 +14,12 @@ namespace {
 struct State {
   qev_fuzz::FuzzHost host;
   POSObjectCreateFromTextProc create = nullptr;
-  qev_fuzz::StreamerProcs streamer_procs;
-  qevhost::ContainerRef streamer;
+  qev_fuzz::KeptStreamer kept{host};
 
   State()
       : create(host.Find<POSObjectCreateFromTextProc>(
             POS_OBJECT_STATICS, "CreateFromText",
-            "POSObjectCreateFromTextProc")),
-        streamer_procs(host.broker()) {
-    qev_fuzz::Check(streamer_procs.complete(), "streamer not published");
-    host.Keep(
-        [this] {
-          streamer = qevhost::ContainerRef(streamer_procs.NewPOSStreamer());
-          qev_fuzz::Check(static_cast<bool>(streamer), "no streamer");
-        },
-        [this] { streamer = qevhost::ContainerRef(); });
-  }
+            "POSObjectCreateFromTextProc")) {}
 
   void Run(const std::string& text) {
     const char* position = text.c_str() + text.size() + 1;  // must be set
@@ -45,7 +35,7 @@ struct State {
                       "a new object came with a reference");
       const qevhost::ContainerRef held(object);
       qev_fuzz::CheckClone(object);
-      qev_fuzz::CheckRoundTrip(streamer_procs, streamer.get(),
+      qev_fuzz::CheckRoundTrip(kept.procs, kept.streamer.get(),
                                object);
     }
   }

@@ -13,23 +13,12 @@ namespace {
 
 struct State {
   qev_fuzz::FuzzHost host;
-  qev_fuzz::StreamerProcs streamer_procs;
-  qevhost::ContainerRef streamer;
-
-  State() : streamer_procs(host.broker()) {
-    qev_fuzz::Check(streamer_procs.complete(), "streamer not published");
-    host.Keep(
-        [this] {
-          streamer = qevhost::ContainerRef(streamer_procs.NewPOSStreamer());
-          qev_fuzz::Check(static_cast<bool>(streamer), "no streamer");
-        },
-        [this] { streamer = qevhost::ContainerRef(); });
-  }
+  qev_fuzz::KeptStreamer kept{host};
 
   void ReadAndCheck(const std::string& bytes) {
     const qevhost::StreamRef stream = qev_fuzz::StreamWith(bytes);
     const QEVContainer object =
-        streamer_procs.Deserialize(streamer.get(), stream.get());
+        kept.procs.Deserialize(kept.streamer.get(), stream.get());
     if (object == nullptr) {
       qev_fuzz::Check(!host.broker().reports().empty(),
                       "Deserialize failed without a report");
@@ -39,7 +28,7 @@ struct State {
                     "a new object came with a reference");
     const qevhost::ContainerRef held(object);
     qev_fuzz::CheckClone(object);
-    qev_fuzz::CheckRoundTrip(streamer_procs, streamer.get(), object);
+    qev_fuzz::CheckRoundTrip(kept.procs, kept.streamer.get(), object);
   }
 };
 

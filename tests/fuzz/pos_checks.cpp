@@ -2,6 +2,16 @@
 
 namespace qev_fuzz {
 
+KeptStreamer::KeptStreamer(FuzzHost& host) : procs(host.broker()) {
+  Check(procs.complete(), "streamer not published");
+  host.Keep(
+      [this] {
+        streamer = qevhost::ContainerRef(procs.NewPOSStreamer());
+        Check(static_cast<bool>(streamer), "no streamer");
+      },
+      [this] { streamer = qevhost::ContainerRef(); });
+}
+
 bool IsEqual(QEVContainer a, QEVContainer b) {
   const auto is_equal = reinterpret_cast<POSObjectIsEqualProc>(
       qevhost::GetMethod(a, "IsEqual", "POSObjectIsEqualProc"));

@@ -16,6 +16,16 @@ namespace qev_fuzz {
 QEV_TEST_PROC_TABLE(StreamerProcs, POS_STREAMER_INTERFACE,
                     POS_STREAMER_METHODS);
 
+// The streamer procedures and one streamer that `host` keeps between inputs:
+// made when the module starts, released before it terminates
+// (FuzzHost::Keep). Fails when the module publishes no streamer.
+struct KeptStreamer {
+  explicit KeptStreamer(FuzzHost& host);
+
+  StreamerProcs procs;
+  qevhost::ContainerRef streamer;
+};
+
 // IsEqual as the object's container answers it; fails when the container
 // has no such method.
 bool IsEqual(QEVContainer a, QEVContainer b);
