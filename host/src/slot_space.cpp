@@ -63,8 +63,6 @@ struct ThreadEnd {
 };
 thread_local ThreadEnd t_end;
 
-constexpr uint32_t kNumberMask = 0xFFFFFFFFu;
-
 void Bump(std::atomic<int64_t>& counter, int64_t delta) {
   counter.store(counter.load(std::memory_order_relaxed) + delta,
                 std::memory_order_relaxed);
@@ -134,7 +132,7 @@ void SlotSpace::Init(int id, char* base, size_t slot_size, size_t capacity,
   id_ = id;
   base_ = base;
   slot_size_ = slot_size;
-  capacity_ = std::min<size_t>(capacity, kNumberMask - kBatch);
+  capacity_ = capacity;
   link_offset_ = link_offset;
   commit_step_ = commit_step;
   construct_ = construct;
