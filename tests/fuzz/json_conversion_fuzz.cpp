@@ -2,8 +2,9 @@
 // `qevtool convert`. The bytes either give a syntax error, formatted as the
 // tool prints it ("fuzz:LINE:COLUMN: syntax error...", the line, a caret
 // line), a data error (null, a zero byte in a string, nesting too deep), or
-// an object. An object always has a JSON form again, and that JSON is a
-// fixed point: read back, it gives an equal object and the same JSON. The
+// an object, which only bytes without a zero byte give. An object always
+// has a JSON form again, and that JSON is a fixed point: read back, it
+// gives an equal object and the same JSON. The
 // object also goes through TypeA and, when the syntax can hold it, through
 // the create-from-text printer and back, unchanged. The module never fails.
 #include <cstddef>
@@ -77,6 +78,10 @@ struct State {
     try {
       qevtool::Object object = qevtool::JsonToObject(session, bytes, "fuzz");
       Check(static_cast<bool>(object), "no object and no error");
+      // JSON holds no raw zero byte, in a string or out: the whole input
+      // was read, not the part before one.
+      Check(bytes.find('\0') == std::string_view::npos,
+            "an object from bytes that hold a zero byte");
       Check(qevhost::RefCount(object.get()) == 1,
             "the object has other references than the tool's");
       const std::string json = JsonOf(object.get(), "the object");

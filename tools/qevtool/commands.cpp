@@ -304,6 +304,21 @@ Object ParseTextOf(Session& session, const std::string& name,
   return std::move(*object);
 }
 
+// The objects of a TypeA stream. The streams the module writes hold no zero
+// byte, and its reader would end a string at one: a zero byte is a syntax
+// error at its place rather than a string cut short.
+std::vector<Object> ReadTypeAOf(Session& session, const std::string& name,
+                                const std::string& bytes) {
+  const size_t zero = FindZeroByte(bytes);
+  if (zero != std::string::npos) {
+    SyntaxDiagnosis diagnosis;
+    diagnosis.offset = zero;
+    diagnosis.reason = "zero byte in the stream";
+    throw SyntaxError(FormatSyntaxError(name, bytes, diagnosis));
+  }
+  return session.ReadTypeA(bytes);
+}
+
 // A file's failure that ends its processing, with the exit code it gives.
 struct FileFailure {
   int code;
@@ -345,7 +360,7 @@ std::vector<Object> LoadObjects(Context& context, const std::string& path) {
     switch (kind) {
       case FileKind::kTypeA:
         reading_typea = true;
-        objects = session.ReadTypeA(bytes);
+        objects = ReadTypeAOf(session, name, bytes);
         if (objects.empty()) throw DataError("no object in the TypeA stream");
         break;
       case FileKind::kJson:
@@ -502,7 +517,7 @@ int RunValidate(Context& context) {
       const FileKind kind = DetectFileKind(schema_path, bytes);
       Session& session = context.session();
       if (kind == FileKind::kTypeA) {
-        schemas = session.ReadTypeA(bytes);
+        schemas = ReadTypeAOf(session, DisplayName(schema_path), bytes);
       } else if (kind == FileKind::kJson) {
         schemas.push_back(JsonToObject(session, bytes, DisplayName(schema_path)));
       } else {

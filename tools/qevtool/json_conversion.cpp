@@ -21,8 +21,15 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
                 const std::string& name)
       : session_(session), json_(json), name_(name) {}
 
-  // The object read, or the error.
+  // The object read, or the error. The JSON reader takes a zero byte for
+  // the end of its input, so a document it read whole may still have one
+  // after it: a syntax error there, as anywhere outside a string (inside
+  // one the reader refuses the byte itself).
   Object Take() {
+    if (!error_) {
+      const size_t zero = FindZeroByte(json_);
+      if (zero != std::string_view::npos) FailAtZeroByte(zero);
+    }
     if (syntax_error_) throw SyntaxError(*error_);
     if (error_) throw DataError(*error_);
     return std::move(root_);
@@ -84,12 +91,18 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
       reason.erase(0, colon + 2);
     }
     if (reason.compare(0, 13, "syntax error ") == 0) reason.erase(0, 13);
+    // `position` counts the bytes read; the last one read is the culprit.
+    const size_t offset = position > json_.size() ? json_.size()
+                          : position > 0          ? position - 1
+                                                  : 0;
+    // The reader's "end of input" before the end is a zero byte.
+    if (offset < json_.size() && json_[offset] == '\0' &&
+        reason.find("end of input") != std::string::npos) {
+      return FailAtZeroByte(offset);
+    }
     SyntaxDiagnosis diagnosis;
     diagnosis.reason = reason;
-    // `position` counts the bytes read; the last one read is the culprit.
-    diagnosis.offset = position > json_.size() ? json_.size()
-                       : position > 0          ? position - 1
-                                               : 0;
+    diagnosis.offset = offset;
     if (diagnosis.offset == json_.size()) {
       while (diagnosis.offset > 0 &&
              IsJsonSpace(json_[diagnosis.offset - 1])) {
@@ -137,6 +150,16 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
       }
     }
     return "at JSON pointer \"" + pointer + "\"";
+  }
+
+  // A syntax error at the zero byte at `offset`, outside a string.
+  bool FailAtZeroByte(size_t offset) {
+    SyntaxDiagnosis diagnosis;
+    diagnosis.offset = offset;
+    diagnosis.reason = "zero byte outside a string";
+    error_ = FormatSyntaxError(name_, json_, diagnosis);
+    syntax_error_ = true;
+    return false;
   }
 
   bool Fail(std::string message) {

@@ -27,7 +27,9 @@ constexpr int kMaxJsonDepth = 1000;
 
 // One JSON document (RFC 8259, UTF-8; whitespace around it) as a new
 // property object. `name` names the input in syntax errors, which read
-// "NAME:LINE:COLUMN: syntax error: REASON" with the line and a caret.
+// "NAME:LINE:COLUMN: syntax error: REASON" with the line and a caret. The
+// whole of `json` is read: a zero byte outside a string, also after the
+// document, is a syntax error at its place.
 // Throws DataError, or ModuleFailure when the module fails.
 Object JsonToObject(Session& session, std::string_view json,
                     const std::string& name);
