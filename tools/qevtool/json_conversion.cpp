@@ -1,5 +1,6 @@
 #include "json_conversion.h"
 
+#include <cassert>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -213,17 +214,26 @@ class JsonWriter {
  public:
   explicit JsonWriter(Session& session) : session_(session) {}
 
+  // The members of a JSON object, in their order.
+  using Members = nlohmann::ordered_json::object_t::Container;
+
   nlohmann::ordered_json Value(QEVContainer object, const ValuePath& path) {
     switch (session_.KindOf(object)) {
       case Kind::kDict: {
         nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        // A dictionary's keys are unique: each member is appended, in the
+        // dictionary's order, without the search for the key that
+        // ordered_json's own insertions make (quadratic in the keys).
+        Members& members = static_cast<Members&>(
+            out.get_ref<nlohmann::ordered_json::object_t&>());
         session_.ForEachEntry(object, [&](const char* key, QEVContainer value) {
           const ValuePath member = path.Key(key);
           if (!IsValidUtf8(key)) {
             throw DataError("the key " + member.At() +
                             " is not UTF-8, which JSON keys must be");
           }
-          out[key] = Value(value, member);
+          assert(members.empty() || members.back().first != key);
+          members.emplace_back(key, Value(value, member));
         });
         return out;
       }
