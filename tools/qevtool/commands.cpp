@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data_error.h"
+#include "escaping.h"
 #include "input_files.h"
 #include "json_conversion.h"
 #include "module_session.h"
@@ -55,8 +56,10 @@ class IoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Prints "qevtool: TEXT" on standard error, TEXT with its control bytes
+// escaped.
 void PrintError(const std::string& text) {
-  std::fprintf(stderr, "qevtool: %s\n", text.c_str());
+  std::fprintf(stderr, "qevtool: %s\n", EscapeControlBytes(text).c_str());
 }
 
 void WriteStdout(std::string_view bytes) {
@@ -450,7 +453,8 @@ int RunShow(Context& context) {
     std::vector<Object> objects = LoadObjects(context, path);
     std::string out;
     if (paths.size() > 1) {
-      out += (first ? "==> " : "\n==> ") + DisplayName(path) + " <==\n";
+      out += (first ? "==> " : "\n==> ") + EscapeControlBytes(DisplayName(path)) +
+             " <==\n";
     }
     first = false;
     context.progress().Step("printing");
@@ -494,12 +498,16 @@ int RunGet(Context& context) {
   });
 }
 
-// Prints "NAME: MESSAGE" lines, or "NAME: valid".
+// Prints "NAME: MESSAGE" lines, or "NAME: valid", with control bytes
+// escaped.
 void PrintVerdict(const std::string& name, bool valid,
                   const std::vector<std::string>& messages) {
   std::string out;
-  for (const std::string& message : messages) out += name + ": " + message + "\n";
-  if (valid) out += name + ": valid\n";
+  const std::string shown = EscapeControlBytes(name);
+  for (const std::string& message : messages) {
+    out += shown + ": " + EscapeControlBytes(message) + "\n";
+  }
+  if (valid) out += shown + ": valid\n";
   WriteStdout(out);
 }
 
@@ -763,10 +771,11 @@ int Version(const Arguments& arguments) {
     const std::string path = FindModule(arguments);
     Session session(path);
     const uint32_t version = session.module_version();
-    out += "module " + path + ", version " + std::to_string(version >> 16) +
-           "." + std::to_string(version & 0xFFFF) + "\n";
+    out += "module " + EscapeControlBytes(path) + ", version " +
+           std::to_string(version >> 16) + "." +
+           std::to_string(version & 0xFFFF) + "\n";
   } catch (const ModuleFailure& failure) {
-    out += std::string("module: ") + failure.what() + "\n";
+    out += "module: " + EscapeControlBytes(failure.what()) + "\n";
     code = kExitFailure;
   }
   WriteStdout(out);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "escaping.h"
+
 namespace qevtool {
 
 bool Progress::StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
@@ -38,7 +40,8 @@ void Progress::End() {
 }
 
 void Progress::Show(const std::string& text) {
-  std::fprintf(stderr, "\r\033[Kqevtool: %s: %s", name_.c_str(), text.c_str());
+  std::fprintf(stderr, "\r\033[Kqevtool: %s: %s",
+               EscapeControlBytes(name_).c_str(), text.c_str());
   std::fflush(stderr);
   shown_ = true;
 }

@@ -1,7 +1,9 @@
 #include "syntax_diagnosis.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "escaping.h"
 #include "qev/client.hpp"
 
 namespace qevtool {
@@ -180,10 +182,12 @@ std::string FormatSyntaxError(std::string_view name, std::string_view text,
   const size_t offset = diagnosis.offset < text.size() ? diagnosis.offset
                                                        : text.size();
   const TextPlace place = PlaceOf(text, offset);
-  std::string out(name);
+  std::string out = EscapeControlBytes(name);
   out += ":" + std::to_string(place.line) + ":" +
          std::to_string(place.column) + ": syntax error";
-  if (!diagnosis.reason.empty()) out += ": " + diagnosis.reason;
+  if (!diagnosis.reason.empty()) {
+    out += ": " + EscapeControlBytes(diagnosis.reason);
+  }
   out += '\n';
   size_t start = offset == 0 ? 0 : text.rfind('\n', offset - 1) + 1;
   size_t end = text.find('\n', offset);
@@ -203,11 +207,14 @@ std::string FormatSyntaxError(std::string_view name, std::string_view text,
   if (cut_end) end = character_start(start + kShownLine);
   std::string line = cut_start ? "..." : "";
   std::string caret = cut_start ? "   " : "";
-  for (size_t i = start; i < end; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    // Control bytes would move the terminal's cursor: one '?' each.
-    line += byte == '\t' || (byte >= 0x20 && byte != 0x7F) ? text[i] : '?';
-    if (i < offset && (byte & 0xC0) != 0x80) caret += byte == '\t' ? '\t' : ' ';
+  line += EscapeControlBytes(text.substr(start, end - start));
+  // One blank under each character shown before the column, a tab under a
+  // tab, so that the caret stands under the column's character.
+  const size_t before = std::min(offset, end) - start;
+  for (const char c : EscapeControlBytes(text.substr(start, before))) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      caret += c == '\t' ? '\t' : ' ';
+    }
   }
   if (cut_end) line += "...";
   out += line + "\n" + caret + "^\n";

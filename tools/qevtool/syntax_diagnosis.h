@@ -43,7 +43,8 @@ SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text,
 // "zero byte in the text".
 size_t FindZeroByte(std::string_view text);
 
-// "NAME:LINE:COLUMN: syntax error[: REASON]\nLINE TEXT\nCARET\n".
+// "NAME:LINE:COLUMN: syntax error[: REASON]\nLINE TEXT\nCARET\n", the name,
+// the reason and the line with their control bytes escaped (escaping.h).
 std::string FormatSyntaxError(std::string_view name, std::string_view text,
                               const SyntaxDiagnosis& diagnosis);
 
