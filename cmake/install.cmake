@@ -60,6 +60,17 @@ if(TARGET qevutils)
   else()
     set(QEV_PC_MODULE "\${libdir}/$<TARGET_FILE_NAME:qevutils>")
   endif()
+  # The prefix is found from the file's own place (${pcfiledir}, which
+  # pkg-config sets), so a copied or moved prefix points at itself, and
+  # `cmake --install --prefix` gives a right file too.
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(QEV_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  else()
+    file(RELATIVE_PATH QEV_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig
+         /prefix)
+    string(REGEX REPLACE "/$" "" QEV_PC_UP "${QEV_PC_UP}")
+    set(QEV_PC_PREFIX "\${pcfiledir}/${QEV_PC_UP}")
+  endif()
   # configure_file fills in the variables, file(GENERATE) the module's name.
   configure_file(${PROJECT_SOURCE_DIR}/cmake/qevutils.pc.in
                  ${PROJECT_BINARY_DIR}/qevutils.pc.in @ONLY)

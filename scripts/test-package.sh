@@ -34,10 +34,37 @@ c++ -std=c++17 -O1 -o "$dir/consumer/round-trip-pc" examples/round_trip.cpp \
 c++ -std=c++17 -O1 -o "$dir/consumer/embed-pc" examples/embed.cpp \
   $(pkg-config --cflags --libs qevutils)
 "$dir/consumer/embed-pc" "$module" >/dev/null
-# The tool finds the module relative to its own folder, so a moved
-# installation still works.
+# One version: the pkg-config file's is the package's, the tool's and the
+# module's (QEVUtilsGetVersion).
+version=$(pkg-config --modversion qevutils)
+tool_versions=$("$prefix/bin/qevtool" --version |
+  sed -e 's/^qevtool //' -e 's/^module .*, version //')
+if [ "$tool_versions" != "$(printf '%s\n%s' "$version" "$version")" ]; then
+  echo "pkg-config says version $version, qevtool --version says:"
+  "$prefix/bin/qevtool" --version
+  exit 1
+fi
+
+# A copy of the prefix points at itself: its pkg-config file finds the
+# copy's headers, library and module (${pcfiledir}), and its tool the
+# copy's module. The original is out of the way meanwhile, so that nothing
+# can still reach it.
 moved=$(realpath -m "$dir/moved")
-rm -rf "$moved"
+rm -rf "$moved" "$prefix.away"
 cp -a "$prefix" "$moved"
+mv "$prefix" "$prefix.away"
+export PKG_CONFIG_PATH=$moved/lib/pkgconfig
+module=$(pkg-config --variable=module qevutils)
+for path in "$module" $(pkg-config --cflags-only-I --libs-only-L qevutils); do
+  case ${path#-[IL]} in
+    "$moved"/*) ;;
+    *) echo "the copied pkg-config file names $path, outside $moved"; exit 1 ;;
+  esac
+done
+# shellcheck disable=SC2046
+c++ -std=c++17 -O1 -o "$dir/consumer/embed-moved" examples/embed.cpp \
+  $(pkg-config --cflags --libs qevutils)
+"$dir/consumer/embed-moved" "$module" >/dev/null
 "$moved/bin/qevtool" --version | grep -F "module $moved/"
-echo "installed package: find_package and pkg-config builds and the tool pass"
+mv "$prefix.away" "$prefix"
+echo "installed package: find_package and pkg-config builds, a copied prefix and the tool pass"
