@@ -2,8 +2,9 @@
 // method-table list. The lists of the features live beside them in one
 // translation unit (module/method_table_lists.cpp), constructed in this
 // order: simple, rewindable and positionable stream tables, property-object
-// tables (pos/object_vtabs.h), validator tables (validator/validator_vtabs.h);
-// so the lazy-termination list runs them in the reverse order.
+// tables (handles/object_vtabs.h), validator tables
+// (validator/validator_vtabs.h); so the lazy-termination list runs them in
+// the reverse order.
 #ifndef QEV_RUNTIME_VTAB_LISTS_H_
 #define QEV_RUNTIME_VTAB_LISTS_H_
 
