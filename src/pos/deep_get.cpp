@@ -7,7 +7,9 @@
 //          spaces. An index that does not fit in 32 bits is out of range.
 // Any other character where a step must begin, a step applied to the wrong
 // kind, an absent key, an index out of range or an empty slot makes the
-// walk lead nowhere.
+// walk lead nowhere. Each key is copied into a block of its own from the host
+// memory service and made a string atom, as a client passes keys; the
+// buffers and atoms are given back on every way out of the walk.
 #include <cstring>
 #include <limits>
 #include <new>
@@ -18,33 +20,38 @@
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "runtime/memory_block.h"
+#include "runtime/string_atom.h"
+#include "text/text_chars.h"
 
 namespace NPOSObjectImpl {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using qev_text::IsDecimalDigit;
 
 // The entry of the key that starts at `cursor` (after its '.') in `object`;
 // leaves `cursor` on the character after the key.
-CPOSObject KeyStep(const BaseObject& object, char*& cursor) {
+CPOSObject KeyStep(const BaseObject& object, const char*& cursor) {
   if (object.kind() != Dict::kKind) return CPOSObject();
   const auto* dict = static_cast<const Dict*>(&object);
-  char* end = cursor + std::strcspn(cursor, ".[");
-  const char stop = *end;
-  *end = '\0';
-  CPOSObject value = dict->Get(cursor, kQuiet);
-  *end = stop;
-  cursor = end;
-  return value;
+  // Fits: the whole path's length does.
+  const auto length = static_cast<uint32_t>(std::strcspn(cursor, ".["));
+  const QEV_T_MT::CQEVMemoryBlock buffer(length + 1);
+  char* text = static_cast<char*>(buffer.Get());
+  std::memcpy(text, cursor, length);
+  text[length] = '\0';
+  const QEV_T_MT::CQEVStringAtom key(text);
+  cursor += length;
+  return dict->Get(key.Text(), kQuiet);
 }
 
 // The element whose index starts at `cursor` (after its '[') in `object`;
 // leaves `cursor` after the ']'.
-CPOSObject IndexStep(const BaseObject& object, char*& cursor) {
-  if (object.kind() != Array::kKind || !IsDigit(*cursor)) return CPOSObject();
+CPOSObject IndexStep(const BaseObject& object, const char*& cursor) {
+  if (object.kind() != Array::kKind || !IsDecimalDigit(*cursor))
+    return CPOSObject();
   const auto* array = static_cast<const Array*>(&object);
   uint64_t index = 0;
-  for (; IsDigit(*cursor); ++cursor) {
+  for (; IsDecimalDigit(*cursor); ++cursor) {
     index = index * 10 + static_cast<uint64_t>(*cursor - '0');
     // Saturates past the 32-bit range, which is out of range anyway.
     if (index > std::numeric_limits<uint32_t>::max()) {
@@ -58,9 +65,9 @@ CPOSObject IndexStep(const BaseObject& object, char*& cursor) {
 }
 
 // Walks the normalised `path` from `dict`; empty when it leads nowhere.
-CPOSObject Walk(const Dict& dict, char* path) {
+CPOSObject Walk(const Dict& dict, const char* path) {
   const BaseObject* current = &dict;
-  char* cursor = path;
+  const char* cursor = path;
   for (;;) {
     const char step = *cursor++;
     CPOSObject reached;

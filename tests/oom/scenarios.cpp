@@ -354,6 +354,14 @@ void DeepGet(SweepRun& run) {
   const std::string before = run.Text(dict.get());
   const QEVContainer got =
       run.Act([&] { return run.procs.dict.DeepGet(dict.get(), path.get()); });
+  // Only the normalised path's buffer, taken before the walk, reports its
+  // failure; one within the walk (a key's buffer or atom) leads nowhere
+  // without a report, as every failure of the walk does.
+  if (got == nullptr && run.faulted() && run.reports().empty()) {
+    run.NoteInvisible();
+    EXPECT_EQ(run.Text(dict.get()), before);
+    return;
+  }
   run.ExpectReportedAsAnAnswer(
       got != nullptr && run.Equal(got, expected.get()),
       got == nullptr && run.Text(dict.get()) == before);
@@ -877,8 +885,9 @@ const std::vector<Scenario>& Scenarios() {
         QEV_OOM_SCENARIO(DictGet, POS_DICT_INTERFACE, Get),
         QEV_OOM_SCENARIO_INVISIBLE(
             DeepGet, POS_DICT_INTERFACE, DeepGet,
-            "DeepGet answers null when it runs out of memory: the caller "
-            "takes it for \"no such path\""),
+            "DeepGet answers null when it runs out of memory, reported only "
+            "for the path's own buffer: the caller takes it for \"no such "
+            "path\""),
         QEV_OOM_SCENARIO_INVISIBLE(
             PutANewKey, POS_DICT_INTERFACE, Put,
             "Put of a new key answers nothing: the dictionary is left as it "
