@@ -24,11 +24,7 @@ void ReleaseSlots(ElementRef* storage, uint32_t capacity) {
 }  // namespace
 
 Array::~Array() {
-  if (slots_ == inline_) {
-    // In index order, as the storage from the host is released; the members
-    // are then empty and release nothing.
-    for (ElementRef& slot : inline_) slot = ElementRef();
-  } else if (slots_ != nullptr) {
+  if (slots_ != nullptr) {
     ReleaseSlots(slots_, capacity_);
     HostMemory().Free(slots_);
   }
@@ -75,12 +71,6 @@ void Array::SetAt(uint32_t index, CPOSObject&& value) {
   if (index >= count_) count_ = index + 1;
 }
 
-void Array::Append(CPOSObject&& value) {
-  Reserve(uint64_t{count_} + 1);
-  slots_[count_] = ElementRef(std::move(value));
-  ++count_;
-}
-
 void Array::Remove(uint32_t index) {
   if (index >= count_) return;
   // Released last, once the array is consistent again: its destruction may
@@ -94,12 +84,7 @@ void Array::Remove(uint32_t index) {
 
 void Array::Reserve(uint64_t wanted) {
   if (wanted <= capacity_) return;
-  if (capacity_ == 0 && wanted <= kInlineSlots) {
-    slots_ = inline_;
-    capacity_ = kInlineSlots;
-    return;
-  }
-  uint64_t capacity = capacity_ == 0 ? 4 : uint64_t{capacity_} * 2;
+  uint64_t capacity = capacity_ == 0 ? kFirstCapacity : uint64_t{capacity_} * 2;
   while (capacity < wanted) capacity *= 2;
   const uint64_t bytes = capacity * sizeof(ElementRef);
   constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
@@ -109,7 +94,7 @@ void Array::Reserve(uint64_t wanted) {
   for (uint64_t i = 0; i < capacity; ++i) new (&storage[i]) ElementRef();
   // The references move with the containers: no broker call.
   for (uint32_t i = 0; i < count_; ++i) storage[i] = std::move(slots_[i]);
-  if (slots_ != nullptr && slots_ != inline_) {
+  if (slots_ != nullptr) {
     ReleaseSlots(slots_, capacity_);
     HostMemory().Free(slots_);
   }

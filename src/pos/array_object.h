@@ -2,10 +2,10 @@
 //
 // `slots_` holds `capacity_` element references (null while the capacity is
 // 0); the first `count_` are the elements, each holding one reference, or
-// empty where SetAt skipped slots; the rest are empty. The capacity grows 4,
-// 8, 16, ... and is never given back before destruction. The first four
-// slots live inside the object, so that a small array is one block of host
-// memory; larger storage comes from the host memory service.
+// empty where SetAt skipped slots; the rest are empty. The storage is a
+// block of its own from the host memory service; the capacity grows 4, 8,
+// 16, ... (each growth a new block, the old one given back) and is never
+// given back before destruction.
 #ifndef QEV_POS_ARRAY_OBJECT_H_
 #define QEV_POS_ARRAY_OBJECT_H_
 
@@ -21,8 +21,8 @@ class Array final : public DeferredObject {
  public:
   static constexpr ObjectKind kKind = ObjectKind::kArray;
   static constexpr const char* kNotThisKind = "instance was not an POSArray";
-  // The first capacity, held inside the object.
-  static constexpr uint32_t kInlineSlots = 4;
+  // The capacity of the first storage; every growth after it doubles.
+  static constexpr uint32_t kFirstCapacity = 4;
 
   Array() : DeferredObject(kKind) {}
   ~Array();
@@ -47,21 +47,25 @@ class Array final : public DeferredObject {
   // Puts `value` at `index`, growing the array (with empty slots between the
   // old end and `index`) when the index is not below the count.
   void SetAt(uint32_t index, CPOSObject&& value);
-  void Append(CPOSObject&& value);
+  void Append(CPOSObject&& value) {
+    if (count_ == capacity_) Reserve(uint64_t{count_} + 1);
+    slots_[count_] = ElementRef(std::move(value));
+    ++count_;
+  }
   // Removes the element at `index` and closes the gap; nothing when out of
   // range.
   void Remove(uint32_t index);
 
  private:
-  // Makes room for `wanted` slots; raises std::bad_alloc, leaving the array
-  // as it was, when no memory is left or the storage size would not fit in
-  // 32 bits.
+  // Makes room for `wanted` slots: nothing when the capacity holds them,
+  // else new storage of the first capacity, or of the old one doubled until
+  // it holds them. Raises std::bad_alloc, leaving the array as it was, when
+  // no memory is left or the storage size would not fit in 32 bits.
   void Reserve(uint64_t wanted);
 
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
-  ElementRef* slots_ = nullptr;
-  ElementRef inline_[kInlineSlots];
+  ElementRef* slots_ = nullptr;  // null while the capacity is 0
 };
 
 }  // namespace NPOSObjectImpl

@@ -57,27 +57,22 @@ bool String::IsEqual(const CPOSObject& other) const {
 }
 
 UnicodeString* UnicodeString::Make(const uint16_t* units) {
+  // Counted before anything is allocated: a null text takes nothing.
   const uint32_t count = CountUnits(units);
-  return new (UnitCount{count + 1}) UnicodeString(units, count);
-}
-
-void* UnicodeString::operator new(size_t size, UnitCount units) {
-  const uint64_t bytes = uint64_t{size} + uint64_t{units.count} * 2;
-  // CQEVClientBase refuses what does not fit the host's 32-bit sizes.
-  if (bytes > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
-  return BaseObject::operator new(static_cast<size_t>(bytes));
-}
-
-void UnicodeString::operator delete(void* block, UnitCount) noexcept {
-  BaseObject::operator delete(block);
+  return new UnicodeString(units, count);
 }
 
 UnicodeString::UnicodeString(const uint16_t* units, uint32_t count)
-    : BaseObject(kKind), unitCount_(static_cast<int32_t>(count + 1)) {
-  uint16_t* copy = reinterpret_cast<uint16_t*>(this + 1);
-  std::memcpy(copy, units, count * sizeof(uint16_t));
-  copy[count] = 0;
+    : BaseObject(kKind),
+      unitCount_(static_cast<int32_t>(count + 1)),
+      // At most 2^32 - 2 bytes: CountUnits keeps count + 1 below 2^31.
+      units_(static_cast<uint16_t*>(CheckAllocated(QEV_T_MT::HostMemory().Alloc(
+          (count + 1) * static_cast<uint32_t>(sizeof(uint16_t)))))) {
+  std::memcpy(units_, units, count * sizeof(uint16_t));
+  units_[count] = 0;
 }
+
+UnicodeString::~UnicodeString() { QEV_T_MT::HostMemory().Free(units_); }
 
 bool UnicodeString::IsEqual(const CPOSObject& other) const {
   const QEVContainer c = other.Container();

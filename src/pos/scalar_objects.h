@@ -56,32 +56,26 @@ class UnicodeString final : public BaseObject {
       "instance was not an POSUnicodeString";
 
   // A new object holding a copy of the units of `units` (not null) up to
-  // its first zero unit, and a zero unit, right after the object in the same
-  // host-memory block. Raises kNullArgument for null, std::bad_alloc when
-  // the block cannot be had or its size would not fit in 32 bits.
+  // its first zero unit, and a zero unit, in a block of its own from the
+  // host memory service ((n + 1) x 2 bytes for n units). Raises
+  // kNullArgument for null, std::bad_alloc when a block cannot be had or
+  // the unit count would not fit the signed 32-bit count.
   static UnicodeString* Make(const uint16_t* units);
+  // Gives the unit block back.
+  ~UnicodeString();
 
   // Equal unit counts and units.
   bool IsEqual(const CPOSObject& other) const;
 
-  const uint16_t* units() const {
-    return reinterpret_cast<const uint16_t*>(this + 1);
-  }
-
-  // The block of an object followed by `count` units; the matching delete
-  // frees it when the constructor raises.
-  struct UnitCount {
-    uint32_t count;
-  };
-  static void* operator new(size_t size, UnitCount units);
-  static void operator delete(void* block, UnitCount units) noexcept;
-  using BaseObject::operator delete;
+  // The units, the terminating zero unit included.
+  const uint16_t* units() const { return units_; }
 
  private:
-  // Copies `count` units and a zero unit after the object.
+  // Copies `count` units of `units` and a zero unit into a new block.
   UnicodeString(const uint16_t* units, uint32_t count);
 
-  int32_t unitCount_;  // the terminating zero unit included
+  int32_t unitCount_;  // the terminating zero unit included; next to the tag
+  uint16_t* units_;
 };
 
 class BinData final : public BaseObject {

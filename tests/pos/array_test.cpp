@@ -183,10 +183,9 @@ TEST_F(ArrayTest, EmptySlotsEqualOnlyEmptySlots) {
 
 namespace {
 
-// The first four slots live inside the array, the rest in storage of their
-// own: every size around that edge keeps its elements through growth,
-// removal, cloning and release.
-TEST_F(ArrayTest, ElementsSurviveTheMoveOutOfTheObject) {
+// Every size around the first growths of the storage keeps its elements
+// through growth, removal, cloning and release.
+TEST_F(ArrayTest, ElementsSurviveEveryGrowth) {
   for (uint32_t size : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u}) {
     SCOPED_TRACE(size);
     std::string expected = "[";
@@ -202,7 +201,7 @@ TEST_F(ArrayTest, ElementsSurviveTheMoveOutOfTheObject) {
       EXPECT_NE(clone.Container(), array.Container());
       EXPECT_EQ(Describe(clone), expected);
       EXPECT_TRUE(array.IsEqual(clone.Container()));
-      // One more element moves a full object's slots out into storage.
+      // One more element moves a full storage's slots into the next.
       array.Append(CPOSString("x"));
       EXPECT_EQ(array.Count(), size + 1);
       EXPECT_FALSE(array.IsEqual(clone.Container()));

@@ -61,8 +61,9 @@ TEST_F(ScalarObjectsTest, UnicodeStringsCopyUpToTheFirstZeroUnit) {
   EXPECT_FALSE(s.IsEqual(CPOSString("AB").Container()));
 }
 
-// The units live right after the object in its block: every length keeps
-// its units, its terminating zero and nothing of its neighbours.
+// The units have a block of their own, sized to them: every length keeps
+// its units, its terminating zero and nothing of its neighbours (the
+// sanitizer build catches a unit read or written past the block).
 TEST_F(ScalarObjectsTest, UnicodeStringsOfEveryLengthKeepTheirUnits) {
   std::vector<CPOSUnicodeString> made;
   std::vector<std::vector<uint16_t>> texts;
