@@ -47,6 +47,7 @@ class Array final : public DeferredObject {
   // Puts `value` at `index`, growing the array (with empty slots between the
   // old end and `index`) when the index is not below the count.
   void SetAt(uint32_t index, CPOSObject&& value);
+  // Puts `value` into a new slot at the end; only a full storage grows.
   void Append(CPOSObject&& value) {
     if (count_ == capacity_) Reserve(uint64_t{count_} + 1);
     slots_[count_] = ElementRef(std::move(value));

@@ -47,8 +47,9 @@ CPOSObject KeyStep(const BaseObject& object, const char*& cursor) {
 // The element whose index starts at `cursor` (after its '[') in `object`;
 // leaves `cursor` after the ']'.
 CPOSObject IndexStep(const BaseObject& object, const char*& cursor) {
-  if (object.kind() != Array::kKind || !IsDecimalDigit(*cursor))
+  if (object.kind() != Array::kKind || !IsDecimalDigit(*cursor)) {
     return CPOSObject();
+  }
   const auto* array = static_cast<const Array*>(&object);
   uint64_t index = 0;
   for (; IsDecimalDigit(*cursor); ++cursor) {
