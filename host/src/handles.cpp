@@ -1,5 +1,7 @@
 #include "qevhost/handles.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "proc_rows.h"
@@ -177,8 +179,18 @@ typename Row::Proc StreamRef::Method() {
 
 bool StreamRef::Write(std::string_view bytes) {
   auto write = Method<rows::stream::Write>();
-  return write != nullptr &&
-         Check(write(get(), bytes.data(), static_cast<uint32_t>(bytes.size())));
+  if (write == nullptr) return false;
+  // A Write takes a 32-bit count: a longer view goes in several, so that no
+  // byte is dropped; the stream refuses whatever passes its own limit.
+  constexpr size_t kMaxCount = UINT32_MAX;
+  do {
+    const size_t count = std::min(bytes.size(), kMaxCount);
+    if (!Check(write(get(), bytes.data(), static_cast<uint32_t>(count)))) {
+      return false;
+    }
+    bytes.remove_prefix(count);
+  } while (!bytes.empty());
+  return true;
 }
 
 bool StreamRef::Read(void* buffer, uint32_t size, uint32_t* count) {

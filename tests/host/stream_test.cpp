@@ -1,7 +1,14 @@
 // Every kind of host stream, used only through the methods GetMethod finds.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "host_procs.h"
 #include "qevhost/handles.h"
@@ -352,6 +359,105 @@ TEST_P(StreamTest, FileModesKeepTheirMeaning) {
     EXPECT_NE(stream.last_error().find(path), std::string::npos);
   }
 }
+
+#if !defined(_WIN32)
+// Positions are 32 bits: a file stream's file ends at 4 GiB - 1 at most.
+// Sparse files stand for the large ones; nothing is written to them but the
+// bytes the cases name.
+TEST_P(StreamTest, FileStreamsStopAtTheLastPositionAMarkCanAnswer) {
+  constexpr uint64_t kLimit = UINT32_MAX;
+  const std::string path = scratch_.PathOf("large");
+  auto make_file = [&](uint64_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(::ftruncate(fileno(file), static_cast<off_t>(size)), 0);
+    std::fclose(file);
+  };
+  auto file_size = [&] {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0
+               ? static_cast<uint64_t>(status.st_size)
+               : 0;
+  };
+
+  // Longer than the limit: refused at the open, in every mode that keeps
+  // the bytes; "w" truncates, so it opens.
+  make_file(kLimit + 11);
+  for (const char* mode : {"r", "rb", "r+", "a", "a+b"}) {
+    std::string error;
+    EXPECT_FALSE(StreamRef::File(path, mode, &error)) << mode;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find("4294967306 bytes"), std::string::npos) << error;
+    EXPECT_NE(error.find("4 GiB"), std::string::npos) << error;
+  }
+  EXPECT_EQ(file_size(), kLimit + 11) << "a refused open changes nothing";
+  EXPECT_TRUE(StreamRef::File(path, "w"));
+
+  // Exactly the limit: every position can be marked, and nothing is
+  // written past it.
+  make_file(kLimit);
+  {
+    StreamRef stream = StreamRef::File(path, "r+b");
+    ASSERT_TRUE(stream) << stream.last_error();
+    ASSERT_TRUE(stream.Seek(0, 2));
+    EXPECT_EQ(stream.Mark(), kLimit);
+    EXPECT_EQ(stream.ReadAll(), "");
+    EXPECT_FALSE(stream.Write("x"));
+    EXPECT_NE(stream.last_error().find("pass 4 GiB"), std::string::npos)
+        << stream.last_error();
+    ASSERT_TRUE(stream.Seek(static_cast<uint32_t>(kLimit - 3), 0));
+    EXPECT_FALSE(stream.Write("four")) << "a write that would end past it";
+    ASSERT_TRUE(stream.Write("abc")) << stream.last_error();
+    EXPECT_EQ(stream.Mark(), kLimit);
+    ASSERT_TRUE(stream.Seek(static_cast<uint32_t>(-4), 2));
+    EXPECT_EQ(stream.ReadAll(), std::string("\0abc", 4));
+  }
+  {
+    StreamRef stream = StreamRef::File(path, "ab");
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream.Mark(), kLimit) << "append starts at the end";
+    ASSERT_TRUE(stream.Seek(0, 0));
+    EXPECT_FALSE(stream.Write("x")) << "append writes at the end";
+  }
+  EXPECT_EQ(file_size(), kLimit);
+}
+
+// A Write carries a 32-bit count; a longer view reaches the stream whole,
+// in several calls. The view is untouched reserved memory: the sink only
+// counts.
+TEST_P(StreamTest, WriteOfAViewPast32BitsPassesEveryByte) {
+  if (sizeof(size_t) < 8) GTEST_SKIP() << "no such view on a 32-bit build";
+  struct Sink {
+    uint64_t bytes = 0;
+    uint32_t largest = 0;
+    static QEVError QEV_CALL Read(void*, uint32_t*, void*, uint32_t) {
+      return nullptr;
+    }
+    static QEVError QEV_CALL Write(void* object, const void*, uint32_t count) {
+      auto* sink = static_cast<Sink*>(object);
+      sink->bytes += count;
+      sink->largest = std::max(sink->largest, count);
+      return nullptr;
+    }
+  };
+  const size_t size = (size_t{1} << 32) + 16;
+  void* view = ::mmap(nullptr, size, PROT_READ,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(view, MAP_FAILED);
+  Sink sink;
+  QEVStream out = nullptr;
+  auto simple = HostProcs::As<QEVHostNewClientSimpleStreamProc>(
+      p.factory.NewClientSimpleStream);
+  ASSERT_EQ(simple(&out, &sink, &Sink::Read, &Sink::Write, nullptr), nullptr);
+  {
+    StreamRef stream(out);
+    EXPECT_TRUE(stream.Write(std::string_view(static_cast<char*>(view), size)));
+  }
+  ::munmap(view, size);
+  EXPECT_EQ(sink.bytes, uint64_t{size});
+  EXPECT_EQ(sink.largest, UINT32_MAX);
+}
+#endif
 
 TEST_P(StreamTest, ClientStreamsCallBackWithTheirObject) {
   int destroyed = 0;

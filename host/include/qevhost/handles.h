@@ -115,6 +115,8 @@ class StreamRef {
   explicit operator bool() const { return static_cast<bool>(ref_); }
   const std::string& last_error() const { return last_error_; }
 
+  // Every byte of `bytes`, in as many Write calls as its 32-bit count needs
+  // (one for an empty view); stops at the first that fails.
   bool Write(std::string_view bytes);
   bool Read(void* buffer, uint32_t size, uint32_t* count);
   // Every byte from the current position to the end.
