@@ -1,9 +1,11 @@
 #include "module_session.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "qev/client.hpp"
+#include "view_stream.h"
 
 namespace qevtool {
 
@@ -116,6 +118,14 @@ void Session::CheckReports() {
 
 std::optional<Object> Session::ParseText(const std::string& text,
                                          size_t* error_offset) {
+  // The module builds every value before the error and then releases them
+  // all (about 60 bytes a value for an array of numbers); the scan of its
+  // grammar finds the same error holding nothing.
+  qev::client::detail::SyntaxScan scan(text);
+  if (scan.Run()) {
+    *error_offset = scan.offset();
+    return std::nullopt;
+  }
   const char* position = nullptr;
   QEVContainer object = procs_->statics.CreateFromText(text.c_str(), &position);
   if (object != nullptr) return Hold(object);
@@ -124,11 +134,16 @@ std::optional<Object> Session::ParseText(const std::string& text,
   return std::nullopt;
 }
 
-std::vector<Object> Session::ReadTypeA(std::string_view bytes) {
-  qevhost::StreamRef stream = qevhost::StreamRef::Memory();
-  if (!stream || !stream.Write(bytes) || !stream.Rewind()) {
-    throw ModuleFailure("cannot make a memory stream: " + stream.last_error());
+std::vector<Object> Session::ReadTypeA(std::string_view bytes,
+                                       uint32_t max_object_size) {
+  QEVStream raw = nullptr;
+  ViewStream* view = nullptr;
+  const std::string error =
+      ViewStream::Open(broker_, bytes, max_object_size, &raw, &view);
+  if (view == nullptr) {
+    throw ModuleFailure("cannot make the input stream: " + error);
   }
+  const qevhost::StreamRef stream(raw);
   Object streamer = Hold(procs_->streamer.NewPOSStreamer());
   if (!streamer) Fail("NewPOSStreamer failed");
   std::vector<Object> objects;
@@ -137,16 +152,31 @@ std::vector<Object> Session::ReadTypeA(std::string_view bytes) {
   };
   size_t position = 0;
   for (;;) {
-    while (position < bytes.size() && is_space(bytes[position])) ++position;
-    if (position == bytes.size()) break;
-    if (!stream.Seek(static_cast<uint32_t>(position))) {
-      throw ModuleFailure(stream.last_error());
+    // Whitespace, runs of spaces (a padded stream) eight bytes at a time.
+    while (position < bytes.size()) {
+      if (bytes.size() - position >= 8 &&
+          std::memcmp(bytes.data() + position, "        ", 8) == 0) {
+        position += 8;
+      } else if (is_space(bytes[position])) {
+        ++position;
+      } else {
+        break;
+      }
     }
+    if (position == bytes.size()) break;
+    view->Restart(position);
     QEVContainer object =
         procs_->streamer.Deserialize(streamer.get(), stream.get());
     if (object == nullptr) Fail("Deserialize failed");
     objects.push_back(Hold(object));
-    position = stream.Mark();
+    // The reader stops right after the object; an object always ends past
+    // where it began, or it would be read again and again.
+    const uint64_t end = view->position();
+    if (end <= position) {
+      throw ModuleFailure("Deserialize did not move past byte " +
+                          std::to_string(position));
+    }
+    position = static_cast<size_t>(end);
   }
   return objects;
 }

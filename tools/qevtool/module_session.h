@@ -63,11 +63,20 @@ class Session {
 
   // CreateFromText of a text without zero bytes: the object, or nothing
   // with *error_offset set to the byte at which the syntax error stands.
+  // A text that the client's scan of the grammar finds an error in is not
+  // handed to the module, so that a syntax error costs no objects.
   std::optional<Object> ParseText(const std::string& text,
                                   size_t* error_offset);
-  // Every object of a TypeA stream, read one after another; whitespace
-  // between and after them is skipped.
-  std::vector<Object> ReadTypeA(std::string_view bytes);
+  // The longest object ReadTypeA reads by default, from its header to its
+  // closing delimiter: the most a 32-bit stream position reaches.
+  static constexpr uint32_t kMaxTypeAObject = UINT32_MAX;
+  // Every object of a TypeA stream, read one after another through a stream
+  // over `bytes` (no copy); whitespace between and after them is skipped.
+  // Positions count from each object's start, so the stream may be of any
+  // length; an object longer than `max_object_size` fails with a message
+  // saying so.
+  std::vector<Object> ReadTypeA(std::string_view bytes,
+                                uint32_t max_object_size = kMaxTypeAObject);
   // The object as a TypeA stream: header and body.
   std::string WriteTypeA(QEVContainer object);
 
