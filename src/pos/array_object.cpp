@@ -1,5 +1,6 @@
 #include "pos/array_object.h"
 
+#include <cassert>
 #include <limits>
 #include <memory>
 #include <new>
@@ -16,18 +17,24 @@ namespace {
 
 using QEV_T_MT::HostMemory;
 
-// Destroys the references of `storage` (giving back what they hold).
-void ReleaseSlots(ElementRef* storage, uint32_t capacity) {
-  for (uint32_t i = 0; i < capacity; ++i) storage[i].~ElementRef();
+// Destroys the first `count` references of `storage` (giving back what they
+// hold), in index order.
+void ReleaseSlots(ElementRef* storage, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) storage[i].~ElementRef();
 }
 
 }  // namespace
 
 Array::~Array() {
   if (slots_ != nullptr) {
-    ReleaseSlots(slots_, capacity_);
+    ReleaseSlots(slots_, count_);
     HostMemory().Free(slots_);
   }
+}
+
+void Array::Vacate(uint32_t index) noexcept {
+  assert(index < capacity_ && slots_[index].IsEmpty());
+  slots_[index].~ElementRef();
 }
 
 BaseObject* Array::Clone() {
@@ -35,9 +42,9 @@ BaseObject* Array::Clone() {
   std::unique_ptr<Array, DeferredDelete> clone(new Array);
   clone->Reserve(count_);
   for (uint32_t i = 0; i < count_; ++i) {
-    if (!slots_[i].IsEmpty()) {
-      clone->slots_[i] = ElementRef(CPOSObject::CloneOf(slots_[i].Container()));
-    }
+    clone->Occupy(i, slots_[i].IsEmpty() ? ElementRef()
+                                         : ElementRef(CPOSObject::CloneOf(
+                                               slots_[i].Container())));
     clone->count_ = i + 1;
   }
   return clone.release();
@@ -67,8 +74,13 @@ CPOSObject Array::GetAt(uint32_t index) const {
 
 void Array::SetAt(uint32_t index, CPOSObject&& value) {
   Reserve(uint64_t{index} + 1);
-  slots_[index] = ElementRef(std::move(value));
-  if (index >= count_) count_ = index + 1;
+  if (index < count_) {
+    slots_[index] = ElementRef(std::move(value));
+    return;
+  }
+  for (; count_ < index; ++count_) Occupy(count_, ElementRef());
+  Occupy(index, ElementRef(std::move(value)));
+  count_ = index + 1;
 }
 
 void Array::Remove(uint32_t index) {
@@ -79,6 +91,7 @@ void Array::Remove(uint32_t index) {
   for (uint32_t i = index + 1; i < count_; ++i) {
     slots_[i - 1] = std::move(slots_[i]);
   }
+  Vacate(count_ - 1);
   --count_;
 }
 
@@ -91,11 +104,14 @@ void Array::Reserve(uint64_t wanted) {
   if (capacity > kMax32 || bytes > kMax32) throw std::bad_alloc();
   auto* storage = static_cast<ElementRef*>(QEV_T_MT::CheckAllocated(
       HostMemory().Alloc(static_cast<uint32_t>(bytes))));
-  for (uint64_t i = 0; i < capacity; ++i) new (&storage[i]) ElementRef();
-  // The references move with the containers: no broker call.
-  for (uint32_t i = 0; i < count_; ++i) storage[i] = std::move(slots_[i]);
+  // The references move with the containers: no broker call. The slots past
+  // the count stay untouched memory, so that the pages of a large block are
+  // not written before the elements come.
+  for (uint32_t i = 0; i < count_; ++i) {
+    new (&storage[i]) ElementRef(std::move(slots_[i]));
+  }
   if (slots_ != nullptr) {
-    ReleaseSlots(slots_, capacity_);
+    ReleaseSlots(slots_, count_);
     HostMemory().Free(slots_);
   }
   slots_ = storage;

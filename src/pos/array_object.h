@@ -1,15 +1,19 @@
 // Array: an ordered, growable list of property objects.
 //
-// `slots_` holds `capacity_` element references (null while the capacity is
-// 0); the first `count_` are the elements, each holding one reference, or
-// empty where SetAt skipped slots; the rest are empty. The storage is a
-// block of its own from the host memory service; the capacity grows 4, 8,
-// 16, ... (each growth a new block, the old one given back) and is never
-// given back before destruction.
+// `slots_` has room for `capacity_` element references (null while the
+// capacity is 0); the first `count_` are the elements, each holding one
+// reference, or empty where SetAt skipped slots. The rest is raw memory: a
+// slot's reference is made only as an element comes (Occupy) and ended when
+// the count no longer covers it (Vacate). The storage is a block of its own
+// from the host memory service; the capacity grows 4, 8, 16, ... (each growth
+// a new block, the old one given back) and is never given back before
+// destruction.
 #ifndef QEV_POS_ARRAY_OBJECT_H_
 #define QEV_POS_ARRAY_OBJECT_H_
 
 #include <cstdint>
+#include <new>
+#include <utility>
 
 #include "handles/cpos_object.h"
 #include "pos/base_object.h"
@@ -50,7 +54,7 @@ class Array final : public DeferredObject {
   // Puts `value` into a new slot at the end; only a full storage grows.
   void Append(CPOSObject&& value) {
     if (count_ == capacity_) Reserve(uint64_t{count_} + 1);
-    slots_[count_] = ElementRef(std::move(value));
+    Occupy(count_, ElementRef(std::move(value)));
     ++count_;
   }
   // Removes the element at `index` and closes the gap; nothing when out of
@@ -63,6 +67,13 @@ class Array final : public DeferredObject {
   // it holds them. Raises std::bad_alloc, leaving the array as it was, when
   // no memory is left or the storage size would not fit in 32 bits.
   void Reserve(uint64_t wanted);
+  // Makes slot `index`, at or past the count and below the capacity, hold
+  // `ref`; the caller then counts it.
+  void Occupy(uint32_t index, ElementRef&& ref) noexcept {
+    new (&slots_[index]) ElementRef(std::move(ref));
+  }
+  // Ends the empty slot `index` that the count no longer covers.
+  void Vacate(uint32_t index) noexcept;
 
   uint32_t capacity_ = 0;
   uint32_t count_ = 0;
