@@ -144,6 +144,7 @@ std::vector<Object> Session::ReadTypeA(std::string_view bytes,
     throw ModuleFailure("cannot make the input stream: " + error);
   }
   const qevhost::StreamRef stream(raw);
+  if (!stream) throw ModuleFailure("cannot hold the input stream");
   Object streamer = Hold(procs_->streamer.NewPOSStreamer());
   if (!streamer) Fail("NewPOSStreamer failed");
   std::vector<Object> objects;

@@ -22,9 +22,6 @@ namespace qevtool {
 
 class ViewStream {
  public:
-  // The most a 32-bit position reaches.
-  static constexpr uint32_t kMaxReach = UINT32_MAX;
-
   // Makes the stream on `broker` with positions from byte 0 of `bytes`;
   // *stream gets the new container (no reference yet), or stays null with
   // the failure's message answered. The broker owns the object from the
