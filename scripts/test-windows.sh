@@ -4,6 +4,8 @@
 # Wine, headless, in a fresh Wine prefix with one Wine server for the run.
 #   QEV_WERROR=ON    treat warnings as errors
 #   QEV_BUILD_DIR    build folder (default: build-windows)
+#   QEV_RELEASE_DIR  folder of the Release build of the stack and module
+#                    suites (default: build-windows-release)
 #   QEV_JOBS         parallel build and test jobs (default: nproc)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +16,13 @@ jobs=${QEV_JOBS:-$(nproc)}
 cmake -S . -B "$dir" -G Ninja -DQEV_WERROR="$werror" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-w64-mingw32.cmake"
 cmake --build "$dir" -j "$jobs"
+# The build users ship is Release, whose inlining gives the recursive walks
+# other frames: the stack suite and the module's load test run on it too.
+release_dir=${QEV_RELEASE_DIR:-build-windows-release}
+cmake -S . -B "$release_dir" -G Ninja -DQEV_WERROR="$werror" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-w64-mingw32.cmake"
+cmake --build "$release_dir" -j "$jobs" --target stack_tests module_load_tests
 
 # A prefix of its own for every run, removed afterwards; no display, no
 # debug channels. The server is started first and kept (-p) so that each
@@ -31,3 +40,5 @@ trap cleanup EXIT
 wineserver -p
 wineboot -i >/dev/null 2>&1
 ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+ctest --test-dir "$release_dir" -j "$jobs" --output-on-failure \
+  -R '^(stack|module_load)' --no-tests=error

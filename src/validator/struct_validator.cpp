@@ -273,6 +273,8 @@ ValidationRun::ErrorCount ValidationRun::CheckBuiltin(
   return 1;
 }
 
+void ValidationRun::Pin::DeleteReplaced(TypeInfo* info) { delete info; }
+
 ValidationRun::ErrorCount ValidationRun::CheckWithCallbacks(
     TypeInfo* info, const CheckedValue& value, MessageList& messages,
     int depth) {

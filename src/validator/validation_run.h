@@ -177,10 +177,14 @@ class ValidationRun {
     Pin(const Pin&) = delete;
     Pin& operator=(const Pin&) = delete;
     ~Pin() {
-      if (--info_->pins == 0 && info_->replaced) delete info_;
+      if (--info_->pins == 0 && info_->replaced) DeleteReplaced(info_);
     }
 
    private:
+    // Out of line: the destruction of a resolution would otherwise be made
+    // in the frame of every check that holds one, on the recursive path.
+    [[gnu::noinline]] static void DeleteReplaced(TypeInfo* info);
+
     TypeInfo* info_;
   };
 
@@ -231,8 +235,12 @@ class ValidationRun {
 
   // The built-in kind test of `kind`: the message of its failure, or null.
   const char* KindFailure(TypeKind kind, const CheckedValue& value) const;
-  ErrorCount CheckDefinition(const TypeInfo& info, const CheckedValue& value,
-                             MessageList& messages, int depth);
+  // Out of line, so that the scalar checks it inlines take no room in the
+  // frames of its callers; it ends in a jump to the compound checks.
+  [[gnu::noinline]] ErrorCount CheckDefinition(const TypeInfo& info,
+                                               const CheckedValue& value,
+                                               MessageList& messages,
+                                               int depth);
   ErrorCount RunCallback(const TypeInfo& info, const CheckedValue& value,
                          MessageList& messages);
 
