@@ -2,7 +2,8 @@
 // fopen modes "r", "r+", "w", "w+", "a", "a+", each optionally with "b".
 // Independent copies share the open file, each with its own position; every
 // operation seeks to the stream's own position first, and writes are flushed
-// so that the file's contents are visible at once.
+// so that the file's contents are visible at once. A mode that may write
+// does not follow a symbolic link in the last component (port::OpenFile).
 //
 // Stream positions are 32 bits, so a stream's file holds at most
 // kMaxFileSize bytes: a longer file is refused at the open, and a write that
@@ -18,6 +19,7 @@
 
 #include "host_errors.h"
 #include "host_stream.h"
+#include "port.h"
 
 namespace qevhost {
 
@@ -194,11 +196,10 @@ std::unique_ptr<HostStream> OpenFileStream(Broker::State* state,
              (mode != nullptr ? mode : "(null)") + "'";
     return nullptr;
   }
-  errno = 0;
-  FILE* file = std::fopen(path, mode);
+  std::string why;
+  FILE* file = port::OpenFile(path, mode, &why);
   if (file == nullptr) {
-    *error = std::string("cannot open file '") + path +
-             "': " + Reason(errno != 0 ? errno : EINVAL);
+    *error = std::string("cannot open file '") + path + "': " + why;
     return nullptr;
   }
   // Append modes start at the end, the others at the start; a file longer

@@ -5,6 +5,7 @@
 #define QEVHOST_SRC_PORT_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace qevhost {
@@ -23,6 +24,13 @@ void ReleaseRange(void* base, size_t bytes);
 void* OpenLibrary(const std::string& path, std::string* error);
 void* FindSymbol(void* library, const char* name, std::string* error);
 bool CloseLibrary(void* library, std::string* error);
+
+// Opens `path` with the fopen mode `mode` (one that file streams accept). A
+// mode that may write ("w", "a", or any with "+") refuses a name whose last
+// component is a symbolic link, so that a link put in place of a file cannot
+// send the writes elsewhere; "r" follows links. Null on failure, with
+// *reason set to the system's text, or to the refusal's.
+FILE* OpenFile(const char* path, const char* mode, std::string* reason);
 
 }  // namespace port
 }  // namespace qevhost

@@ -1,5 +1,11 @@
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "port.h"
 
@@ -52,6 +58,43 @@ bool CloseLibrary(void* library, std::string* error) {
     return false;
   }
   return true;
+}
+
+FILE* OpenFile(const char* path, const char* mode, std::string* reason) {
+  const bool update = std::strchr(mode, '+') != nullptr;
+  int flags = O_CLOEXEC;
+  switch (mode[0]) {
+    case 'r':
+      flags |= update ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    default:  // 'a'
+      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+  }
+  const bool writes = mode[0] != 'r' || update;
+  if (writes) flags |= O_NOFOLLOW;
+  const int fd = open(path, flags, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat status;
+    if (writes && error == ELOOP && lstat(path, &status) == 0 &&
+        S_ISLNK(status.st_mode)) {
+      *reason = "the name is a symbolic link, which a mode that writes "
+                "does not follow";
+    } else {
+      *reason = std::strerror(error);
+    }
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, mode);
+  if (file == nullptr) {
+    *reason = std::strerror(errno);
+    close(fd);
+  }
+  return file;
 }
 
 }  // namespace port

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "port.h"
 
 namespace qevhost {
@@ -59,6 +62,15 @@ bool CloseLibrary(void* library, std::string* error) {
     return false;
   }
   return true;
+}
+
+// Windows: the C runtime's fopen. Symbolic links there need a privilege
+// or developer mode and are not refused.
+FILE* OpenFile(const char* path, const char* mode, std::string* reason) {
+  errno = 0;
+  FILE* file = std::fopen(path, mode);
+  if (file == nullptr) *reason = std::strerror(errno != 0 ? errno : EINVAL);
+  return file;
 }
 
 }  // namespace port

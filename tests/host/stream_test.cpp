@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #if !defined(_WIN32)
@@ -456,6 +458,45 @@ TEST_P(StreamTest, WriteOfAViewPast32BitsPassesEveryByte) {
   ::munmap(view, size);
   EXPECT_EQ(sink.bytes, uint64_t{size});
   EXPECT_EQ(sink.largest, UINT32_MAX);
+}
+#endif
+
+#ifndef _WIN32
+// A symbolic link put where a file was expected (a temporary file's reserved
+// name swapped for one) never receives the writes: every mode that may write
+// refuses a last component that is a link, with the link's path in the
+// error, and leaves the link's target as it was; reading follows links.
+TEST_P(StreamTest, WritingModesRefuseASymbolicLink) {
+  const std::string target = scratch_.PathOf("target");
+  const std::string link = scratch_.PathOf("link");
+  const std::string dangling = scratch_.PathOf("dangling");
+  const std::string absent = scratch_.PathOf("absent");
+  {
+    std::ofstream out(target, std::ios::binary);
+    out << "keep";
+  }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(symlink(absent.c_str(), dangling.c_str()), 0);
+  for (const char* mode : {"r+", "r+b", "rb+", "w", "wb", "w+", "w+b", "wb+",
+                           "a", "ab", "a+", "a+b", "ab+"}) {
+    for (const std::string& name : {link, dangling}) {
+      std::string error;
+      EXPECT_FALSE(StreamRef::File(name, mode, &error)) << mode << " " << name;
+      EXPECT_NE(error.find("'" + name + "': the name is a symbolic link"),
+                std::string::npos)
+          << error;
+    }
+  }
+  std::ifstream in(target, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "keep");
+  EXPECT_FALSE(scratch_.Exists("absent")) << "a dangling link made its target";
+  for (const char* mode : {"r", "rb"}) {
+    StreamRef stream = StreamRef::File(link, mode);
+    ASSERT_TRUE(stream) << mode;
+    EXPECT_EQ(stream.ReadAll(), "keep");
+  }
 }
 #endif
 

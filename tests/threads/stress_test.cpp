@@ -9,9 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "qev/qev.h"
 #include "qevhost/handles.h"
@@ -344,5 +352,72 @@ TEST_P(ThreadStressTest, ThreadsShareOneDictionaryAndMakeTheirOwn) {
 TEST_P(ThreadStressTest, CachesRefillWhileThreadsCallThroughThem) {
   ShareOneDictionary(true);
 }
+
+#ifndef _WIN32
+// A same-user thread replaces the files that temporary-file streams reserve
+// with symbolic links to a file of its choice, in a loop, between the
+// reservation and the host's open by name, while other threads open streams
+// and write through them. The writes never reach the link's target: the
+// host's file factory refuses a link for a mode that writes, and the stream
+// then fails with the host's error.
+TEST_P(ThreadStressTest, SwappedTemporaryNamesNeverRedirectWrites) {
+  const Procs p(broker());
+  ASSERT_TRUE(p.complete());
+  const qev_test::ScratchDirectory scratch;  // the temporary directory
+  const std::string target = scratch.PathOf("target");
+  {
+    std::ofstream out(target, std::ios::binary);
+    out << "keep";
+  }
+  constexpr int kNames = 8;
+  constexpr int kStreamsPerThread = 2000;
+  std::atomic<bool> done{false};
+  std::atomic<int> swaps{0};
+  auto swap = [&](int swapper) {
+    const std::string link = scratch.PathOf("link" + std::to_string(swapper));
+    char name[32];
+    while (!done.load()) {
+      for (int i = 0; i < kNames; ++i) {
+        std::snprintf(name, sizeof name, "swap%04X.tmp", i);
+        const std::string path = scratch.PathOf(name);
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0) continue;
+        if (S_ISLNK(status.st_mode)) {
+          unlink(path.c_str());  // the name is free again
+        } else if (symlink(target.c_str(), link.c_str()) == 0) {
+          if (rename(link.c_str(), path.c_str()) == 0) swaps.fetch_add(1);
+          unlink(link.c_str());
+        }
+      }
+    }
+  };
+  std::thread swappers[] = {std::thread(swap, 0), std::thread(swap, 1)};
+  Tally wrong;
+  std::atomic<int> opened{0};
+  RunTogether(4, [&](int) {
+    for (int n = 0; n < kStreamsPerThread; ++n) {
+      QEVStream raw_stream = nullptr;
+      QEVError error =
+          p.tempFile.NewTempFileStream(&raw_stream, "swap", "tmp", "w+b");
+      if (error != nullptr) {
+        qevhost::TakeError(error);
+        continue;
+      }
+      qevhost::StreamRef stream(raw_stream);
+      check(stream.Write("written through a temporary-file stream"));
+      opened.fetch_add(1);
+    }
+  });
+  done.store(true);
+  for (std::thread& swapper : swappers) swapper.join();
+  EXPECT_EQ(wrong.count.load(), 0) << "first at line " << wrong.line.load();
+  EXPECT_GT(opened.load(), 0);
+  std::ifstream in(target, std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "keep") << swaps.load() << " swaps, "
+                                << opened.load() << " streams";
+}
+#endif
 
 }  // namespace
