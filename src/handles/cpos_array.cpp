@@ -42,6 +42,14 @@ bool CPOSArray::KindTestIsOwn() {
              NPOSObjectImpl::ownIsPOSArray;
 }
 
+bool CPOSArray::ElementReadsAreOwn() {
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  if (procs == nullptr) return false;
+  const POSArrayProcs view(procs);
+  return view.At(POSArrayProcs::kCount) == NPOSObjectImpl::ownArrayCount &&
+         view.At(POSArrayProcs::kGetAt) == NPOSObjectImpl::ownArrayGetAt;
+}
+
 CPOSArray::CPOSArray() : CPOSObject(NewArray()) {}
 
 uint32_t CPOSArray::Count() const {

@@ -20,6 +20,9 @@ class CPOSArray : public CPOSObject {
   // Whether IsKindOf asks this module's own kind test now, which answers
   // from the object alone and runs nothing else (see CPOSNumber).
   static bool KindTestIsOwn();
+  // Whether Count and GetAt call this module's own procedures now, which
+  // read the array and run nothing else.
+  static bool ElementReadsAreOwn();
   // A new empty array.
   CPOSArray();
 

@@ -4,6 +4,7 @@
 
 #include "handles/class_wide_table.h"
 #include "handles/own_kind_tests.h"
+#include "handles/own_procs.h"
 #include "handles/pos_proc_views.h"
 
 namespace {
@@ -39,6 +40,15 @@ bool CPOSString::KindTestIsOwn() {
   return procs != nullptr &&
          POSStringProcs(procs).At(POSStringProcs::kIsPOSString) ==
              NPOSObjectImpl::ownIsPOSString;
+}
+
+bool CPOSString::ReadsAreOwn() {
+  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  if (procs == nullptr) return false;
+  const POSStringProcs view(procs);
+  return view.At(POSStringProcs::kIsPOSString) ==
+             NPOSObjectImpl::ownIsPOSString &&
+         view.At(POSStringProcs::kGet) == NPOSObjectImpl::ownStringGet;
 }
 
 CPOSString::CPOSString(const char* text) : CPOSObject(NewString(text)) {}

@@ -17,6 +17,9 @@ class CPOSString : public CPOSObject {
   // Whether IsKindOf asks this module's own kind test now, which answers
   // from the object alone and runs nothing else (see CPOSNumber).
   static bool KindTestIsOwn();
+  // Whether the kind test and Get call this module's own procedures now,
+  // which read the object and run nothing else.
+  static bool ReadsAreOwn();
   // A new byte-string object holding a copy of the zero-terminated `text`.
   explicit CPOSString(const char* text);
 

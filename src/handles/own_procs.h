@@ -37,6 +37,14 @@ void PutMoved(QEVContainer dict, QEV_T_MT::CQEVStringAtom&& key,
 QEVContainer NewDictIterator(QEVContainer dict);
 extern const QEVProc ownNewPOSDictIterator;
 
+// Readers that answer from the object alone and run nothing else: Count and
+// GetAt of POSArrayInterface, Get of POSStringInterface. Where a handle
+// class's table holds them, a reader of the module's own objects may read
+// the objects directly and call nothing a host could tell apart.
+extern const QEVProc ownArrayCount;
+extern const QEVProc ownArrayGetAt;
+extern const QEVProc ownStringGet;
+
 }  // namespace NPOSObjectImpl
 
 #endif  // QEV_HANDLES_OWN_PROCS_H_

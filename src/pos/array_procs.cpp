@@ -63,6 +63,8 @@ void QEV_CALL Remove(QEVContainer array, uint32_t index) {
 
 const QEVProc ownAppend = reinterpret_cast<QEVProc>(&Append);
 const QEVProc ownIsPOSArray = reinterpret_cast<QEVProc>(&IsPOSArray);
+const QEVProc ownArrayCount = reinterpret_cast<QEVProc>(&Count);
+const QEVProc ownArrayGetAt = reinterpret_cast<QEVProc>(&GetAt);
 
 void AppendMoved(QEVContainer array, CPOSObject&& value) noexcept {
   // Outlives the boundary: a refused value goes after the report.

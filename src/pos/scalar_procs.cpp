@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "handles/own_kind_tests.h"
+#include "handles/own_procs.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
 #include "pos/scalar_objects.h"
@@ -148,6 +149,7 @@ bool RegisterNumberInterface() {
 
 const QEVProc ownIsPOSNumber = reinterpret_cast<QEVProc>(&number::IsPOSNumber);
 const QEVProc ownIsPOSString = reinterpret_cast<QEVProc>(&string::IsPOSString);
+const QEVProc ownStringGet = reinterpret_cast<QEVProc>(&string::Get);
 
 bool RegisterStringInterface() {
   using namespace string;

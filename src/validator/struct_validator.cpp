@@ -609,11 +609,54 @@ ValidationRun::ErrorCount ValidationRun::CheckLengthBounds(
   return count;
 }
 
+const OneOfIndex* ValidationRun::IndexOfOneOf(const TypeInfo& info) {
+  // Reading directly skips calls of Count, GetAt, IsPOSString and Get: only
+  // while those are the module's own, which read and do nothing else.
+  if (!CPOSArray::ElementReadsAreOwn() || !CPOSString::ReadsAreOwn()) {
+    return nullptr;
+  }
+  if (info.oneOfIndex) return info.oneOfIndex.get();
+  const auto* array = static_cast<const NPOSObjectImpl::Array*>(
+      ObjectOf(info.oneOf->Container()));
+  if (array == nullptr || array->kind() != ObjectKind::kArray) return nullptr;
+  auto index = std::make_unique<OneOfIndex>();
+  const uint32_t count = array->count();
+  size_t bytes = 0;
+  uint32_t indexed = 0;
+  for (; indexed < count; ++indexed) {
+    const NPOSObjectImpl::BaseObject* element =
+        ObjectOf(array->ElementAt(indexed));
+    if (element == nullptr || element->kind() != ObjectKind::kString) break;
+    bytes += std::strlen(
+        static_cast<const NPOSObjectImpl::String*>(element)->text());
+  }
+  // The views point into `storage`, which is not reallocated once reserved.
+  index->storage.reserve(bytes);
+  index->texts.reserve(indexed);
+  for (uint32_t i = 0; i < indexed; ++i) {
+    const char* text = static_cast<const NPOSObjectImpl::String*>(
+                           ObjectOf(array->ElementAt(i)))
+                           ->text();
+    const size_t start = index->storage.size();
+    index->storage.append(text);
+    index->texts.emplace(index->storage.data() + start,
+                         index->storage.size() - start);
+  }
+  index->indexed = indexed;
+  info.oneOfIndex = std::move(index);
+  return info.oneOfIndex.get();
+}
+
 bool ValidationRun::IsOneOf(const TypeInfo& info, const char* text) const {
   if (!info.oneOf) return true;
   const CPOSArray& list = *info.oneOf;
+  uint32_t start = 0;
+  if (const OneOfIndex* index = IndexOfOneOf(info)) {
+    if (index->texts.count(std::string_view(text)) != 0) return true;
+    start = index->indexed;
+  }
   const uint32_t count = list.Count();
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = start; i < count; ++i) {
     CPOSString element(list.GetAt(i, kQuiet));
     if (std::strcmp(element.Get(), text) == 0) return true;
   }

@@ -21,7 +21,10 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "handles/cpos_handles.h"
@@ -70,6 +73,18 @@ struct Bound {
 
 struct TypeInfo;
 
+// The texts of a "oneof" list for a check that may read it directly: the
+// list is one of this module's arrays and the broker hands out the module's
+// own array and string readers. It holds copies of the texts of the leading
+// elements that are this module's string objects, the first `indexed`
+// elements; a value whose text is not among them is compared with the
+// elements from there on, one at a time, as without the index.
+struct OneOfIndex {
+  std::string storage;
+  std::unordered_set<std::string_view> texts;
+  uint32_t indexed = 0;
+};
+
 // A type name that a definition gives, as the interned text of a string
 // object the definition holds (null where the entry is not a string), and
 // its resolution once a check of a validation without callbacks made it.
@@ -96,6 +111,8 @@ struct TypeInfo {
   // Strings and binary data.
   std::optional<CPOSString> illegalChars;
   std::optional<CPOSArray> oneOf;
+  // Made by the first check that may read "oneof" directly.
+  mutable std::unique_ptr<OneOfIndex> oneOfIndex;
   // Arrays: the type of every element, or the types one per element.
   std::optional<CPOSString> memberType;
   TypeRef member;
@@ -258,8 +275,12 @@ class ValidationRun {
                                const char* tooShort, const char* tooLong,
                                MessageList& messages) const;
   // True when `text` equals an element of the definition's "oneof" array, or
-  // when there is none.
+  // when there is none. The elements are compared in order, up to the first
+  // equal one; through the list's index where there may be one.
   bool IsOneOf(const TypeInfo& info, const char* text) const;
+  // The index of the definition's "oneof" list, made now when there is none
+  // yet; null where the list must be read through its handle.
+  static const OneOfIndex* IndexOfOneOf(const TypeInfo& info);
 
   // Compound categories: they check nested values with lists of their own
   // and copy the nested messages over with a prefix.
