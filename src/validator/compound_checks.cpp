@@ -47,8 +47,9 @@ inline ValidationRun::ErrorCount ValidationRun::CheckShared(
   EnterDepth(depth);
   TypeInfo* info = Resolution(typeName, ref);
   const MemoKey key{info, value.container};
-  auto found = memo_.find(key);
-  if (found != memo_.end()) {
+  Memo& memo = MemoOf(scratch);
+  auto found = memo.find(key);
+  if (found != memo.end()) {
     const MemoEntry& entry = found->second;
     // The check made again would go as deep below this depth.
     EnterDepth(depth + entry.height);
@@ -115,7 +116,7 @@ inline ValidationRun::ErrorCount ValidationRun::CheckElements(
   const uint32_t length = array.count();
   for (uint32_t i = 0; i < length; ++i) {
     const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
-    MessageList nested(budget_);
+    MessageList nested(messages.budget());
     const ErrorCount failed = ValidateType(info.member.text, element, nested,
                                            depth + 1, &info.member);
     if (failed != 0) AddElementMessages(nested, i, messages);
@@ -161,7 +162,7 @@ ValidationRun::ErrorCount ValidationRun::CheckElementTypes(
     }
     const char* typeText = ref != nullptr ? ref->text : type->Get();
     const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
-    MessageList nested(budget_);
+    MessageList nested(messages.budget());
     const ErrorCount failed =
         ValidateType(typeText, element, nested, depth + 1, ref);
     if (failed != 0) AddElementMessages(nested, i, messages);
@@ -278,7 +279,7 @@ inline ValidationRun::ErrorCount ValidationRun::CheckMembers(const TypeInfo& inf
         prefixFormat =
             required ? texts::kRequiredPrefix : texts::kOptionalPrefix;
       }
-      MessageList nested(budget_);
+      MessageList nested(messages.budget());
       const MessageList* outcome = &nested;
       const ErrorCount failed =
           shared ? CheckSharedOutOfLine(typeText, ref, member, depth + 1,
@@ -302,7 +303,7 @@ ValidationRun::ErrorCount ValidationRun::CheckMemberKey(const TypeInfo& info,
                                                         MessageList& messages,
                                                         int depth) {
   const CPOSString key(text);
-  MessageList nested(budget_);
+  MessageList nested(messages.budget());
   const ErrorCount count =
       ValidateType(info.key.text, MakeValue(key.Container(), false), nested,
                    depth + 1, &info.key);
@@ -342,37 +343,55 @@ class ValidationRun::Alternatives {
     *ref = hold_ ? nullptr : &info_.setRefs[j];
     if (*ref != nullptr && (*ref)->text != nullptr) return (*ref)->text;
     *ref = nullptr;
-    held_.emplace(info_.set->GetAt(j, kQuiet));
-    return held_->Get();
+    CPOSString type(info_.set->GetAt(j, kQuiet));
+    const char* text = type.Get();
+    held_ = std::move(type);
+    return text;
   }
 
  private:
   const TypeInfo& info_;
   const bool hold_;
   const uint32_t count_;
-  std::optional<CPOSString> held_;
+  // The string object of the last type read, while its check runs.
+  CPOSObject held_;
 };
 
+// Without callbacks, the alternatives are tried with summaries first: the
+// messages of failed alternatives are made only when none passes, so a
+// union that passes leaves nothing behind, however many messages its failed
+// alternatives would have had. Trying them again is the same check and
+// meets the same outcomes (through the memo). With callbacks each
+// alternative is checked once, with its messages, since a callback is
+// called wherever the check reaches it.
 ValidationRun::ErrorCount ValidationRun::CheckUnion(const TypeInfo& info,
                                                     const CheckedValue& value,
                                                     MessageList& messages,
                                                     int depth) {
-  Alternatives alternatives(info, hold_);
-  MessageList attempts(budget_);
-  for (uint32_t j = 0; j < alternatives.count(); ++j) {
-    const TypeRef* ref = nullptr;
-    const char* type = alternatives.Type(j, &ref);
-    MessageList nested(budget_);
-    const MessageList* outcome = nullptr;
-    if (CheckShared(type, ref, value, depth + 1, nested, &outcome) == 0) {
-      return 0;
+  MessageBudget* budget = &messages.budget();
+  if (!hold_ && budget->keeping == MessageKeeping::kTexts) budget = &summary_;
+  for (;;) {
+    Alternatives alternatives(info, hold_);
+    MessageList attempts(*budget);
+    for (uint32_t j = 0; j < alternatives.count(); ++j) {
+      const TypeRef* ref = nullptr;
+      const char* type = alternatives.Type(j, &ref);
+      MessageList nested(*budget);
+      const MessageList* outcome = nullptr;
+      if (CheckShared(type, ref, value, depth + 1, nested, &outcome) == 0) {
+        return 0;
+      }
+      // Every failed alternative makes its prefix, with messages or without.
+      AddPrefixed(*outcome, texts::kUnionAttemptPrefix, type, nullptr,
+                  attempts);
     }
-    // Every failed alternative makes its prefix, with messages or without.
-    AddPrefixed(*outcome, texts::kUnionAttemptPrefix, type, nullptr,
-                attempts);
+    if (budget == &messages.budget()) {
+      messages.AddNested(attempts, texts::kUnionPrefix);
+      return 1;
+    }
+    // None passed: again, keeping what the caller's list keeps.
+    budget = &messages.budget();
   }
-  messages.AddNested(attempts, texts::kUnionPrefix);
-  return 1;
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckIntersection(
@@ -383,7 +402,7 @@ ValidationRun::ErrorCount ValidationRun::CheckIntersection(
   for (uint32_t j = 0; j < alternatives.count(); ++j) {
     const TypeRef* ref = nullptr;
     const char* type = alternatives.Type(j, &ref);
-    MessageList nested(budget_);
+    MessageList nested(messages.budget());
     const MessageList* outcome = &nested;
     const ErrorCount failed =
         CheckShared(type, ref, value, depth + 1, nested, &outcome);

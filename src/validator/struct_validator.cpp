@@ -3,6 +3,7 @@
 // compound_checks.cpp.
 #include "validator/struct_validator.h"
 
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -88,6 +89,9 @@ bool StructValidator::Validate(const CPOSObject& value,
       return true;
     }
   }
+  // Every other list of the run has gone and given its count back.
+  assert(budget.messages == messages.Count());
+  assert(budget.bytes == messages.Bytes());
   if (errorProc == nullptr) {
     // The dump shows the messages as a list of string objects.
     CPOSArray list;
@@ -225,14 +229,36 @@ ValidationRun::ErrorCount ValidationRun::ValidateType(const char* typeName,
   return CheckResolved(Resolution(typeName, ref), value, messages, depth);
 }
 
+void ValidationRun::ForgetOutcomes() {
+  memo_.clear();
+  summaries_.clear();
+  memoMessages_ = 0;
+  memoBytes_ = 0;
+}
+
 void ValidationRun::Remember(const MemoKey& key, ErrorCount count, int height,
                              MessageList& scratch, const CheckedValue& value,
                              const MessageList** result) {
+  Memo& memo = MemoOf(scratch);
+  if (&memo == &memo_) {
+    const size_t messages = scratch.Count();
+    const size_t bytes = scratch.Bytes();
+    if (memoMessages_ + messages > kMaxCollectedMessages / 2 ||
+        memoBytes_ + bytes > kMaxCollectedBytes / 2) {
+      ForgetOutcomes();
+      if (messages > kMaxCollectedMessages / 2 ||
+          bytes > kMaxCollectedBytes / 2) {
+        return;  // *result stays the scratch list
+      }
+    }
+    memoMessages_ += messages;
+    memoBytes_ += bytes;
+  }
   CPOSObject held = value.held;
   if (held.IsEmpty() && value.container != nullptr) {
     held = CPOSObject(value.container);
   }
-  auto stored = memo_.emplace(
+  auto stored = memo.emplace(
       key, MemoEntry{count, height, std::move(scratch), std::move(held)});
   *result = &stored.first->second.messages;
 }
@@ -543,7 +569,7 @@ ValidationRun::ErrorCount ValidationRun::RunCallback(const TypeInfo& info,
   // The outcomes remembered so far may not be those of checks made after
   // the callback.
   ++callbacks_;
-  memo_.clear();
+  ForgetOutcomes();
   // A callback that writes nothing leaves an empty message, and one that
   // fills the whole buffer loses its last byte to the terminating zero.
   bytes[0] = '\0';

@@ -344,7 +344,11 @@ class ValidationRun {
   const bool hold_;
   // Resolutions by the address of their interned name.
   std::unordered_map<const char*, TypeInfo*> types_;
+  // The budget of the lists whose texts the run keeps.
   MessageBudget& budget_;
+  // The budget of summaries: lists of alternatives tried before their
+  // messages are known to be needed.
+  MessageBudget summary_{MessageKeeping::kSummaries};
 
   // The memo: outcomes by resolution and container (null: an empty slot).
   // An entry holds a reference to the container, so that the address names
@@ -371,7 +375,21 @@ class ValidationRun {
     MessageList messages;
     CPOSObject held;
   };
-  std::unordered_map<MemoKey, MemoEntry, MemoKeyHash> memo_;
+  using Memo = std::unordered_map<MemoKey, MemoEntry, MemoKeyHash>;
+  // Outcomes with texts, and outcomes with summaries.
+  Memo memo_;
+  Memo summaries_;
+  Memo& MemoOf(const MessageList& list) {
+    return list.budget().keeping == MessageKeeping::kTexts ? memo_
+                                                           : summaries_;
+  }
+  // The messages and bytes of the texts the memo holds, which count against
+  // the run's budget. Past half of its limits the memo is emptied rather
+  // than the validation failed: it only spares checks made again.
+  size_t memoMessages_ = 0;
+  size_t memoBytes_ = 0;
+  // Empties the memo, giving back what it counted.
+  void ForgetOutcomes();
   // Keeps the outcome of a check made through the memo and points `*result`
   // at its messages; out of line, away from the recursive frames.
   [[gnu::noinline]] void Remember(const MemoKey& key, ErrorCount count,

@@ -11,6 +11,9 @@ namespace {
 
 using BoundedValidationTest = ValidatorTest;
 
+int32_t QEV_CALL CountingCallback(QEVContainer, QEVAtom, QEVSharedBuff,
+                                  void* clientData);
+
 const char kTooManyMessages[] =
     "Validation collected more messages than its limit (1000000 messages or "
     "64 MiB of text)";
@@ -30,7 +33,8 @@ std::string Chain(int n, const std::string& link, const std::string& last) {
   return schema + " D" + std::to_string(n) + " " + last + " >";
 }
 
-// Each link reaches the next one along two paths: 2^40 paths to the end.
+// Each link reaches the next one along two paths: 2^40 paths to the end
+// (2^24 for the union, whose prefixes of 40 levels would not fit a message).
 TEST_F(BoundedValidationTest, ChainsOfSharedTypesAnswerInLinearWork) {
   struct Case {
     const char* what;
@@ -39,7 +43,7 @@ TEST_F(BoundedValidationTest, ChainsOfSharedTypesAnswerInLinearWork) {
     const char* invalid;
   };
   const Case cases[] = {
-      {"union", Chain(40, "< category union set [%s %s] >", "< category int >"),
+      {"union", Chain(24, "< category union set [%s %s] >", "< category int >"),
        "5", "(s)"},
       {"intersection",
        Chain(40, "< category intersection set [%s %s] >", "< category int >"),
@@ -65,11 +69,101 @@ TEST_F(BoundedValidationTest, ChainsOfSharedTypesAnswerInLinearWork) {
     EXPECT_EQ(passed.result, 1);
     EXPECT_MESSAGES(passed);
     EXPECT_TRUE(passed.reports.empty());
-    // 2^40 messages: past the cap, the call fails with none.
+    // 2^24 messages or more: past the cap, the call fails with none.
     Outcome failed = Validate(validator, Parse(invalid), "D0");
     EXPECT_EQ(failed.result, 0);
     EXPECT_MESSAGES(failed);
     EXPECT_EQ(failed.reports, std::vector<std::string>{kTooManyMessages});
+  }
+}
+
+// A value that is valid is valid however many messages the alternatives
+// that failed before one passed would have had: 600,000 elements whose
+// first alternative fails, with and without a callback registered, one
+// alternative that fails with 600,000 messages of its own, and a schema of
+// 100,000 definitions (each tried against the kinds of definition before its
+// own). The cap counted their messages and refused them.
+TEST_F(BoundedValidationTest, AValidValueIsNeverRejectedForTheCap) {
+  std::string numbers = "[";
+  for (int i = 0; i < 600000; ++i) numbers += " 1";
+  numbers += " ]";
+  QEVContainer value = Parse(numbers);
+  struct Case {
+    const char* what;
+    const char* schema;
+    const char* callbackType;  // null: no callback registered
+  };
+  const Case cases[] = {
+      {"an element's first alternative fails",
+       "< T < category array membertype U > "
+       "U < category union set [ string real ] > >",
+       nullptr},
+      {"the same with a callback registered",
+       "< T < category array membertype U > "
+       "U < category union set [ string real ] > >",
+       "Unused"},
+      {"the first alternative fails with 600,000 messages",
+       "< T < category union set [ Strings Reals ] > "
+       "Strings < category array membertype string > "
+       "Reals < category array membertype real > >",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QEVContainer validator = NewValidator(Parse(c.schema));
+    int calls = 0;
+    if (c.callbackType != nullptr) {
+      RegisterCallback(validator, c.callbackType, CountingCallback, &calls);
+    }
+    Outcome outcome = Validate(validator, value, "T");
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_MESSAGES(outcome);
+    EXPECT_TRUE(outcome.reports.empty());
+  }
+  std::string schema = "<";
+  for (int i = 0; i < 100000; ++i) {
+    schema += " D" + std::to_string(i) + " < category real min 0 >";
+  }
+  schema += " >";
+  Outcome checked = ValidateSchema(Parse(schema));
+  EXPECT_EQ(checked.result, 1);
+  EXPECT_MESSAGES(checked);
+  EXPECT_TRUE(checked.reports.empty());
+}
+
+// An alternative that fails before one passes still makes its messages'
+// prefixes, as far as knowing whether they fit: a message that would not
+// fit behind "Trying L:" fails the validation, nested in a union or not.
+TEST_F(BoundedValidationTest, FailedAlternativesStillMeetTheMessageLength) {
+  // L's message names its illegal characters: with 980 of them it has 1,020
+  // characters, and 1,031 behind "Trying L:"; with 970, 1,010 and 1,021.
+  struct Case {
+    const char* schema;
+    size_t illegal;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"< T < category union set [L any] > >", 980, 0},
+      {"< T < category union set [U any] > U < category union set [L any] > >",
+       980, 0},
+      {"< T < category union set [L any] > >", 970, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.schema) + " " + std::to_string(c.illegal));
+    QEVContainer schema = Parse(c.schema);
+    QEVContainer definition = Parse("< category string >");
+    Put(definition, "illegalchars", NewString(std::string(c.illegal, 'x')));
+    Put(schema, "L", definition);
+    Outcome outcome = Validate(NewValidator(schema), Parse("x"), "T");
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_MESSAGES(outcome);
+    if (c.result == 0) {
+      EXPECT_EQ(outcome.reports, std::vector<std::string>{
+                                     "FormatIntoPOSString overwrote buffer"});
+    } else {
+      EXPECT_TRUE(outcome.reports.empty());
+    }
   }
 }
 
