@@ -677,7 +677,8 @@ bool ValidationRun::IsOneOf(const TypeInfo& info, const char* text) const {
   if (!info.oneOf) return true;
   const CPOSArray& list = *info.oneOf;
   uint32_t start = 0;
-  if (const OneOfIndex* index = IndexOfOneOf(info)) {
+  const OneOfIndex* index = text != nullptr ? IndexOfOneOf(info) : nullptr;
+  if (index != nullptr) {
     if (index->texts.count(std::string_view(text)) != 0) return true;
     start = index->indexed;
   }

@@ -12,8 +12,14 @@
 // error count and messages, so that a type reached along many paths costs
 // one check. An outcome during which a callback ran is not remembered, and a
 // callback forgets every outcome: callbacks are called wherever they would
-// be without the memo. A run lives on the stack of one Validate call and is
-// not thread-safe.
+// be without the memo.
+//
+// Messages of checks that may be dropped (the alternatives of a union, when
+// no callback is registered) are first made as summaries, which count
+// nothing; their texts are made only when the union fails, by checking the
+// alternatives again. So a run counts against its cap only the messages it
+// holds towards its answer (message_list.h). A run lives on the stack of one
+// Validate call and is not thread-safe.
 #ifndef QEV_VALIDATOR_VALIDATION_RUN_H_
 #define QEV_VALIDATOR_VALIDATION_RUN_H_
 
