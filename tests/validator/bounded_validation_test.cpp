@@ -78,14 +78,15 @@ TEST_F(BoundedValidationTest, ChainsOfSharedTypesAnswerInLinearWork) {
 }
 
 // A value that is valid is valid however many messages the alternatives
-// that failed before one passed would have had: 600,000 elements whose
+// that failed before one passed would have had: 520,000 elements whose
 // first alternative fails, with and without a callback registered, one
-// alternative that fails with 600,000 messages of its own, and a schema of
-// 100,000 definitions (each tried against the kinds of definition before its
-// own). The cap counted their messages and refused them.
+// alternative that fails with 520,000 messages of its own, and a schema of
+// 75,000 definitions (each tried against the kinds of definition before its
+// own). The cap counted their messages and refused them (from 500,001
+// elements and about 70,000 definitions on).
 TEST_F(BoundedValidationTest, AValidValueIsNeverRejectedForTheCap) {
   std::string numbers = "[";
-  for (int i = 0; i < 600000; ++i) numbers += " 1";
+  for (int i = 0; i < 520000; ++i) numbers += " 1";
   numbers += " ]";
   QEVContainer value = Parse(numbers);
   struct Case {
@@ -102,7 +103,7 @@ TEST_F(BoundedValidationTest, AValidValueIsNeverRejectedForTheCap) {
        "< T < category array membertype U > "
        "U < category union set [ string real ] > >",
        "Unused"},
-      {"the first alternative fails with 600,000 messages",
+      {"the first alternative fails with 520,000 messages",
        "< T < category union set [ Strings Reals ] > "
        "Strings < category array membertype string > "
        "Reals < category array membertype real > >",
@@ -122,7 +123,7 @@ TEST_F(BoundedValidationTest, AValidValueIsNeverRejectedForTheCap) {
     EXPECT_TRUE(outcome.reports.empty());
   }
   std::string schema = "<";
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 75000; ++i) {
     schema += " D" + std::to_string(i) + " < category real min 0 >";
   }
   schema += " >";
