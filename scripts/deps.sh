@@ -10,7 +10,8 @@
 set -euo pipefail
 # shellcheck disable=SC2206
 packages=(cmake ninja-build g++ nlohmann-json3-dev ${QEV_EXTRA_PACKAGES:-})
-[ "${QEV_DEPS_TESTS:-ON}" = OFF ] || packages+=(libgtest-dev libgmock-dev)
+# jq reads the tool's JSON diagnostics back in its tests.
+[ "${QEV_DEPS_TESTS:-ON}" = OFF ] || packages+=(libgtest-dev libgmock-dev jq)
 # libclang-rt-dev is only recommended by clang, and recommendations are not
 # installed.
 [ "${1:-}" != fuzz ] || packages+=(clang libclang-rt-dev)

@@ -1023,13 +1023,46 @@ struct SyntaxStop {
   std::string key;
 };
 
+// What SyntaxScan reads, value by value in text order, for a caller that
+// wants to know where each value stands (qevtool locates validation
+// messages with it). Offsets are those of the value's first byte. After an
+// error the calls stop where the scan stopped.
+class SyntaxEvents {
+ public:
+  virtual ~SyntaxEvents() = default;
+  // A word, number, (string) or `Unicode string`.
+  virtual void Scalar(size_t offset) = 0;
+  // A '<' or '[' whose members follow, up to the matching Close.
+  virtual void Open(size_t offset, char bracket) = 0;
+  virtual void Close() = 0;
+  // A dictionary key, unescaped; its value follows.
+  virtual void Key(size_t offset, std::string_view key) = 0;
+};
+
 // The first syntax error of a create-from-text text, found by reading it as
 // the module's parser does (the module answers only where it stopped), with
 // the reason said in words. CreateFromText uses the reason when the scan
-// stops where the module did. The text holds no zero byte.
+// stops where the module did. The text holds no zero byte. `events`, when
+// given, hears of every value read.
 class SyntaxScan {
  public:
-  explicit SyntaxScan(std::string_view text) : text_(text) {}
+  explicit SyntaxScan(std::string_view text, SyntaxEvents* events = nullptr)
+      : text_(text), events_(events) {}
+
+  // Reading several texts one after another (qevtool's files): AtEnd skips
+  // white space and answers whether nothing follows; NextValue reads the
+  // value that follows and answers true when it has an error, else leaves
+  // position() just after the value. Seek moves to `offset` first.
+  bool AtEnd() {
+    SkipWhitespace();
+    return pos_ >= text_.size();
+  }
+  bool NextValue() { return Value(nullptr); }
+  size_t position() const { return pos_; }
+  void Seek(size_t offset) {
+    pos_ = offset;
+    open_.clear();
+  }
 
   // True when the text has an error: stop(), offset() and reason() say
   // which.
@@ -1175,10 +1208,18 @@ class SyntaxScan {
       }
       return true;
     }
-    if (c == '`') return UnicodeText();
-    if (IsDigit(c) || c == '+' || c == '-' || c == '.') return NumberText();
-    if (StartsString(c)) return StringText(nullptr);
+    if (c == '`') return Scalar(pos_) || UnicodeText();
+    if (IsDigit(c) || c == '+' || c == '-' || c == '.') {
+      return Scalar(pos_) || NumberText();
+    }
+    if (StartsString(c)) return Scalar(pos_) || StringText(nullptr);
     return Fail(SyntaxStop::What::kUnexpectedByte, pos_);
+  }
+
+  // Tells the events of a scalar at `at`; false, so that a reader can go on.
+  bool Scalar(size_t at) {
+    if (events_ != nullptr) events_->Scalar(at);
+    return false;
   }
 
   bool Container(char open) {
@@ -1186,6 +1227,7 @@ class SyntaxScan {
       return Fail(SyntaxStop::What::kNestingTooDeep, pos_);
     }
     open_.push_back(pos_);
+    if (events_ != nullptr) events_->Open(pos_, open);
     ++pos_;
     const char close = open == '<' ? '>' : ']';
     for (;;) {
@@ -1196,6 +1238,7 @@ class SyntaxScan {
       if (At(pos_) == close) {
         ++pos_;
         open_.pop_back();
+        if (events_ != nullptr) events_->Close();
         return false;
       }
       if (open == '[') {
@@ -1208,7 +1251,9 @@ class SyntaxScan {
         return Fail(SyntaxStop::What::kBadKey, pos_, key);
       }
       std::string key;
+      const size_t key_start = pos_;
       if (StringText(&key)) return true;
+      if (events_ != nullptr) events_->Key(key_start, key);
       if (Value(&key)) return true;
     }
   }
@@ -1276,6 +1321,7 @@ class SyntaxScan {
   }
 
   std::string_view text_;
+  SyntaxEvents* events_;  // may be null
   size_t pos_ = 0;
   std::vector<size_t> open_;  // offsets of the open brackets
   SyntaxStop stop_;

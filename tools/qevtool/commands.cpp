@@ -18,14 +18,21 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "data_error.h"
+#include "diagnostics.h"
 #include "escaping.h"
 #include "input_files.h"
 #include "json_conversion.h"
 #include "module_session.h"
 #include "progress.h"
+#include "schema_faults.h"
+#include "source_text.h"
 #include "syntax_diagnosis.h"
 #include "text_printer.h"
+#include "typea_errors.h"
+#include "value_places.h"
 
 #ifndef QEV_TOOL_VERSION
 #define QEV_TOOL_VERSION "0"
@@ -56,10 +63,17 @@ class IoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Prints "qevtool: TEXT" on standard error, TEXT with its control bytes
-// escaped.
+// "qevtool: TEXT" or "qevtool: FILE: TEXT", on standard error.
 void PrintError(const std::string& text) {
-  std::fprintf(stderr, "qevtool: %s\n", EscapeControlBytes(text).c_str());
+  Diagnostic problem;
+  problem.message = text;
+  Report(problem);
+}
+void PrintError(const std::string& file, const std::string& text) {
+  Diagnostic problem;
+  problem.file = file;
+  problem.message = text;
+  Report(problem);
 }
 
 void WriteStdout(std::string_view bytes) {
@@ -103,11 +117,14 @@ struct Command {
 
 // Options every command takes.
 const Option kCommonOptions[] = {
+    {"--diagnostics", "FORMAT",
+     "text, or json: each message a JSON object on a line"},
+    {"-v", nullptr, "the source line under every located message"},
     {"--module", "PATH", "the module to load (see qevtool --help)"},
     {"--help", nullptr, "this text"}};
 
 const Option kFromOption = {"--from", "KIND",
-                            "read every FILE as typea, text or json"};
+                            "read every FILE as typea, text, json or json-lines"};
 
 Arguments ParseArguments(const Command& command,
                          const std::vector<std::string>& args, size_t first) {
@@ -236,7 +253,9 @@ class Context {
  public:
   explicit Context(Arguments arguments)
       : arguments_(std::move(arguments)),
-        progress_(Progress::StandardErrorIsTerminal()) {}
+        // JSON diagnostics keep standard error to JSON lines.
+        progress_(GetDiagnosticFormat() == DiagnosticFormat::kText &&
+                  Progress::StandardErrorIsTerminal()) {}
 
   const Arguments& args() const { return arguments_; }
   Progress& progress() { return progress_; }
@@ -272,7 +291,7 @@ std::optional<FileKind> ForcedKind(const Arguments& arguments) {
   if (!arguments.Has("--from")) return std::nullopt;
   FileKind kind;
   if (!ParseFileKind(arguments.Get("--from"), &kind)) {
-    throw UsageError("--from takes typea, text or json, not " +
+    throw UsageError("--from takes typea, text, json or json-lines, not " +
                      arguments.Get("--from"));
   }
   return kind;
@@ -288,98 +307,237 @@ std::string ReadBytes(Context& context, const std::string& path) {
   return bytes;
 }
 
-// The object of a create-from-text text; syntax errors throw SyntaxError.
-Object ParseTextOf(Session& session, const std::string& name,
-                   const std::string& text) {
+// What the client's scan of a text reads, recorded as places.
+class PlaceRecorder : public qev::client::detail::SyntaxEvents {
+ public:
+  explicit PlaceRecorder(PlaceBuilder* builder) : builder_(builder) {}
+  void Scalar(size_t offset) override { builder_->Scalar(offset); }
+  void Open(size_t offset, char bracket) override {
+    builder_->Open(offset, bracket == '<' ? ValuePlace::Shape::kDict
+                                          : ValuePlace::Shape::kArray);
+  }
+  void Close() override { builder_->Close(); }
+  void Key(size_t offset, std::string_view key) override {
+    builder_->Key(offset, std::string(key));
+  }
+
+ private:
+  PlaceBuilder* builder_;
+};
+
+// The objects of a create-from-text file: one or more texts one after
+// another, each parsed by the module on its own (the client's scan tells
+// where each ends). Syntax errors throw SyntaxError; `places`, when given,
+// hears where every value begins.
+std::vector<Object> ParseTexts(Session& session, const std::string& name,
+                               const std::string& text, PlaceBuilder* places) {
   const size_t zero = FindZeroByte(text);
   if (zero != std::string::npos) {
     SyntaxDiagnosis diagnosis;
     diagnosis.offset = zero;
     diagnosis.reason = "zero byte in the text";
-    throw SyntaxError(FormatSyntaxError(name, text, diagnosis));
+    throw SyntaxError(SyntaxDiagnostic(name, text, diagnosis));
   }
-  size_t offset = 0;
-  std::optional<Object> object = session.ParseText(text, &offset);
-  if (!object) {
-    throw SyntaxError(
-        FormatSyntaxError(name, text, DiagnoseSyntaxError(text, offset)));
+  // The module's object of the text [start, end), which begins a value.
+  auto parse = [&](size_t start, size_t end) {
+    size_t offset = 0;
+    std::optional<Object> object =
+        session.ParseText(text.substr(start, end - start), &offset);
+    if (!object) {
+      throw SyntaxError(SyntaxDiagnostic(
+          name, text, DiagnoseSyntaxError(text, start, start + offset)));
+    }
+    return std::move(*object);
+  };
+  PlaceRecorder recorder(places);
+  qev::client::detail::SyntaxScan scan(text,
+                                       places != nullptr ? &recorder : nullptr);
+  std::vector<Object> objects;
+  while (!scan.AtEnd()) {
+    const size_t start = scan.position();
+    if (scan.NextValue()) {
+      // The module stops at the same place, and says so.
+      objects.push_back(parse(start, text.size()));
+      throw SyntaxError(SyntaxDiagnostic(
+          name, text, DiagnoseSyntaxError(text, start, scan.offset())));
+    }
+    objects.push_back(parse(start, scan.position()));
   }
-  return std::move(*object);
+  // No text at all: the module's "Empty text string".
+  if (objects.empty()) objects.push_back(parse(0, text.size()));
+  return objects;
 }
 
-// The objects of a TypeA stream. The streams the module writes hold no zero
-// byte, and its reader would end a string at one: a zero byte is a syntax
-// error at its place rather than a string cut short.
-std::vector<Object> ReadTypeAOf(Session& session, const std::string& name,
-                                const std::string& bytes) {
-  const size_t zero = FindZeroByte(bytes);
-  if (zero != std::string::npos) {
-    SyntaxDiagnosis diagnosis;
-    diagnosis.offset = zero;
-    diagnosis.reason = "zero byte in the stream";
-    throw SyntaxError(FormatSyntaxError(name, bytes, diagnosis));
+// A file read and turned into objects.
+struct LoadedFile {
+  std::string name;  // as messages name it
+  std::string bytes;
+  FileKind kind = FileKind::kText;
+  std::vector<Object> objects;
+  // With Places::kRecorded: where each object's values begin, one tree per
+  // object (none when the file's places could not be told).
+  std::vector<ValuePlace> places;
+
+  // The bytes' line index, made on first use.
+  const SourceText& source() const {
+    if (!source_index || source_index->text().data() != bytes.data() ||
+        source_index->text().size() != bytes.size()) {
+      source_index = std::make_shared<const SourceText>(bytes);
+    }
+    return *source_index;
   }
-  return session.ReadTypeA(bytes);
-}
+  mutable std::shared_ptr<const SourceText> source_index;
+};
+
+enum class Places {
+  kNone,      // only the objects
+  kRecorded,  // and where their values begin, for located messages
+};
 
 // A file's failure that ends its processing, with the exit code it gives.
 struct FileFailure {
   int code;
 };
 
-// Prints a failure met while reading or working on the file NAME and
-// answers its exit code. Module reports while reading a TypeA stream are
-// the stream's faults.
-int ReportFileFailure(const std::string& name, bool reading_typea) {
+// The hint for a text that stops at a character that begins no value and
+// reads as JSON.
+void HintJson(const LoadedFile& file, const SyntaxError& error) {
+  if (file.kind != FileKind::kText ||
+      error.diagnostics().front().message.find("unexpected character") ==
+          std::string::npos ||
+      !nlohmann::json::accept(file.bytes.begin(), file.bytes.end())) {
+    return;
+  }
+  size_t start = 0;
+  while (start < file.bytes.size() &&
+         std::string_view(" \t\n\r").find(file.bytes[start]) !=
+             std::string_view::npos) {
+    ++start;
+  }
+  Diagnostic hint = LocatedDiagnostic(
+      file.name, file.source(), start,
+      "the input reads as JSON: give --from json, or a name ending in .json");
+  hint.severity = Severity::kNote;
+  hint.excerpt.clear();
+  Report(hint);
+}
+
+// The located error of a TypeA stream the module could not read, the
+// meaning of its message, the line and a caret.
+void ReportTypeAFailure(const LoadedFile& file,
+                        const TypeAReadFailure& failure) {
+  const std::string message = failure.what();
+  const std::string_view bytes = file.bytes;
+  size_t offset = std::min(failure.stopped(), bytes.size());
+  if (message == "unexpected EOF" || message == "getNextChar unexpected EOF") {
+    // Shown after the last visible byte rather than on a blank line.
+    while (offset > 0 && (bytes[offset - 1] == ' ' || bytes[offset - 1] == '\t' ||
+                          bytes[offset - 1] == '\n' || bytes[offset - 1] == '\r')) {
+      --offset;
+    }
+  } else if (offset > 0) {
+    --offset;  // the last byte taken
+  }
+  Diagnostic error =
+      LocatedDiagnostic(file.name, file.source(), offset, message);
+  const std::string_view meaning = ExplainTypeAReadError(message);
+  if (meaning.empty()) {
+    Report(error);
+    return;
+  }
+  Diagnostic note = error;
+  error.excerpt.clear();
+  note.severity = Severity::kNote;
+  note.message = std::string(meaning);
+  Report(error);
+  Report(note);
+}
+
+// Prints a failure met while reading or working on `file` (its name and,
+// when read, its bytes and kind) and answers its exit code.
+int ReportFileFailure(const LoadedFile& file) {
   try {
     throw;
   } catch (const SyntaxError& error) {
-    std::fputs(error.what(), stderr);
+    for (const Diagnostic& diagnostic : error.diagnostics()) Report(diagnostic);
+    HintJson(file, error);
     return kExitInvalid;
   } catch (const DataError& error) {
-    PrintError(name + ": " + error.what());
+    PrintError(file.name, error.what());
     return kExitInvalid;
   } catch (const IoError& error) {
     PrintError(error.what());
     return kExitFailure;
+  } catch (const TypeAReadFailure& failure) {
+    ReportTypeAFailure(file, failure);
+    return kExitInvalid;
   } catch (const ModuleFailure& error) {
-    PrintError(name + ": " + error.what());
-    return reading_typea ? kExitInvalid : kExitFailure;
+    PrintError(file.name, error.what());
+    return kExitFailure;
   }
 }
 
-// Every object of a file, read as its kind says. Prints what goes wrong and
-// throws FileFailure.
-std::vector<Object> LoadObjects(Context& context, const std::string& path) {
-  const std::string name = DisplayName(path);
-  const std::optional<FileKind> forced = ForcedKind(context.args());
-  bool reading_typea = false;
+// Every object of a file, read as `kind` says (else as the file itself
+// says). Prints what goes wrong and throws FileFailure.
+LoadedFile LoadFile(Context& context, const std::string& path,
+                    std::optional<FileKind> kind, Places places) {
+  LoadedFile file;
+  file.name = DisplayName(path);
   try {
-    const std::string bytes = ReadBytes(context, path);
-    const FileKind kind = forced ? *forced : DetectFileKind(path, bytes);
+    file.bytes = ReadBytes(context, path);
+    file.kind = kind ? *kind : DetectFileKind(path, file.bytes);
     Session& session = context.session();
     context.progress().Step("parsing");
-    std::vector<Object> objects;
-    switch (kind) {
-      case FileKind::kTypeA:
-        reading_typea = true;
-        objects = ReadTypeAOf(session, name, bytes);
-        if (objects.empty()) throw DataError("no object in the TypeA stream");
+    PlaceBuilder builder;
+    PlaceBuilder* recording = places == Places::kRecorded ? &builder : nullptr;
+    switch (file.kind) {
+      case FileKind::kTypeA: {
+        // The streams the module writes hold no zero byte, and its reader
+        // would end a string at one: a zero byte is a syntax error at its
+        // place rather than a string cut short.
+        const size_t zero = FindZeroByte(file.bytes);
+        if (zero != std::string::npos) {
+          SyntaxDiagnosis diagnosis;
+          diagnosis.offset = zero;
+          diagnosis.reason = "zero byte in the stream";
+          throw SyntaxError(SyntaxDiagnostic(file.name, file.bytes, diagnosis));
+        }
+        std::vector<size_t> starts;
+        file.objects = session.ReadTypeA(file.bytes, Session::kMaxTypeAObject,
+                                         &starts);
+        if (file.objects.empty()) {
+          throw DataError("no object in the TypeA stream");
+        }
+        if (recording != nullptr) ScanTypeAPlaces(file.bytes, starts, recording);
         break;
+      }
       case FileKind::kJson:
-        objects.push_back(JsonToObject(session, bytes, name));
+        file.objects.push_back(
+            JsonToObject(session, file.bytes, file.name, recording));
+        break;
+      case FileKind::kJsonLines:
+        file.objects = JsonLinesToObjects(session, file.bytes, file.name,
+                                          recording);
+        if (file.objects.empty()) throw DataError("no JSON line in the file");
         break;
       case FileKind::kText:
-        objects.push_back(ParseTextOf(session, name, bytes));
+        file.objects = ParseTexts(session, file.name, file.bytes, recording);
         break;
     }
-    return objects;
+    file.places = builder.Take();
+    if (file.places.size() != file.objects.size()) file.places.clear();
+    return file;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
     context.progress().End();
-    throw FileFailure{ReportFileFailure(name, reading_typea)};
+    throw FileFailure{ReportFileFailure(file)};
   }
+}
+
+std::vector<Object> LoadObjects(Context& context, const std::string& path) {
+  return LoadFile(context, path, ForcedKind(context.args()), Places::kNone)
+      .objects;
 }
 
 // How an object of a file is named in front of its messages.
@@ -403,7 +561,9 @@ int ForEachFile(Context& context, const std::vector<std::string>& paths,
     } catch (const std::bad_alloc&) {
       throw;
     } catch (...) {
-      file_code = ReportFileFailure(DisplayName(path), false);
+      LoadedFile file;
+      file.name = DisplayName(path);
+      file_code = ReportFileFailure(file);
     }
     context.progress().End();
     code = std::max(code, file_code);
@@ -418,25 +578,27 @@ int RunParse(Context& context) {
   if (args.Has("-f") && !args.positional.empty()) {
     throw UsageError("parse: give TEXT or -f FILE, not both");
   }
-  std::string name = "<argument>";
-  std::string text;
+  LoadedFile file;
+  file.name = "<argument>";
   if (!args.positional.empty()) {
-    text = args.positional[0];
+    file.bytes = args.positional[0];
   } else {
     const std::string path = args.Has("-f") ? args.Get("-f") : "-";
-    name = DisplayName(path);
-    text = ReadBytes(context, path);
+    file.name = DisplayName(path);
+    file.bytes = ReadBytes(context, path);
   }
   std::string out;
   try {
     Session& session = context.session();
     context.progress().Step("parsing");
-    Object object = ParseTextOf(session, name, text);
-    out = session.WriteTypeA(object.get()) + "\n";
+    for (const Object& object :
+         ParseTexts(session, file.name, file.bytes, nullptr)) {
+      out += session.WriteTypeA(object.get()) + "\n";
+    }
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
-    return ReportFileFailure(name, false);
+    return ReportFileFailure(file);
   }
   context.progress().End();
   std::string error;
@@ -480,14 +642,14 @@ int RunGet(Context& context) {
       const std::string object_name = ObjectName(name, i, objects.size());
       QEVContainer object = objects[i].get();
       if (session.KindOf(object) != Kind::kDict) {
-        PrintError(object_name +
-                   ": the object is not a dictionary; paths start from one");
+        PrintError(object_name,
+                   "the object is not a dictionary; paths start from one");
         code = kExitInvalid;
         continue;
       }
       QEVContainer value = session.DeepGet(object, value_path);
       if (value == nullptr) {
-        PrintError(object_name + ": no value at " + value_path);
+        PrintError(object_name, "no value at " + value_path);
         code = kExitInvalid;
         continue;
       }
@@ -498,17 +660,57 @@ int RunGet(Context& context) {
   });
 }
 
-// Prints "NAME: MESSAGE" lines, or "NAME: valid", with control bytes
-// escaped.
-void PrintVerdict(const std::string& name, bool valid,
-                  const std::vector<std::string>& messages) {
-  std::string out;
-  const std::string shown = EscapeControlBytes(name);
-  for (const std::string& message : messages) {
-    out += shown + ": " + EscapeControlBytes(message) + "\n";
+// "NAME: valid", a verdict.
+void ReportValid(const std::string& name) {
+  Diagnostic verdict;
+  verdict.file = name;
+  verdict.severity = Severity::kNote;
+  verdict.channel = Channel::kFinding;
+  verdict.message = "valid";
+  Report(verdict);
+}
+
+// A validator message about object `index` of `file`, located at the value
+// it is about when the file's places are known.
+Diagnostic ValidationFinding(const LoadedFile& file, size_t index,
+                             const std::string& message) {
+  Diagnostic finding;
+  if (index < file.places.size()) {
+    const MessagePlace place = LocateMessage(file.places[index], message);
+    finding = LocatedDiagnostic(file.name, file.source(), place.offset,
+                                message, Excerpt::kVerbose);
+    finding.path = place.path;
+  } else {
+    finding.file = ObjectName(file.name, index, file.objects.size());
+    finding.message = message;
   }
-  if (valid) out += shown + ": valid\n";
-  WriteStdout(out);
+  finding.channel = Channel::kFinding;
+  return finding;
+}
+
+// The faults ValidateSchema finds in object `index` of `file`, grouped by
+// entry, on `channel`; answers whether the schema is valid.
+bool ReportSchemaFaults(Session& session, const LoadedFile& file, size_t index,
+                        Channel channel) {
+  std::vector<std::string> messages;
+  QEVContainer schema = file.objects[index].get();
+  if (session.ValidateSchema(schema, &messages)) return true;
+  if (index >= file.places.size()) {
+    for (const std::string& message : messages) {
+      Diagnostic finding = ValidationFinding(file, index, message);
+      finding.channel = channel;
+      Report(finding);
+    }
+    return false;
+  }
+  for (Diagnostic& diagnostic : GroupSchemaFaults(
+           session, schema, file.places[index], file.name, file.source(),
+           messages,
+           IsVerbose() ? Alternatives::kEvery : Alternatives::kFurthest)) {
+    diagnostic.channel = channel;
+    Report(diagnostic);
+  }
+  return false;
 }
 
 int RunValidate(Context& context) {
@@ -517,42 +719,49 @@ int RunValidate(Context& context) {
     throw UsageError("validate needs --schema SCHEMA and --type TYPE");
   }
   // The schema is read as its file says, whatever --from says of the files.
-  std::vector<Object> schemas;
   const std::string schema_path = args.Get("--schema");
+  LoadedFile schema;
   {
     int code = ForEachFile(context, {schema_path}, [&](const std::string&) {
-      const std::string bytes = ReadBytes(context, schema_path);
-      const FileKind kind = DetectFileKind(schema_path, bytes);
-      Session& session = context.session();
-      if (kind == FileKind::kTypeA) {
-        schemas = ReadTypeAOf(session, DisplayName(schema_path), bytes);
-      } else if (kind == FileKind::kJson) {
-        schemas.push_back(JsonToObject(session, bytes, DisplayName(schema_path)));
-      } else {
-        schemas.push_back(
-            ParseTextOf(session, DisplayName(schema_path), bytes));
-      }
+      schema = LoadFile(context, schema_path, std::nullopt, Places::kRecorded);
       return kExitOk;
     });
     if (code != kExitOk) return code;
-    if (schemas.size() != 1) {
-      PrintError(DisplayName(schema_path) + ": a schema file holds one object");
+    if (schema.objects.size() != 1) {
+      PrintError(schema.name, "a schema file holds one object");
       return kExitFailure;
     }
   }
   Session& session = context.session();
-  Object validator = session.NewValidator(schemas[0].get());
+  Object validator = session.NewValidator(schema.objects[0].get());
   const std::string type = args.Get("--type");
+  bool schema_checked = false;
   return ForEachFile(context, args.positional, [&](const std::string& path) {
-    std::vector<Object> objects = LoadObjects(context, path);
+    const LoadedFile file =
+        LoadFile(context, path, ForcedKind(args), Places::kRecorded);
     context.progress().Step("validating");
     int code = kExitOk;
-    for (size_t i = 0; i < objects.size(); ++i) {
+    for (size_t i = 0; i < file.objects.size(); ++i) {
       std::vector<std::string> messages;
-      const bool valid =
-          session.Validate(validator.get(), objects[i].get(), type, &messages);
-      PrintVerdict(ObjectName(DisplayName(path), i, objects.size()), valid,
-                   messages);
+      bool valid = false;
+      try {
+        valid = session.Validate(validator.get(), file.objects[i].get(), type,
+                                 &messages);
+      } catch (const ModuleFailure& failure) {
+        // The validator cannot use the schema: what is wrong with it, once.
+        PrintError(ObjectName(file.name, i, file.objects.size()),
+                   failure.what());
+        if (!schema_checked) {
+          schema_checked = true;
+          context.progress().End();
+          ReportSchemaFaults(session, schema, 0, Channel::kProblem);
+        }
+        return kExitFailure;
+      }
+      for (const std::string& message : messages) {
+        Report(ValidationFinding(file, i, message));
+      }
+      if (valid) ReportValid(ObjectName(file.name, i, file.objects.size()));
       if (!valid) code = kExitInvalid;
     }
     return code;
@@ -562,16 +771,17 @@ int RunValidate(Context& context) {
 int RunCheckSchema(Context& context) {
   return ForEachFile(context, context.args().positional,
                      [&](const std::string& path) {
-    std::vector<Object> objects = LoadObjects(context, path);
+    const LoadedFile file = LoadFile(context, path, ForcedKind(context.args()),
+                                     Places::kRecorded);
     Session& session = context.session();
     context.progress().Step("checking");
     int code = kExitOk;
-    for (size_t i = 0; i < objects.size(); ++i) {
-      std::vector<std::string> messages;
-      const bool valid = session.ValidateSchema(objects[i].get(), &messages);
-      PrintVerdict(ObjectName(DisplayName(path), i, objects.size()), valid,
-                   messages);
-      if (!valid) code = kExitInvalid;
+    for (size_t i = 0; i < file.objects.size(); ++i) {
+      if (ReportSchemaFaults(session, file, i, Channel::kFinding)) {
+        ReportValid(ObjectName(file.name, i, file.objects.size()));
+      } else {
+        code = kExitInvalid;
+      }
     }
     return code;
   });
@@ -581,8 +791,11 @@ int RunConvert(Context& context) {
   const Arguments& args = context.args();
   if (!args.Has("--to")) throw UsageError("convert needs --to typea|text|json");
   FileKind to;
-  if (!ParseFileKind(args.Get("--to"), &to)) {
+  if (!ParseFileKind(args.Get("--to"), &to) || to == FileKind::kJsonLines) {
     throw UsageError("--to takes typea, text or json, not " + args.Get("--to"));
+  }
+  if (args.Has("--json-lines") && to != FileKind::kJson) {
+    throw UsageError("--json-lines goes with --to json");
   }
   ForcedKind(args);
   const std::string& path = args.positional[0];
@@ -591,6 +804,12 @@ int RunConvert(Context& context) {
     std::vector<Object> objects = LoadObjects(context, path);
     Session& session = context.session();
     context.progress().Step("converting");
+    if (to == FileKind::kJson && !args.Has("--json-lines")) {
+      std::vector<QEVContainer> containers;
+      for (const Object& object : objects) containers.push_back(object.get());
+      out = ObjectsToJson(session, containers);
+      return kExitOk;
+    }
     for (const Object& object : objects) {
       switch (to) {
         case FileKind::kTypeA:
@@ -600,7 +819,8 @@ int RunConvert(Context& context) {
           out += PrintText(session, object.get(), TextMode::kStrict);
           break;
         case FileKind::kJson:
-          out += ObjectToJson(session, object.get());
+        case FileKind::kJsonLines:
+          out += ObjectToJsonLine(session, object.get());
           break;
       }
     }
@@ -617,8 +837,9 @@ int RunConvert(Context& context) {
 const char kFilesHelp[] =
     "A FILE is a TypeA stream when it begins with a version header\n"
     "(POSStreamerTypeA_Version1.0 and a space), JSON when its name ends in\n"
-    ".json, and create-from-text otherwise; --from KIND (typea, text, json)\n"
-    "says so instead. \"-\" is standard input.\n";
+    ".json, JSON lines in .jsonl, and create-from-text otherwise (one or\n"
+    "more texts one after another); --from KIND (typea, text, json,\n"
+    "json-lines) says so instead. \"-\" is standard input.\n";
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
@@ -660,9 +881,11 @@ const std::vector<Command>& Commands() {
        "qevtool validate --schema SCHEMA --type TYPE [--from KIND] FILE...",
        "check files against a type of a schema",
        "Validates every object of each FILE as TYPE of the schema in SCHEMA\n"
-       "and prints each message on a line of its own behind the file's name,\n"
-       "or \"FILE: valid\". Exits with 1 when any object is invalid. The\n"
-       "schema itself is not checked: see check-schema.\n",
+       "and prints each message on a line of its own behind the place of the\n"
+       "value it is about, FILE:LINE:COLUMN, or \"FILE: valid\". Exits with 1\n"
+       "when any object is invalid. The schema itself is not checked first\n"
+       "(see check-schema); a schema the validator cannot use is checked\n"
+       "then, and its faults are printed.\n",
        {{"--schema", "SCHEMA", "the schema file (its kind told as for FILEs)"},
         {"--type", "TYPE", "the type name to validate as"},
         kFromOption},
@@ -672,20 +895,27 @@ const std::vector<Command>& Commands() {
       {"check-schema", "qevtool check-schema [--from KIND] SCHEMA...",
        "check schemas against the schema of schemas",
        "Checks every object of each SCHEMA file against the schema of\n"
-       "schemas and prints every message behind the file's name, or\n"
-       "\"SCHEMA: valid\". Exits with 1 when any schema is invalid.\n",
+       "schemas, or \"SCHEMA: valid\". The messages are grouped by schema\n"
+       "entry: a line at the entry naming the keyword and value at fault,\n"
+       "then the messages of the kind of definition that got furthest (with\n"
+       "-v, those of every other kind too). Exits with 1 when any schema is\n"
+       "invalid.\n",
        {kFromOption},
        1,
        SIZE_MAX,
        RunCheckSchema},
-      {"convert", "qevtool convert --to typea|text|json [--from KIND] [-o FILE] FILE",
+      {"convert",
+       "qevtool convert --to typea|text|json [--json-lines] [--from KIND] "
+       "[-o FILE] FILE",
        "between TypeA, text and JSON",
        "Writes every object of FILE in the kind --to names, to standard\n"
        "output or -o FILE; nothing is written when any part fails.\n"
        "  typea  a TypeA 1.0 stream per object, each followed by a line feed\n"
-       "  text   the create-from-text syntax; binary data, raw pointers and\n"
-       "         values past the syntax's limits are errors naming their path\n"
-       "  json   JSON, two spaces per level\n"
+       "  text   the create-from-text syntax, one text per object; binary\n"
+       "         data, raw pointers and values past the syntax's limits are\n"
+       "         errors naming their path\n"
+       "  json   JSON, two spaces per level; several objects as one array,\n"
+       "         or with --json-lines one object per line\n"
        "\n"
        "JSON objects, arrays, numbers and strings become dictionaries,\n"
        "arrays, numbers and byte strings (the UTF-8 bytes; a \\u escape\n"
@@ -696,6 +926,7 @@ const std::vector<Command>& Commands() {
        "data, raw pointers and byte strings that are not UTF-8 are errors\n"
        "naming their path.\n",
        {{"--to", "KIND", "write typea, text or json"},
+        {"--json-lines", nullptr, "with --to json: one object per line"},
         kFromOption,
         {"-o", "FILE", "write to FILE"}},
        1,
@@ -731,6 +962,9 @@ std::string ToolHelp() {
           "                 beside the tool, else " QEV_TOOL_MODULE_RELPATH
           "\n"
           "                 from the tool's folder\n"
+          "  --diagnostics json\n"
+          "                 every message as a JSON object on a line of\n"
+          "                 standard error (also after the command)\n"
           "  --help         this text; qevtool COMMAND --help for a command\n"
           "  --version      the versions of the tool and the module\n"
           "\n" +
@@ -784,15 +1018,44 @@ int Version(const Arguments& arguments) {
 
 int Usage(const std::string& problem, const char* command) {
   PrintError(problem);
-  std::fprintf(stderr, "Try 'qevtool %s%s--help'.\n", command ? command : "",
-               command ? " " : "");
+  Diagnostic hint;
+  hint.severity = Severity::kNote;
+  hint.message = std::string("Try 'qevtool ") + (command ? command : "") +
+                 (command ? " " : "") + "--help'.";
+  Report(hint);
   return kExitFailure;
+}
+
+// Sets the diagnostic format from `--diagnostics FORMAT` wherever it stands
+// among the arguments, before they are parsed, so that usage errors come in
+// that format too; answers false for a format it does not know.
+bool SetFormatFrom(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--") break;
+    std::string value;
+    if (args[i] == "--diagnostics" && i + 1 < args.size()) {
+      value = args[i + 1];
+    } else if (args[i].compare(0, 14, "--diagnostics=") == 0) {
+      value = args[i].substr(14);
+    } else {
+      continue;
+    }
+    if (value == "json") {
+      SetDiagnosticFormat(DiagnosticFormat::kJson);
+    } else if (value != "text") {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int RunTool(const std::vector<std::string>& args) {
-  // Options before the command: --module, --help, --version.
+  if (!SetFormatFrom(args)) {
+    return Usage("--diagnostics takes text or json", nullptr);
+  }
+  // Options before the command: --module, --diagnostics, --help, --version.
   size_t index = 0;
   Arguments global;
   while (index < args.size() && args[index].compare(0, 1, "-") == 0 &&
@@ -810,6 +1073,14 @@ int RunTool(const std::vector<std::string>& args) {
     }
     if (arg.compare(0, 9, "--module=") == 0) {
       global.options["--module"] = arg.substr(9);
+      ++index;
+      continue;
+    }
+    if (arg == "--diagnostics" && index + 1 < args.size()) {
+      index += 2;
+      continue;
+    }
+    if (arg.compare(0, 14, "--diagnostics=") == 0) {
       ++index;
       continue;
     }
@@ -838,6 +1109,7 @@ int RunTool(const std::vector<std::string>& args) {
   if (!arguments.Has("--module") && global.Has("--module")) {
     arguments.options["--module"] = global.Get("--module");
   }
+  SetVerbose(arguments.Has("-v"));
   Context context(std::move(arguments));
   int code = kExitOk;
   try {

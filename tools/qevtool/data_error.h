@@ -7,6 +7,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "diagnostics.h"
 
 namespace qevtool {
 
@@ -15,12 +19,26 @@ class DataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A syntax error in a text or JSON input: the message is complete, with
-// "NAME:LINE:COLUMN: syntax error", the line and a caret, and is printed as
-// it is.
+// A syntax error in a text or JSON input, or a TypeA stream the module
+// cannot read: located diagnostics ("NAME:LINE:COLUMN: syntax error: ...",
+// then notes), reported as they are; what() is their text form.
 class SyntaxError : public DataError {
  public:
-  using DataError::DataError;
+  explicit SyntaxError(Diagnostic diagnostic)
+      : SyntaxError(std::vector<Diagnostic>{std::move(diagnostic)}) {}
+  explicit SyntaxError(std::vector<Diagnostic> diagnostics)
+      : DataError(TextOf(diagnostics)), diagnostics_(std::move(diagnostics)) {}
+  const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+
+ private:
+  static std::string TextOf(const std::vector<Diagnostic>& diagnostics) {
+    std::string text;
+    for (const Diagnostic& diagnostic : diagnostics) {
+      text += FormatText(diagnostic);
+    }
+    return text;
+  }
+  std::vector<Diagnostic> diagnostics_;
 };
 
 // Where a value stands, in the form of a DeepGet path ("tags[1]", "a.b");

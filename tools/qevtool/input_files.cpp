@@ -26,12 +26,15 @@ const char* FileKindName(FileKind kind) {
       return "typea";
     case FileKind::kJson:
       return "json";
+    case FileKind::kJsonLines:
+      return "json-lines";
   }
   return "text";
 }
 
 bool ParseFileKind(std::string_view name, FileKind* kind) {
-  for (FileKind k : {FileKind::kText, FileKind::kTypeA, FileKind::kJson}) {
+  for (FileKind k : {FileKind::kText, FileKind::kTypeA, FileKind::kJson,
+                     FileKind::kJsonLines}) {
     if (name == FileKindName(k)) {
       *kind = k;
       return true;
@@ -127,11 +130,12 @@ FileKind DetectFileKind(const std::string& path, std::string_view bytes) {
   while (start < bytes.size() && bytes[start] == ' ') ++start;
   constexpr std::string_view kHeader = "POSStreamer";
   if (bytes.substr(start, kHeader.size()) == kHeader) return FileKind::kTypeA;
-  constexpr std::string_view kJson = ".json";
-  if (path.size() > kJson.size() &&
-      path.compare(path.size() - kJson.size(), kJson.size(), kJson) == 0) {
-    return FileKind::kJson;
-  }
+  auto ends_in = [&](std::string_view suffix) {
+    return path.size() > suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  if (ends_in(".json")) return FileKind::kJson;
+  if (ends_in(".jsonl")) return FileKind::kJsonLines;
   return FileKind::kText;
 }
 

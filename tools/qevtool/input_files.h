@@ -10,12 +10,14 @@ namespace qevtool {
 class Progress;
 
 enum class FileKind {
-  kText,   // the create-from-text syntax
-  kTypeA,  // a TypeA stream: one or more objects, each with its header
-  kJson,
+  kText,       // the create-from-text syntax: one or more texts, one after
+               // another
+  kTypeA,      // a TypeA stream: one or more objects, each with its header
+  kJson,       // one JSON document
+  kJsonLines,  // one JSON document per line
 };
 
-// "text", "typea", "json".
+// "text", "typea", "json", "json-lines".
 const char* FileKindName(FileKind kind);
 // Parses a kind's name; false for anything else.
 bool ParseFileKind(std::string_view name, FileKind* kind);
@@ -37,7 +39,7 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes,
 
 // The kind of a file: TypeA when it begins (after spaces) with a version
 // header, "POSStreamer" followed by the version's name; JSON when its name
-// ends in ".json"; text otherwise.
+// ends in ".json", JSON lines in ".jsonl"; text otherwise.
 FileKind DetectFileKind(const std::string& path, std::string_view bytes);
 
 }  // namespace qevtool

@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -15,23 +17,83 @@ namespace {
 
 using Json = nlohmann::json;
 
+// An iterator over the JSON bytes that notes in *taken how far the reader
+// has read (the offset after the last byte it took), so that each event of
+// the reader knows where its token ends.
+class TakingIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TakingIterator(const char* at, const char* begin, size_t* taken)
+      : at_(at), begin_(begin), taken_(taken) {}
+  reference operator*() const {
+    *taken_ = static_cast<size_t>(at_ - begin_) + 1;
+    return *at_;
+  }
+  TakingIterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  TakingIterator operator++(int) {
+    TakingIterator before = *this;
+    ++at_;
+    return before;
+  }
+  bool operator==(const TakingIterator& other) const {
+    return at_ == other.at_;
+  }
+  bool operator!=(const TakingIterator& other) const {
+    return at_ != other.at_;
+  }
+
+ private:
+  const char* at_;
+  const char* begin_;
+  size_t* taken_;
+};
+
+// The bytes a JSON number is written with.
+bool IsNumberByte(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' ||
+         c == 'e' || c == 'E';
+}
+
 // Builds the objects while the JSON is read, without a JSON tree between.
+// Reads the bytes [first, last) of `json`; offsets are those of `json`.
 class ObjectBuilder : public nlohmann::json_sax<Json> {
  public:
-  ObjectBuilder(Session& session, std::string_view json,
-                const std::string& name)
-      : session_(session), json_(json), name_(name) {}
+  ObjectBuilder(Session& session, std::string_view json, size_t first,
+                size_t last, const std::string& name, PlaceBuilder* places)
+      : session_(session),
+        json_(json),
+        first_(first),
+        last_(last),
+        name_(name),
+        places_(places) {}
+
+  // Reads the document; Take answers the result.
+  void Parse() {
+    const char* begin = json_.data();
+    TakingIterator from(begin + first_, begin, &taken_);
+    TakingIterator to(begin + last_, begin, &taken_);
+    Json::sax_parse(from, to, this, nlohmann::detail::input_format_t::json,
+                    true, false);
+  }
 
   // The object read, or the error. The JSON reader takes a zero byte for
   // the end of its input, so a document it read whole may still have one
   // after it: a syntax error there, as anywhere outside a string (inside
   // one the reader refuses the byte itself).
   Object Take() {
-    if (!error_) {
-      const size_t zero = FindZeroByte(json_);
-      if (zero != std::string_view::npos) FailAtZeroByte(zero);
+    if (!error_ && !syntax_error_) {
+      const size_t zero = FindZeroByte(json_.substr(first_, last_ - first_));
+      if (zero != std::string_view::npos) FailAtZeroByte(first_ + zero);
     }
-    if (syntax_error_) throw SyntaxError(*error_);
+    if (syntax_error_) throw SyntaxError(*syntax_error_);
     if (error_) throw DataError(*error_);
     return std::move(root_);
   }
@@ -40,15 +102,19 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
     return Fail("null " + PointerAt() + " has no property-object form");
   }
   bool boolean(bool value) override {
+    if (places_ != nullptr) places_->Scalar(taken_ - (value ? 4 : 5));
     return Add(session_.NewString(value ? "true" : "false"));
   }
   bool number_integer(number_integer_t value) override {
+    PlaceNumber();
     return Add(session_.NewNumber(static_cast<double>(value)));
   }
   bool number_unsigned(number_unsigned_t value) override {
+    PlaceNumber();
     return Add(session_.NewNumber(static_cast<double>(value)));
   }
   bool number_float(number_float_t value, const string_t&) override {
+    PlaceNumber();
     return Add(session_.NewNumber(value));
   }
   bool string(string_t& value) override {
@@ -56,6 +122,7 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
       return Fail("the string " + PointerAt() +
                   " holds a zero byte (\\u0000), which strings cannot hold");
     }
+    if (places_ != nullptr) places_->Scalar(StringStart());
     return Add(session_.NewString(value));
   }
   bool binary(binary_t&) override {
@@ -70,6 +137,7 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
       return Fail("the key " + PointerAt() +
                   " holds a zero byte (\\u0000), which keys cannot hold");
     }
+    if (places_ != nullptr) places_->Key(StringStart(), key);
     frames_.back().key = std::move(key);
     return true;
   }
@@ -93,25 +161,25 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
     }
     if (reason.compare(0, 13, "syntax error ") == 0) reason.erase(0, 13);
     // `position` counts the bytes read; the last one read is the culprit.
-    const size_t offset = position > json_.size() ? json_.size()
-                          : position > 0          ? position - 1
-                                                  : 0;
+    position += first_;
+    const size_t offset = position > last_    ? last_
+                          : position > first_ ? position - 1
+                                              : first_;
     // The reader's "end of input" before the end is a zero byte.
-    if (offset < json_.size() && json_[offset] == '\0' &&
+    if (offset < last_ && json_[offset] == '\0' &&
         reason.find("end of input") != std::string::npos) {
       return FailAtZeroByte(offset);
     }
     SyntaxDiagnosis diagnosis;
     diagnosis.reason = reason;
     diagnosis.offset = offset;
-    if (diagnosis.offset == json_.size()) {
-      while (diagnosis.offset > 0 &&
+    if (diagnosis.offset == last_) {
+      while (diagnosis.offset > first_ &&
              IsJsonSpace(json_[diagnosis.offset - 1])) {
         --diagnosis.offset;
       }
     }
-    error_ = FormatSyntaxError(name_, json_, diagnosis);
-    syntax_error_ = true;
+    syntax_error_ = SyntaxDiagnostic(name_, json_, diagnosis);
     return false;
   }
 
@@ -125,6 +193,33 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
 
   static bool IsJsonSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  }
+
+  // The first byte of the number just read: the reader has taken the byte
+  // after it too, unless the input ended.
+  void PlaceNumber() {
+    if (places_ == nullptr) return;
+    size_t end = taken_;
+    if (end > first_ && !IsNumberByte(json_[end - 1])) --end;
+    size_t start = end;
+    while (start > first_ && IsNumberByte(json_[start - 1])) --start;
+    places_->Scalar(start);
+  }
+
+  // The opening quote of the string just read, whose closing quote is the
+  // last byte taken: the nearest quote before it that no backslash escapes.
+  size_t StringStart() const {
+    size_t at = taken_ - 1;
+    while (at > first_) {
+      --at;
+      if (json_[at] != '"') continue;
+      size_t backslashes = 0;
+      while (at - backslashes > first_ && json_[at - backslashes - 1] == '\\') {
+        ++backslashes;
+      }
+      if (backslashes % 2 == 0) return at;
+    }
+    return at;
   }
 
   // "at JSON pointer \"/a/0\"" for the value being read.
@@ -158,8 +253,7 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
     SyntaxDiagnosis diagnosis;
     diagnosis.offset = offset;
     diagnosis.reason = "zero byte outside a string";
-    error_ = FormatSyntaxError(name_, json_, diagnosis);
-    syntax_error_ = true;
+    syntax_error_ = SyntaxDiagnostic(name_, json_, diagnosis);
     return false;
   }
 
@@ -188,6 +282,10 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
       return Fail("nesting deeper than " + std::to_string(kMaxJsonDepth) +
                   " levels " + PointerAt());
     }
+    if (places_ != nullptr) {
+      places_->Open(taken_ - 1, is_dict ? ValuePlace::Shape::kDict
+                                        : ValuePlace::Shape::kArray);
+    }
     QEVContainer handle = container.get();
     // The parent holds it from now on; the frame keeps a reference too.
     if (!Add(Hold(handle))) return false;
@@ -197,16 +295,21 @@ class ObjectBuilder : public nlohmann::json_sax<Json> {
 
   bool Close() {
     frames_.pop_back();
+    if (places_ != nullptr) places_->Close();
     return true;
   }
 
   Session& session_;
   std::string_view json_;
+  size_t first_;
+  size_t last_;
   const std::string& name_;
+  PlaceBuilder* places_;  // may be null
+  size_t taken_ = 0;
   std::vector<Frame> frames_;
   Object root_;
   std::optional<std::string> error_;
-  bool syntax_error_ = false;
+  std::optional<Diagnostic> syntax_error_;
 };
 
 // The byte strings of our side as JSON strings.
@@ -294,15 +397,55 @@ class JsonWriter {
 }  // namespace
 
 Object JsonToObject(Session& session, std::string_view json,
-                    const std::string& name) {
-  ObjectBuilder builder(session, json, name);
-  Json::sax_parse(json.begin(), json.end(), &builder,
-                  nlohmann::detail::input_format_t::json, true, false);
+                    const std::string& name, PlaceBuilder* places) {
+  ObjectBuilder builder(session, json, 0, json.size(), name, places);
+  builder.Parse();
   return builder.Take();
+}
+
+std::vector<Object> JsonLinesToObjects(Session& session, std::string_view json,
+                                       const std::string& name,
+                                       PlaceBuilder* places) {
+  std::vector<Object> objects;
+  size_t first = 0;
+  while (first < json.size()) {
+    size_t last = json.find('\n', first);
+    if (last == std::string_view::npos) last = json.size();
+    size_t i = first;
+    while (i < last && (json[i] == ' ' || json[i] == '\t' || json[i] == '\r')) {
+      ++i;
+    }
+    if (i < last) {
+      ObjectBuilder builder(session, json, first, last, name, places);
+      builder.Parse();
+      objects.push_back(builder.Take());
+    }
+    first = last + 1;
+  }
+  return objects;
 }
 
 std::string ObjectToJson(Session& session, QEVContainer object) {
   return JsonWriter(session).Value(object, TopLevel()).dump(2) + "\n";
+}
+
+std::string ObjectsToJson(Session& session,
+                          const std::vector<QEVContainer>& objects) {
+  if (objects.size() == 1) return ObjectToJson(session, objects[0]);
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  JsonWriter writer(session);
+  for (size_t i = 0; i < objects.size(); ++i) {
+    try {
+      array.push_back(writer.Value(objects[i], TopLevel()));
+    } catch (const DataError& error) {
+      throw DataError("object " + std::to_string(i + 1) + ": " + error.what());
+    }
+  }
+  return array.dump(2) + "\n";
+}
+
+std::string ObjectToJsonLine(Session& session, QEVContainer object) {
+  return JsonWriter(session).Value(object, TopLevel()).dump() + "\n";
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -17,7 +17,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "module_session.h"
+#include "value_places.h"
 
 namespace qevtool {
 
@@ -29,10 +32,26 @@ constexpr int kMaxJsonDepth = 1000;
 // property object. `name` names the input in syntax errors, which read
 // "NAME:LINE:COLUMN: syntax error: REASON" with the line and a caret. The
 // whole of `json` is read: a zero byte outside a string, also after the
-// document, is a syntax error at its place.
-// Throws DataError, or ModuleFailure when the module fails.
+// document, is a syntax error at its place. `places`, when given, hears
+// where each value and key begins. Throws DataError, or ModuleFailure when
+// the module fails.
 Object JsonToObject(Session& session, std::string_view json,
-                    const std::string& name);
+                    const std::string& name, PlaceBuilder* places = nullptr);
+
+// JSON lines: one JSON document per line, each a new object; blank lines
+// are skipped. Errors are located in the whole input, as for JsonToObject.
+std::vector<Object> JsonLinesToObjects(Session& session, std::string_view json,
+                                       const std::string& name,
+                                       PlaceBuilder* places = nullptr);
+
+// Several objects as one JSON array of them (one object: ObjectToJson).
+// Errors name the object as well ("object 2: binary data at icon ...").
+std::string ObjectsToJson(Session& session,
+                          const std::vector<QEVContainer>& objects);
+
+// An object as a JSON line: on one line, no indentation, a final line feed.
+// Throws as ObjectToJson.
+std::string ObjectToJsonLine(Session& session, QEVContainer object);
 
 // The object as JSON, two spaces of indentation, keys in the dictionary's
 // order, a final line feed. Throws DataError or ModuleFailure.

@@ -135,7 +135,8 @@ std::optional<Object> Session::ParseText(const std::string& text,
 }
 
 std::vector<Object> Session::ReadTypeA(std::string_view bytes,
-                                       uint32_t max_object_size) {
+                                       uint32_t max_object_size,
+                                       std::vector<size_t>* starts) {
   QEVStream raw = nullptr;
   ViewStream* view = nullptr;
   const std::string error =
@@ -166,9 +167,17 @@ std::vector<Object> Session::ReadTypeA(std::string_view bytes,
     }
     if (position == bytes.size()) break;
     view->Restart(position);
+    if (starts != nullptr) starts->push_back(position);
     QEVContainer object =
         procs_->streamer.Deserialize(streamer.get(), stream.get());
-    if (object == nullptr) Fail("Deserialize failed");
+    if (object == nullptr) {
+      // The reader leaves the stream after the last byte it took.
+      const auto stopped = static_cast<size_t>(view->position());
+      std::vector<std::string> reports = broker_.reports();
+      broker_.ClearReports();
+      throw TypeAReadFailure(
+          reports.empty() ? "Deserialize failed" : reports.front(), stopped);
+    }
     objects.push_back(Hold(object));
     // The reader stops right after the object; an object always ends past
     // where it began, or it would be read again and again.

@@ -34,6 +34,19 @@ class ModuleFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A TypeA stream the module cannot read: the module's report, and the
+// offset of the byte after the last one the module took (where the reader
+// left the stream after the failed read).
+class TypeAReadFailure : public ModuleFailure {
+ public:
+  TypeAReadFailure(const std::string& report, size_t stopped)
+      : ModuleFailure(report), stopped_(stopped) {}
+  size_t stopped() const { return stopped_; }
+
+ private:
+  size_t stopped_;
+};
+
 // The kinds of property object, as the client names them; kNone for an
 // empty array slot.
 using Kind = qev::client::Kind;
@@ -74,9 +87,11 @@ class Session {
   // over `bytes` (no copy); whitespace between and after them is skipped.
   // Positions count from each object's start, so the stream may be of any
   // length; an object longer than `max_object_size` fails with a message
-  // saying so.
+  // saying so. `starts`, when given, receives the offset of each object's
+  // header. Throws TypeAReadFailure when the module cannot read an object.
   std::vector<Object> ReadTypeA(std::string_view bytes,
-                                uint32_t max_object_size = kMaxTypeAObject);
+                                uint32_t max_object_size = kMaxTypeAObject,
+                                std::vector<size_t>* starts = nullptr);
   // The object as a TypeA stream: header and body.
   std::string WriteTypeA(QEVContainer object);
 

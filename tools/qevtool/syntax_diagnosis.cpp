@@ -1,9 +1,10 @@
 #include "syntax_diagnosis.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <utility>
 
-#include "escaping.h"
+#include "diagnostics.h"
+
 #include "qev/client.hpp"
 
 namespace qevtool {
@@ -11,11 +12,6 @@ namespace {
 
 using qev::client::detail::SyntaxScan;
 using qev::client::detail::SyntaxStop;
-
-// How much of a long line a message shows: bytes before the column, and in
-// all.
-constexpr size_t kShownBefore = 60;
-constexpr size_t kShownLine = 120;
 
 bool IsWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -141,30 +137,16 @@ class Wording {
 
 }  // namespace
 
-TextPlace PlaceOf(std::string_view text, size_t offset) {
-  TextPlace place;
-  if (offset > text.size()) offset = text.size();
-  for (size_t i = 0; i < offset; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\n') {
-      ++place.line;
-      place.column = 1;
-    } else if ((byte & 0xC0) != 0x80) {
-      ++place.column;
-    }
-  }
-  return place;
-}
-
 size_t FindZeroByte(std::string_view text) { return text.find('\0'); }
 
-SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text,
+SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text, size_t value_start,
                                     size_t module_offset) {
   SyntaxDiagnosis diagnosis;
   diagnosis.offset = module_offset;
   SyntaxScan scan(text);
+  scan.Seek(value_start);
   // No error found, or another than the module's: no reason to tell.
-  if (!scan.Run() || scan.offset() != module_offset) return diagnosis;
+  if (!scan.NextValue() || scan.offset() != module_offset) return diagnosis;
   const Wording wording(text, scan.stop());
   diagnosis.reason = wording.Reason();
   diagnosis.offset = scan.stop().start;
@@ -177,48 +159,17 @@ SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text,
   return diagnosis;
 }
 
+Diagnostic SyntaxDiagnostic(std::string_view name, std::string_view text,
+                            const SyntaxDiagnosis& diagnosis) {
+  std::string message = "syntax error";
+  if (!diagnosis.reason.empty()) message += ": " + diagnosis.reason;
+  return LocatedDiagnostic(std::string(name), SourceText(text),
+                           diagnosis.offset, std::move(message));
+}
+
 std::string FormatSyntaxError(std::string_view name, std::string_view text,
                               const SyntaxDiagnosis& diagnosis) {
-  const size_t offset = diagnosis.offset < text.size() ? diagnosis.offset
-                                                       : text.size();
-  const TextPlace place = PlaceOf(text, offset);
-  std::string out = EscapeControlBytes(name);
-  out += ":" + std::to_string(place.line) + ":" +
-         std::to_string(place.column) + ": syntax error";
-  if (!diagnosis.reason.empty()) {
-    out += ": " + EscapeControlBytes(diagnosis.reason);
-  }
-  out += '\n';
-  size_t start = offset == 0 ? 0 : text.rfind('\n', offset - 1) + 1;
-  size_t end = text.find('\n', offset);
-  if (end == std::string_view::npos) end = text.size();
-  if (end > start && text[end - 1] == '\r') --end;
-  // A long line (a minified file) is shown around the column.
-  auto character_start = [&](size_t i) {
-    while (i > 0 && i < text.size() &&
-           (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
-      --i;
-    }
-    return i;
-  };
-  const bool cut_start = offset > start + kShownBefore;
-  if (cut_start) start = character_start(offset - kShownBefore);
-  const bool cut_end = end > start + kShownLine;
-  if (cut_end) end = character_start(start + kShownLine);
-  std::string line = cut_start ? "..." : "";
-  std::string caret = cut_start ? "   " : "";
-  line += EscapeControlBytes(text.substr(start, end - start));
-  // One blank under each character shown before the column, a tab under a
-  // tab, so that the caret stands under the column's character.
-  const size_t before = std::min(offset, end) - start;
-  for (const char c : EscapeControlBytes(text.substr(start, before))) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      caret += c == '\t' ? '\t' : ' ';
-    }
-  }
-  if (cut_end) line += "...";
-  out += line + "\n" + caret + "^\n";
-  return out;
+  return FormatText(SyntaxDiagnostic(name, text, diagnosis));
 }
 
 }  // namespace qevtool

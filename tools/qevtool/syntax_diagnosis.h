@@ -13,17 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics.h"
+#include "source_text.h"
+
 namespace qevtool {
-
-// A place in a text: 1-based line and column, the column counted in UTF-8
-// characters (a tab is one).
-struct TextPlace {
-  size_t line = 1;
-  size_t column = 1;
-};
-
-// The place of byte `offset` of `text` (offset may be text.size()).
-TextPlace PlaceOf(std::string_view text, size_t offset);
 
 struct SyntaxDiagnosis {
   // The byte offset the message shows: the module's position, moved back
@@ -33,9 +26,10 @@ struct SyntaxDiagnosis {
   std::string reason;
 };
 
-// The text must not hold a zero byte (FindZeroByte comes first).
-// `module_offset` is the offset CreateFromText answered.
-SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text,
+// The text must not hold a zero byte (FindZeroByte comes first). The
+// module was given the text from `value_start` on, where a value of the
+// file begins, and stopped at `module_offset` (both offsets in `text`).
+SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text, size_t value_start,
                                     size_t module_offset);
 
 // The offset of the first zero byte, or npos. The module reads a text up to
@@ -43,8 +37,11 @@ SyntaxDiagnosis DiagnoseSyntaxError(std::string_view text,
 // "zero byte in the text".
 size_t FindZeroByte(std::string_view text);
 
-// "NAME:LINE:COLUMN: syntax error[: REASON]\nLINE TEXT\nCARET\n", the name,
-// the reason and the line with their control bytes escaped (escaping.h).
+// The located diagnostic "syntax error[: REASON]" of `text`, named `name`.
+Diagnostic SyntaxDiagnostic(std::string_view name, std::string_view text,
+                            const SyntaxDiagnosis& diagnosis);
+
+// "NAME:LINE:COLUMN: syntax error[: REASON]\nLINE TEXT\nCARET\n".
 std::string FormatSyntaxError(std::string_view name, std::string_view text,
                               const SyntaxDiagnosis& diagnosis);
 
