@@ -20,6 +20,6 @@ out=$("$tool" validate --schema "$examples/person_schema.txt" --type Person \
 code=$?
 echo "$out"
 [ "$code" -eq 1 ] || { echo "exit code $code, expected 1"; exit 1; }
-want="$examples/person_invalid.txt: age (required, type != Age): Number below mininum value 0.000000
-$examples/person_invalid.txt: name (required, type != string): Expected STRING was of invalid type"
+want="$examples/person_invalid.txt:1:7: age (required, type != Age): Number below mininum value 0.000000
+$examples/person_invalid.txt:1:15: name (required, type != string): Expected STRING was of invalid type"
 [ "$out" = "$want" ] || { echo "expected:"; echo "$want"; exit 1; }
