@@ -847,7 +847,8 @@ const std::vector<Command>& Commands() {
        "create-from-text to a TypeA stream",
        "Parses TEXT, or the text of FILE (\"-\": standard input, also when\n"
        "neither is given), and writes the object as a TypeA 1.0 stream,\n"
-       "followed by a line feed, to standard output or to -o FILE.\n",
+       "followed by a line feed, to standard output or to -o FILE; several\n"
+       "texts one after another are written as one stream each.\n",
        {{"-f", "FILE", "read the text from FILE"},
         {"-o", "FILE", "write the stream to FILE"}},
        0,

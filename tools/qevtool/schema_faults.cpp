@@ -166,7 +166,7 @@ class Grouper {
 
   // Whether the entry's category is a string that names no category.
   bool CategoryUnknown(const std::string& entry) {
-    const std::string category = Shown(entry + ".category");
+    const std::string category = Shown(entry, "category");
     return !category.empty() && category[0] == '"' &&
            std::find(std::begin(kCategories), std::end(kCategories),
                      category.substr(1, category.size() - 2)) ==
@@ -242,12 +242,32 @@ class Grouper {
     return diagnostic;
   }
 
-  // The value at a deep-get path of the schema, shown short: a string in
+  // The definition of `entry` (held by the schema), or null. The entries
+  // are looked up by their own names, which may hold '.' and '['.
+  QEVContainer EntryValue(const std::string& entry) {
+    if (!entries_read_) {
+      entries_read_ = true;
+      if (session_.KindOf(schema_) == Kind::kDict) {
+        session_.ForEachEntry(schema_, [&](const char* key, QEVContainer value) {
+          entries_[key] = value;
+        });
+      }
+    }
+    auto found = entries_.find(entry);
+    return found == entries_.end() ? nullptr : found->second;
+  }
+
+  // The value at the deep-get path `inside` of the definition of `entry`
+  // (the definition itself for an empty path), shown short: a string in
   // quotes, anything else as the text syntax writes it, on one line; empty
   // when there is none.
-  std::string Shown(const std::string& path) {
-    if (session_.KindOf(schema_) != Kind::kDict) return {};
-    QEVContainer value = session_.DeepGet(schema_, path);
+  std::string Shown(const std::string& entry, const std::string& inside) {
+    QEVContainer value = EntryValue(entry);
+    if (value != nullptr && !inside.empty()) {
+      value = session_.KindOf(value) == Kind::kDict
+                  ? session_.DeepGet(value, inside)
+                  : nullptr;
+    }
     if (value == nullptr) return {};
     if (session_.KindOf(value) == Kind::kString) {
       return "\"" + session_.String(value) + "\"";
@@ -271,7 +291,7 @@ class Grouper {
   // number", "minimum is not a keyword of category int".
   std::string Heading(const std::string& entry, const EntryMessage& message,
                       bool category_unknown) {
-    const std::string category = Shown(entry + ".category");
+    const std::string category = Shown(entry, "category");
     if (category_unknown) {
       return "category " + category + " is not a category (one of " +
              std::string(kCategoryList) + ")";
@@ -285,8 +305,6 @@ class Grouper {
       if (step.kind == MessageStep::Kind::kNone) break;
       leaf = std::string(step.rest);
     }
-    const std::string path =
-        inside.path.empty() ? entry : entry + "." + inside.path;
     const std::string unknown = "Unknown member ";
     if (leaf.compare(0, unknown.size(), unknown) == 0) {
       std::string heading = leaf.substr(unknown.size()) + " is not a keyword";
@@ -300,11 +318,12 @@ class Grouper {
     }
     const std::string no_type = "Cannot locate definition of type ";
     if (leaf.compare(0, no_type.size(), no_type) == 0) {
-      return inside.path + " " + Shown(path) +
+      return inside.path + " " + Shown(entry, inside.path) +
              " names no type: neither built in nor defined in the schema";
     }
     const std::string what =
-        inside.path.empty() ? "the definition" : inside.path + " " + Shown(path);
+        inside.path.empty() ? "the definition"
+                            : inside.path + " " + Shown(entry, inside.path);
     for (const Meaning& meaning : kMeanings) {
       if (leaf == meaning.leaf) return what + " " + std::string(meaning.says);
     }
@@ -317,6 +336,8 @@ class Grouper {
   const std::string& file_;
   const SourceText& source_;
   std::map<std::string, Group> groups_;
+  bool entries_read_ = false;
+  std::map<std::string, QEVContainer> entries_;  // held by the schema
 };
 
 }  // namespace
