@@ -6,7 +6,10 @@
 // has a JSON form again, and that JSON is a fixed point: read back, it
 // gives an equal object and the same JSON. The
 // object also goes through TypeA and, when the syntax can hold it, through
-// the create-from-text printer and back, unchanged. The module never fails.
+// the create-from-text printer and back, unchanged. The places recorded while
+// reading (where each value and key begins, for located messages) match the
+// object: one per value, each on the first byte of its value's token. The
+// module never fails.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -20,6 +23,7 @@
 #include "json_conversion.h"
 #include "module_session.h"
 #include "text_printer.h"
+#include "value_places.h"
 
 namespace {
 
@@ -56,6 +60,54 @@ struct State {
   qev_fuzz::FuzzHost host;
   qevtool::Session session{host.broker()};
 
+  // The places of `object`, read from `bytes`, stand where its values and
+  // keys begin, one for each.
+  void CheckPlaces(QEVContainer object, const qevtool::ValuePlace& place,
+                   std::string_view bytes) {
+    Check(place.offset < bytes.size(), "a place past the input");
+    const char first = bytes[place.offset];
+    switch (session.KindOf(object)) {
+      case qevtool::Kind::kDict: {
+        Check(first == '{' &&
+                  place.shape == qevtool::ValuePlace::Shape::kDict,
+              "a dictionary's place is not its '{'");
+        size_t count = 0;
+        session.ForEachEntry(object, [&](const char* key, QEVContainer value) {
+          const qevtool::PlacedMember* member = place.Find(key);
+          Check(member != nullptr, "a member without a place");
+          Check(member->key_offset < bytes.size() &&
+                    bytes[member->key_offset] == '"',
+                "a key's place is not its opening quote");
+          CheckPlaces(value, member->value, bytes);
+          ++count;
+        });
+        Check(count == place.members.size(), "places of no member");
+        return;
+      }
+      case qevtool::Kind::kArray: {
+        Check(first == '[' &&
+                  place.shape == qevtool::ValuePlace::Shape::kArray,
+              "an array's place is not its '['");
+        const uint32_t count = session.Count(object);
+        Check(count == place.elements.size(), "not one place per element");
+        for (uint32_t i = 0; i < count; ++i) {
+          CheckPlaces(session.At(object, i), place.elements[i], bytes);
+        }
+        return;
+      }
+      case qevtool::Kind::kString:
+        Check(first == '"' || first == 't' || first == 'f',
+              "a string's place is not its quote or literal");
+        return;
+      case qevtool::Kind::kNumber:
+        Check(first == '-' || (first >= '0' && first <= '9'),
+              "a number's place is not its first character");
+        return;
+      default:
+        Fail("JSON gave an object of another kind");
+    }
+  }
+
   // JSON from `object`, which came from JSON and so always has a form.
   std::string JsonOf(QEVContainer object, const char* what) {
     try {
@@ -76,8 +128,13 @@ struct State {
 
   void Run(std::string_view bytes) {
     try {
-      qevtool::Object object = qevtool::JsonToObject(session, bytes, "fuzz");
+      qevtool::PlaceBuilder builder;
+      qevtool::Object object =
+          qevtool::JsonToObject(session, bytes, "fuzz", &builder);
       Check(static_cast<bool>(object), "no object and no error");
+      const std::vector<qevtool::ValuePlace> places = builder.Take();
+      Check(places.size() == 1, "not one place for the document");
+      CheckPlaces(object.get(), places[0], bytes);
       // JSON holds no raw zero byte, in a string or out: the whole input
       // was read, not the part before one.
       Check(bytes.find('\0') == std::string_view::npos,
