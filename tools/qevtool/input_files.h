@@ -2,12 +2,20 @@
 #ifndef QEV_TOOLS_QEVTOOL_INPUT_FILES_H_
 #define QEV_TOOLS_QEVTOOL_INPUT_FILES_H_
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace qevtool {
 
 class Progress;
+
+// Failures reading or writing files ("cannot read NAME: REASON"): printed
+// as they are, exit 2.
+class IoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 enum class FileKind {
   kText,       // the create-from-text syntax: one or more texts, one after
