@@ -144,9 +144,6 @@ std::vector<Object> ParseTexts(Session& session, const std::string& name,
   return objects;
 }
 
-
-
-
 // Prints a failure met while reading or working on `file` (its name and,
 // when read, its bytes and kind) and answers its exit code.
 int ReportFileFailure(const LoadedFile& file) {
