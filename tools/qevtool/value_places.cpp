@@ -260,9 +260,42 @@ bool AfterTypeName(std::string_view* text) {
 
 }  // namespace
 
+namespace {
+
+// "NAME (TAG, type != T): rest" at the start of `message`: the first NAME
+// that is a key of `place` when `place` is a dictionary, else the text
+// before the first tag. Answers false when there is none.
+bool MemberStep(const ValuePlace* place, std::string_view message,
+                MessageStep* step) {
+  const bool match_keys =
+      place != nullptr && place->shape == ValuePlace::Shape::kDict;
+  for (size_t at = message.find(" ("); at != std::string_view::npos;
+       at = message.find(" (", at + 1)) {
+    for (const MemberTag& tag : kMemberTags) {
+      if (message.substr(at, tag.tag.size()) != tag.tag) continue;
+      const std::string_view name = message.substr(0, at);
+      if (match_keys && place->Find(name) == nullptr) continue;
+      std::string_view after = message.substr(at + tag.tag.size());
+      if (!AfterTypeName(&after)) continue;
+      step->kind = tag.kind;
+      step->name = std::string(name);
+      step->rest = after;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 MessageStep FirstStep(const ValuePlace* place, std::string_view message) {
   MessageStep step;
   step.rest = message;
+  // At a dictionary its keys come first: a key may read "[0]: x" or
+  // "Trying x".
+  const bool at_dict =
+      place != nullptr && place->shape == ValuePlace::Shape::kDict;
+  if (at_dict && MemberStep(place, message, &step)) return step;
   std::string_view rest = message;
   if (Consume(&rest, "Not a valid union type: ")) {
     step.kind = MessageStep::Kind::kUnion;
@@ -280,6 +313,7 @@ MessageStep FirstStep(const ValuePlace* place, std::string_view message) {
     step.rest = after.substr(end + 2);
     return step;
   }
+  if (at_dict) return step;
   if (!message.empty() && message[0] == '[') {
     size_t i = 1;
     size_t index = 0;
@@ -294,24 +328,7 @@ MessageStep FirstStep(const ValuePlace* place, std::string_view message) {
       return step;
     }
   }
-  // "NAME (TAG, type != T): ": the first NAME that is a key of `place`, else
-  // (no place to match) the text before the first tag.
-  const bool match_keys =
-      place != nullptr && place->shape == ValuePlace::Shape::kDict;
-  for (size_t at = message.find(" ("); at != std::string_view::npos;
-       at = message.find(" (", at + 1)) {
-    for (const MemberTag& tag : kMemberTags) {
-      if (message.substr(at, tag.tag.size()) != tag.tag) continue;
-      const std::string_view name = message.substr(0, at);
-      if (match_keys && place->Find(name) == nullptr) continue;
-      std::string_view after = message.substr(at + tag.tag.size());
-      if (!AfterTypeName(&after)) continue;
-      step.kind = tag.kind;
-      step.name = std::string(name);
-      step.rest = after;
-      return step;
-    }
-  }
+  if (place == nullptr) MemberStep(nullptr, message, &step);
   return step;
 }
 

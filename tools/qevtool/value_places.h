@@ -104,9 +104,10 @@ struct MessageStep {
   std::string_view rest;
 };
 
-// The first step of `message` at `place` (members are matched against the
-// keys `place` holds, so names with spaces and parentheses are found);
-// `place` may be null, then members are not matched.
+// The first step of `message` at `place`: at a dictionary, members are
+// matched against the keys it holds (so names with spaces, parentheses or
+// a leading "[N]:" are found), and there is no element step. `place` may
+// be null: then the first tag ends the member's name.
 MessageStep FirstStep(const ValuePlace* place, std::string_view message);
 
 }  // namespace qevtool
