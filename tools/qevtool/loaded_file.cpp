@@ -113,34 +113,44 @@ std::vector<Object> ParseTexts(Session& session, const std::string& name,
     diagnosis.reason = "zero byte in the text";
     throw SyntaxError(SyntaxDiagnostic(name, text, diagnosis));
   }
-  // The module's object of the text [start, end), which begins a value.
+  // The module's object of the text [start, end), which begins a value; a
+  // text of one value is handed over whole, without a copy.
   auto parse = [&](size_t start, size_t end) {
     size_t offset = 0;
     std::optional<Object> object =
-        session.ParseText(text.substr(start, end - start), &offset);
+        start == 0 && end == text.size()
+            ? session.ParseText(text, &offset)
+            : session.ParseText(text.substr(start, end - start), &offset);
     if (!object) {
       throw SyntaxError(SyntaxDiagnostic(
           name, text, DiagnoseSyntaxError(text, start, start + offset)));
     }
     return std::move(*object);
   };
+  // Where each text ends, found before any object is made, so that a file
+  // with an error costs no objects.
   PlaceRecorder recorder(places);
   qev::client::detail::SyntaxScan scan(text,
                                        places != nullptr ? &recorder : nullptr);
-  std::vector<Object> objects;
+  std::vector<std::pair<size_t, size_t>> texts;  // [start, end) of each
   while (!scan.AtEnd()) {
     const size_t start = scan.position();
     if (scan.NextValue()) {
       // ParseText stops at the same place (its own scan finds the error
       // before the module would), and says so.
-      objects.push_back(parse(start, text.size()));
+      parse(start, text.size());
       throw SyntaxError(SyntaxDiagnostic(
           name, text, DiagnoseSyntaxError(text, start, scan.offset())));
     }
-    objects.push_back(parse(start, scan.position()));
+    texts.emplace_back(start, scan.position());
   }
-  // No text at all: the module's "Empty text string".
-  if (objects.empty()) objects.push_back(parse(0, text.size()));
+  std::vector<Object> objects;
+  // One text (or none: the module's "Empty text string") is the whole file.
+  if (texts.size() <= 1) {
+    objects.push_back(parse(0, text.size()));
+    return objects;
+  }
+  for (const auto& [start, end] : texts) objects.push_back(parse(start, end));
   return objects;
 }
 
