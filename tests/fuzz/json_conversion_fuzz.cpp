@@ -64,12 +64,12 @@ struct State {
   // keys begin, one for each.
   void CheckPlaces(QEVContainer object, const qevtool::ValuePlace& place,
                    std::string_view bytes) {
-    Check(place.offset < bytes.size(), "a place past the input");
-    const char first = bytes[place.offset];
+    Check(place.offset() < bytes.size(), "a place past the input");
+    const char first = bytes[place.offset()];
     switch (session.KindOf(object)) {
       case qevtool::Kind::kDict: {
         Check(first == '{' &&
-                  place.shape == qevtool::ValuePlace::Shape::kDict,
+                  place.shape() == qevtool::ValuePlace::Shape::kDict,
               "a dictionary's place is not its '{'");
         size_t count = 0;
         session.ForEachEntry(object, [&](const char* key, QEVContainer value) {
@@ -81,17 +81,17 @@ struct State {
           CheckPlaces(value, member->value, bytes);
           ++count;
         });
-        Check(count == place.members.size(), "places of no member");
+        Check(count == place.members().size(), "places of no member");
         return;
       }
       case qevtool::Kind::kArray: {
         Check(first == '[' &&
-                  place.shape == qevtool::ValuePlace::Shape::kArray,
+                  place.shape() == qevtool::ValuePlace::Shape::kArray,
               "an array's place is not its '['");
         const uint32_t count = session.Count(object);
-        Check(count == place.elements.size(), "not one place per element");
+        Check(count == place.elements().size(), "not one place per element");
         for (uint32_t i = 0; i < count; ++i) {
-          CheckPlaces(session.At(object, i), place.elements[i], bytes);
+          CheckPlaces(session.At(object, i), place.elements()[i], bytes);
         }
         return;
       }

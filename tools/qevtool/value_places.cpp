@@ -6,30 +6,41 @@
 
 namespace qevtool {
 
+ValuePlace::ValuePlace(Shape shape, size_t offset)
+    : offset_(offset), shape_(shape) {
+  if (shape != Shape::kScalar) inside_ = std::make_unique<Inside>();
+}
+
+const std::vector<ValuePlace>& ValuePlace::elements() const {
+  static const std::vector<ValuePlace> kNone;
+  return shape_ == Shape::kArray ? inside_->elements : kNone;
+}
+
+const std::vector<PlacedMember>& ValuePlace::members() const {
+  static const std::vector<PlacedMember> kNone;
+  return shape_ == Shape::kDict ? inside_->members : kNone;
+}
+
 const PlacedMember* ValuePlace::Find(std::string_view key) const {
+  const std::vector<PlacedMember>& all = members();
   auto found = std::lower_bound(
-      members.begin(), members.end(), key,
+      all.begin(), all.end(), key,
       [](const PlacedMember& member, std::string_view k) {
         return member.key < k;
       });
-  if (found == members.end() || found->key != key) return nullptr;
+  if (found == all.end() || found->key != key) return nullptr;
   return &*found;
 }
 
 // --- Building -------------------------------------------------------------
 
 void PlaceBuilder::Scalar(size_t offset) {
-  ValuePlace place;
-  place.offset = offset;
-  Add(std::move(place));
+  Add(ValuePlace(ValuePlace::Shape::kScalar, offset));
 }
 
 void PlaceBuilder::Open(size_t offset, ValuePlace::Shape shape) {
   assert(shape != ValuePlace::Shape::kScalar);
-  ValuePlace place;
-  place.shape = shape;
-  place.offset = offset;
-  open_.push_back(std::move(place));
+  open_.emplace_back(shape, offset);
   keys_.emplace_back();
 }
 
@@ -38,22 +49,23 @@ void PlaceBuilder::Close() {
   ValuePlace place = std::move(open_.back());
   open_.pop_back();
   keys_.pop_back();
-  if (place.shape == ValuePlace::Shape::kDict) {
+  if (place.shape_ == ValuePlace::Shape::kDict) {
     // Sorted by key, the last of a repeated key kept.
-    std::stable_sort(place.members.begin(), place.members.end(),
+    std::vector<PlacedMember>& members = place.inside_->members;
+    std::stable_sort(members.begin(), members.end(),
                      [](const PlacedMember& a, const PlacedMember& b) {
                        return a.key < b.key;
                      });
     std::vector<PlacedMember> unique;
-    unique.reserve(place.members.size());
-    for (PlacedMember& member : place.members) {
+    unique.reserve(members.size());
+    for (PlacedMember& member : members) {
       if (!unique.empty() && unique.back().key == member.key) {
         unique.back() = std::move(member);
       } else {
         unique.push_back(std::move(member));
       }
     }
-    place.members = std::move(unique);
+    members = std::move(unique);
   }
   Add(std::move(place));
 }
@@ -70,14 +82,14 @@ void PlaceBuilder::Add(ValuePlace place) {
     return;
   }
   ValuePlace& parent = open_.back();
-  if (parent.shape == ValuePlace::Shape::kArray) {
-    parent.elements.push_back(std::move(place));
+  if (parent.shape_ == ValuePlace::Shape::kArray) {
+    parent.inside_->elements.push_back(std::move(place));
     return;
   }
   PlacedMember member = std::move(keys_.back());
   keys_.back() = PlacedMember();
   member.value = std::move(place);
-  parent.members.push_back(std::move(member));
+  parent.inside_->members.push_back(std::move(member));
 }
 
 std::vector<ValuePlace> PlaceBuilder::Take() {
@@ -268,7 +280,7 @@ namespace {
 bool MemberStep(const ValuePlace* place, std::string_view message,
                 MessageStep* step) {
   const bool match_keys =
-      place != nullptr && place->shape == ValuePlace::Shape::kDict;
+      place != nullptr && place->shape() == ValuePlace::Shape::kDict;
   for (size_t at = message.find(" ("); at != std::string_view::npos;
        at = message.find(" (", at + 1)) {
     for (const MemberTag& tag : kMemberTags) {
@@ -294,7 +306,7 @@ MessageStep FirstStep(const ValuePlace* place, std::string_view message) {
   // At a dictionary its keys come first: a key may read "[0]: x" or
   // "Trying x".
   const bool at_dict =
-      place != nullptr && place->shape == ValuePlace::Shape::kDict;
+      place != nullptr && place->shape() == ValuePlace::Shape::kDict;
   if (at_dict && MemberStep(place, message, &step)) return step;
   std::string_view rest = message;
   if (Consume(&rest, "Not a valid union type: ")) {
@@ -335,7 +347,7 @@ MessageStep FirstStep(const ValuePlace* place, std::string_view message) {
 MessagePlace LocateMessage(const ValuePlace& root, std::string_view message) {
   const ValuePlace* place = &root;
   MessagePlace located;
-  located.offset = root.offset;
+  located.offset = root.offset();
   auto add_key = [&](const std::string& key) {
     located.path += located.path.empty() ? key : "." + key;
   };
@@ -344,7 +356,7 @@ MessagePlace LocateMessage(const ValuePlace& root, std::string_view message) {
     switch (step.kind) {
       case MessageStep::Kind::kNone: {
         std::string_view rest = step.rest;
-        if (place->shape == ValuePlace::Shape::kDict &&
+        if (place->shape() == ValuePlace::Shape::kDict &&
             Consume(&rest, "Unknown member ")) {
           if (const PlacedMember* member = place->Find(rest)) {
             add_key(member->key);
@@ -357,18 +369,18 @@ MessagePlace LocateMessage(const ValuePlace& root, std::string_view message) {
       case MessageStep::Kind::kAlternative:
         break;
       case MessageStep::Kind::kElement:
-        if (place->shape != ValuePlace::Shape::kArray ||
-            step.index >= place->elements.size()) {
+        if (place->shape() != ValuePlace::Shape::kArray ||
+            step.index >= place->elements().size()) {
           return located;
         }
-        place = &place->elements[step.index];
+        place = &place->elements()[step.index];
         located.path += "[" + std::to_string(step.index) + "]";
-        located.offset = place->offset;
+        located.offset = place->offset();
         break;
       case MessageStep::Kind::kMember:
       case MessageStep::Kind::kKey: {
         const PlacedMember* member =
-            place->shape == ValuePlace::Shape::kDict ? place->Find(step.name)
+            place->shape() == ValuePlace::Shape::kDict ? place->Find(step.name)
                                                      : nullptr;
         if (member == nullptr) return located;
         add_key(member->key);
@@ -378,7 +390,7 @@ MessagePlace LocateMessage(const ValuePlace& root, std::string_view message) {
           return located;
         }
         place = &member->value;
-        located.offset = place->offset;
+        located.offset = place->offset();
         break;
       }
     }

@@ -12,6 +12,8 @@
 #define QEV_TOOLS_QEVTOOL_VALUE_PLACES_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,23 +23,45 @@ namespace qevtool {
 struct PlacedMember;
 
 // One value: where it begins and, for a container, where its members do.
-struct ValuePlace {
-  enum class Shape { kScalar, kArray, kDict };
-  Shape shape = Shape::kScalar;
-  size_t offset = 0;  // the value's first byte ('<' or '[' of a container)
-  std::vector<ValuePlace> elements;  // kArray, in index order
-  // kDict: sorted by key, one per key (the last one given, as the
-  // dictionaries keep it).
-  std::vector<PlacedMember> members;
+// A scalar holds its offset, its shape and a null pointer, so that a file of
+// millions of numbers does not pay two empty vectors for each.
+class ValuePlace {
+ public:
+  enum class Shape : uint8_t { kScalar, kArray, kDict };
+
+  ValuePlace() = default;
+  ValuePlace(Shape shape, size_t offset);
+
+  Shape shape() const { return shape_; }
+  size_t offset() const { return offset_; }  // the value's first byte ('<'
+                                             // or '[' of a container)
+  // kArray: the elements in index order; empty for the other shapes.
+  const std::vector<ValuePlace>& elements() const;
+  // kDict: the members sorted by key, one per key (the last one given, as
+  // the dictionaries keep it); empty for the other shapes.
+  const std::vector<PlacedMember>& members() const;
 
   // The member of that key, or null.
   const PlacedMember* Find(std::string_view key) const;
+
+ private:
+  friend class PlaceBuilder;
+  struct Inside;
+
+  size_t offset_ = 0;
+  Shape shape_ = Shape::kScalar;
+  std::unique_ptr<Inside> inside_;  // containers only
 };
 
 struct PlacedMember {
   std::string key;
   size_t key_offset = 0;
   ValuePlace value;
+};
+
+struct ValuePlace::Inside {
+  std::vector<ValuePlace> elements;
+  std::vector<PlacedMember> members;
 };
 
 // Builds the places of a file's values, one tree per top-level value, from
