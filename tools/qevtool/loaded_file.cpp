@@ -44,24 +44,45 @@ class PlaceRecorder : public qev::client::detail::SyntaxEvents {
   PlaceBuilder* builder_;
 };
 
-// The hint for a text that stops at a character that begins no value and
-// reads as JSON.
-void HintJson(const LoadedFile& file, const SyntaxError& error) {
-  if (file.kind != FileKind::kText ||
-      error.diagnostics().front().message.find("unexpected character") ==
-          std::string::npos ||
-      !nlohmann::json::accept(file.bytes.begin(), file.bytes.end())) {
-    return;
+// Whether `text` reads as create-from-text texts, one or more.
+bool ReadsAsTexts(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return false;
+  qev::client::detail::SyntaxScan scan(text);
+  bool any = false;
+  while (!scan.AtEnd()) {
+    if (scan.NextValue()) return false;
+    any = true;
   }
+  return any;
+}
+
+// The hint for input read as one kind that reads as the other: a text that
+// stops at a character that begins no value but is JSON, or JSON that stops
+// at its first character but is create-from-text.
+void HintKind(const LoadedFile& file, const SyntaxError& error) {
   size_t start = 0;
   while (start < file.bytes.size() &&
          std::string_view(" \t\n\r").find(file.bytes[start]) !=
              std::string_view::npos) {
     ++start;
   }
-  Diagnostic hint = LocatedDiagnostic(
-      file.name, file.source(), start,
-      "the input reads as JSON: give --from json, or a name ending in .json");
+  const Diagnostic& stop = error.diagnostics().front();
+  const TextPlace first = file.source().PlaceOf(start);
+  const char* hint_text = nullptr;
+  if (file.kind == FileKind::kText &&
+      stop.message.find("unexpected character") != std::string::npos &&
+      nlohmann::json::accept(file.bytes.begin(), file.bytes.end())) {
+    hint_text =
+        "the input reads as JSON: give --from json, or a name ending in .json";
+  } else if (file.kind == FileKind::kJson && stop.line == first.line &&
+             stop.column == first.column && ReadsAsTexts(file.bytes)) {
+    hint_text =
+        "the input reads as create-from-text: give --from text, or a name "
+        "that does not end in .json";
+  }
+  if (hint_text == nullptr) return;
+  Diagnostic hint =
+      LocatedDiagnostic(file.name, file.source(), start, hint_text);
   hint.severity = Severity::kNote;
   hint.excerpt.clear();
   Report(hint);
@@ -161,7 +182,7 @@ int ReportFileFailure(const LoadedFile& file) {
     throw;
   } catch (const SyntaxError& error) {
     for (const Diagnostic& diagnostic : error.diagnostics()) Report(diagnostic);
-    HintJson(file, error);
+    HintKind(file, error);
     return kExitInvalid;
   } catch (const DataError& error) {
     ReportProblem(file.name, error.what());
