@@ -169,6 +169,20 @@ class TypeAScan {
 
   // Records the value that follows (after white space) and moves past it;
   // false when the bytes end first or begin no value.
+  // Skips binary data after its '{': the type name and the byte count are
+  // objects of their own (a '}' in the name is not escaped), then the
+  // digits up to the '}'.
+  void SkipBinData() {
+    for (const char open : {'"', '#'}) {
+      SkipSpaces();
+      if (pos_ < bytes_.size() && bytes_[pos_] == open) {
+        ++pos_;
+        SkipTo(open == '"' ? '"' : ' ');
+      }
+    }
+    SkipTo('}');
+  }
+
   bool Value() {
     SkipSpaces();
     if (pos_ >= bytes_.size()) return false;
@@ -187,7 +201,7 @@ class TypeAScan {
         return true;
       case '{':
         builder_->Scalar(start);
-        SkipTo('}');
+        SkipBinData();
         return true;
       case '[':
         return Container(start, ValuePlace::Shape::kArray, ']');
