@@ -8,7 +8,8 @@
 // object also goes through TypeA and, when the syntax can hold it, through
 // the create-from-text printer and back, unchanged. The places recorded while
 // reading (where each value and key begins, for located messages) match the
-// object: one per value, each on the first byte of its value's token. The
+// object: one per value, each on the first byte of its value's token; so do
+// those the TypeA scan records in the stream the object is written to. The
 // module never fails.
 #include <cstddef>
 #include <cstdint>
@@ -60,15 +61,15 @@ struct State {
   qev_fuzz::FuzzHost host;
   qevtool::Session session{host.broker()};
 
-  // The places of `object`, read from `bytes`, stand where its values and
-  // keys begin, one for each.
+  // The places of `object`, read from `bytes` (JSON, or with `typea` a
+  // TypeA stream), stand where its values and keys begin, one for each.
   void CheckPlaces(QEVContainer object, const qevtool::ValuePlace& place,
-                   std::string_view bytes) {
+                   std::string_view bytes, bool typea = false) {
     Check(place.offset() < bytes.size(), "a place past the input");
     const char first = bytes[place.offset()];
     switch (session.KindOf(object)) {
       case qevtool::Kind::kDict: {
-        Check(first == '{' &&
+        Check(first == (typea ? '<' : '{') &&
                   place.shape() == qevtool::ValuePlace::Shape::kDict,
               "a dictionary's place is not its '{'");
         size_t count = 0;
@@ -78,7 +79,7 @@ struct State {
           Check(member->key_offset < bytes.size() &&
                     bytes[member->key_offset] == '"',
                 "a key's place is not its opening quote");
-          CheckPlaces(value, member->value, bytes);
+          CheckPlaces(value, member->value, bytes, typea);
           ++count;
         });
         Check(count == place.members().size(), "places of no member");
@@ -91,16 +92,17 @@ struct State {
         const uint32_t count = session.Count(object);
         Check(count == place.elements().size(), "not one place per element");
         for (uint32_t i = 0; i < count; ++i) {
-          CheckPlaces(session.At(object, i), place.elements()[i], bytes);
+          CheckPlaces(session.At(object, i), place.elements()[i], bytes, typea);
         }
         return;
       }
       case qevtool::Kind::kString:
-        Check(first == '"' || first == 't' || first == 'f',
+        Check(first == '"' || (!typea && (first == 't' || first == 'f')),
               "a string's place is not its quote or literal");
         return;
       case qevtool::Kind::kNumber:
-        Check(first == '-' || (first >= '0' && first <= '9'),
+        Check(typea ? first == '#'
+                    : first == '-' || (first >= '0' && first <= '9'),
               "a number's place is not its first character");
         return;
       default:
@@ -146,10 +148,17 @@ struct State {
       qevtool::Object again = qevtool::JsonToObject(session, json, "again");
       CheckSame(object.get(), again.get(), json, "the object read back");
 
+      const std::string typea = session.WriteTypeA(object.get());
+      std::vector<size_t> starts;
       const std::vector<qevtool::Object> read =
-          session.ReadTypeA(session.WriteTypeA(object.get()));
+          session.ReadTypeA(typea, qevtool::Session::kMaxTypeAObject, &starts);
       Check(read.size() == 1, "TypeA holds other than one object");
       CheckSame(object.get(), read[0].get(), json, "the object through TypeA");
+      qevtool::PlaceBuilder typea_builder;
+      qevtool::ScanTypeAPlaces(typea, starts, &typea_builder);
+      const std::vector<qevtool::ValuePlace> typea_places = typea_builder.Take();
+      Check(typea_places.size() == 1, "not one place for the TypeA object");
+      CheckPlaces(object.get(), typea_places[0], typea, true);
 
       std::string text;
       try {
