@@ -9,7 +9,8 @@
 // the create-from-text printer and back, unchanged. The places recorded while
 // reading (where each value and key begins, for located messages) match the
 // object: one per value, each on the first byte of its value's token; so do
-// those the TypeA scan records in the stream the object is written to. The
+// those the TypeA scan records in the stream the object is written to, and
+// those the text scan records in the printed text. The
 // module never fails.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "fuzz/fuzz_host.h"
 #include "fuzz/pos_checks.h"
 #include "json_conversion.h"
+#include "loaded_file.h"
 #include "module_session.h"
 #include "text_printer.h"
 #include "value_places.h"
@@ -61,25 +63,38 @@ struct State {
   qev_fuzz::FuzzHost host;
   qevtool::Session session{host.broker()};
 
-  // The places of `object`, read from `bytes` (JSON, or with `typea` a
-  // TypeA stream), stand where its values and keys begin, one for each.
+  // The notations whose places are checked.
+  enum class Notation { kJson, kTypeA, kText };
+
+  // Whether `c` begins a word or a (string) of the text syntax.
+  static bool BeginsTextString(char c) {
+    return c == '(' || c == '_' || (c >= 'a' && c <= 'z') ||
+           (c >= 'A' && c <= 'Z');
+  }
+
+  // The places of `object`, read from `bytes` in `notation`, stand where its
+  // values and keys begin, one for each.
   void CheckPlaces(QEVContainer object, const qevtool::ValuePlace& place,
-                   std::string_view bytes, bool typea = false) {
+                   std::string_view bytes, Notation notation) {
     Check(place.offset() < bytes.size(), "a place past the input");
     const char first = bytes[place.offset()];
+    const bool json = notation == Notation::kJson;
     switch (session.KindOf(object)) {
       case qevtool::Kind::kDict: {
-        Check(first == (typea ? '<' : '{') &&
+        Check(first == (json ? '{' : '<') &&
                   place.shape() == qevtool::ValuePlace::Shape::kDict,
               "a dictionary's place is not its '{'");
         size_t count = 0;
         session.ForEachEntry(object, [&](const char* key, QEVContainer value) {
           const qevtool::PlacedMember* member = place.Find(key);
           Check(member != nullptr, "a member without a place");
-          Check(member->key_offset < bytes.size() &&
-                    bytes[member->key_offset] == '"',
-                "a key's place is not its opening quote");
-          CheckPlaces(value, member->value, bytes, typea);
+          Check(member->key_offset < bytes.size(),
+                "a key's place past the input");
+          const char key_first = bytes[member->key_offset];
+          Check(notation == Notation::kText ? BeginsTextString(key_first)
+                                            : key_first == '"',
+                "a key's place is not its first character");
+          CheckPlaces(value, member->value, bytes, notation);
           ++count;
         });
         Check(count == place.members().size(), "places of no member");
@@ -92,17 +107,23 @@ struct State {
         const uint32_t count = session.Count(object);
         Check(count == place.elements().size(), "not one place per element");
         for (uint32_t i = 0; i < count; ++i) {
-          CheckPlaces(session.At(object, i), place.elements()[i], bytes, typea);
+          CheckPlaces(session.At(object, i), place.elements()[i], bytes,
+                      notation);
         }
         return;
       }
       case qevtool::Kind::kString:
-        Check(first == '"' || (!typea && (first == 't' || first == 'f')),
-              "a string's place is not its quote or literal");
+        Check(notation == Notation::kText ? BeginsTextString(first)
+              : json ? first == '"' || first == 't' || first == 'f'
+                     : first == '"',
+              "a string's place is not its first character");
         return;
       case qevtool::Kind::kNumber:
-        Check(typea ? first == '#'
-                    : first == '-' || (first >= '0' && first <= '9'),
+        Check(notation == Notation::kTypeA ? first == '#'
+              : notation == Notation::kText
+                  ? first == '-' || first == '+' || first == '.' ||
+                        (first >= '0' && first <= '9')
+                  : first == '-' || (first >= '0' && first <= '9'),
               "a number's place is not its first character");
         return;
       default:
@@ -136,7 +157,7 @@ struct State {
       Check(static_cast<bool>(object), "no object and no error");
       const std::vector<qevtool::ValuePlace> places = builder.Take();
       Check(places.size() == 1, "not one place for the document");
-      CheckPlaces(object.get(), places[0], bytes);
+      CheckPlaces(object.get(), places[0], bytes, Notation::kJson);
       // JSON holds no raw zero byte, in a string or out: the whole input
       // was read, not the part before one.
       Check(bytes.find('\0') == std::string_view::npos,
@@ -158,7 +179,7 @@ struct State {
       qevtool::ScanTypeAPlaces(typea, starts, &typea_builder);
       const std::vector<qevtool::ValuePlace> typea_places = typea_builder.Take();
       Check(typea_places.size() == 1, "not one place for the TypeA object");
-      CheckPlaces(object.get(), typea_places[0], typea, true);
+      CheckPlaces(object.get(), typea_places[0], typea, Notation::kTypeA);
 
       std::string text;
       try {
@@ -171,6 +192,13 @@ struct State {
       std::optional<qevtool::Object> parsed = session.ParseText(text, &offset);
       if (!parsed) Fail("printed text does not parse: " + text);
       CheckSame(object.get(), parsed->get(), json, "the printed text");
+      qevtool::PlaceBuilder text_builder;
+      const std::vector<qevtool::Object> texts =
+          qevtool::ParseTexts(session, "fuzz", text, &text_builder);
+      Check(texts.size() == 1, "the printed text is not one text");
+      const std::vector<qevtool::ValuePlace> text_places = text_builder.Take();
+      Check(text_places.size() == 1, "not one place for the printed text");
+      CheckPlaces(object.get(), text_places[0], text, Notation::kText);
     } catch (const qevtool::SyntaxError& error) {
       CheckSyntaxMessage(error.what());
     } catch (const qevtool::DataError&) {
