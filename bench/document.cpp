@@ -274,8 +274,8 @@ std::string MixedString(Random* random, size_t length) {
   return text;
 }
 
-Document GenerateNumbers(size_t target_bytes) {
-  Random random(0x6E756D62657273ull);
+Document GenerateNumbers(size_t target_bytes, uint64_t variant) {
+  Random random(0x6E756D62657273ull + variant * 0xD1B54A32D192ED03ull);
   return GenerateArray(target_bytes, [&](Document* d) {
     d->BeginArray();
     d->Number(DecimalNumber(&random, -999, 999, 7));
@@ -284,8 +284,8 @@ Document GenerateNumbers(size_t target_bytes) {
   });
 }
 
-Document GenerateRecords(size_t target_bytes) {
-  Random random(0x7265636F726473ull);
+Document GenerateRecords(size_t target_bytes, uint64_t variant) {
+  Random random(0x7265636F726473ull + variant * 0xD1B54A32D192ED03ull);
   int64_t id = 0;
   return GenerateArray(target_bytes, [&](Document* d) {
     d->BeginDict();
@@ -330,8 +330,8 @@ Document GenerateRecords(size_t target_bytes) {
   });
 }
 
-Document GenerateStrings(size_t target_bytes) {
-  Random random(0x737472696E6773ull);
+Document GenerateStrings(size_t target_bytes, uint64_t variant) {
+  Random random(0x737472696E6773ull + variant * 0xD1B54A32D192ED03ull);
   return GenerateArray(target_bytes, [&](Document* d) {
     d->String(MixedString(&random, 10 + random.Below(48)));
   });
@@ -464,14 +464,14 @@ Document Document::WithLastScalarChanged() const {
   return copy;
 }
 
-Document Generate(Shape shape, size_t target_bytes) {
+Document Generate(Shape shape, size_t target_bytes, uint64_t variant) {
   switch (shape) {
     case Shape::kNumbers:
-      return GenerateNumbers(target_bytes);
+      return GenerateNumbers(target_bytes, variant);
     case Shape::kRecords:
-      return GenerateRecords(target_bytes);
+      return GenerateRecords(target_bytes, variant);
     case Shape::kStrings:
-      return GenerateStrings(target_bytes);
+      return GenerateStrings(target_bytes, variant);
   }
   return Document();
 }
@@ -679,8 +679,11 @@ std::vector<BrokenDocument> BrokenDocuments(Shape shape) {
   return broken;
 }
 
-ShapeInput PrepareShape(Shape shape, size_t target_bytes) {
-  ShapeInput input{shape,           Generate(shape, target_bytes), {}, {},
+ShapeInput PrepareShape(Shape shape, size_t target_bytes, uint64_t variant) {
+  ShapeInput input{shape,
+                   Generate(shape, target_bytes, variant),
+                   {},
+                   {},
                    SchemaOf(shape), BrokenDocuments(shape)};
   input.json = input.document.ToJson();
   input.text = input.document.ToCreateFromText();

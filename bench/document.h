@@ -74,8 +74,10 @@ struct Document {
   std::vector<std::pair<std::string, uint32_t>> key_index_;
 };
 
-// A document of the shape with about `target_bytes` bytes of JSON.
-Document Generate(Shape shape, size_t target_bytes);
+// A document of the shape with about `target_bytes` bytes of JSON. Each
+// `variant` draws other values from the same distributions (0: the
+// documents of the single-thread tables); the keys stay the same.
+Document Generate(Shape shape, size_t target_bytes, uint64_t variant = 0);
 
 // A schema of the shape's documents: ours (create-from-text syntax, the type
 // to validate is "Doc") and the equivalent JSON Schema (draft 4).
@@ -102,7 +104,8 @@ struct ShapeInput {
   Schema schema;
   std::vector<BrokenDocument> broken;
 };
-ShapeInput PrepareShape(Shape shape, size_t target_bytes);
+ShapeInput PrepareShape(Shape shape, size_t target_bytes,
+                        uint64_t variant = 0);
 
 }  // namespace bench
 

@@ -1,5 +1,6 @@
 // qev-bench [--size MB] [--shape numbers|records|strings] [--op NAME]
-//           [--repeat N] [--checked] [--module PATH]
+//           [--repeat N] [--checked] [--module PATH] [--threads]
+//           [--csv FILE]
 //
 // Loads the utilities module into the reference host and measures, for each
 // shape of document, our operations through the published procedures side
@@ -9,6 +10,10 @@
 //
 // With --op, only that operation of ours runs, N times (--repeat), without
 // the peers: the mode to run under `perf record -g` or callgrind.
+//
+// With --threads, the scaling table instead (threads.h): our operations on
+// 1, 2, 4, 8, ... threads at once (--op: only that one). --csv writes every
+// figure of either table to FILE as well.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +27,16 @@
 #include "peers.h"
 #include "qevhost/broker.h"
 #include "report.h"
+#include "threads.h"
 
 namespace bench {
 namespace {
 
 struct Options {
   double size_mb = 10.0;
+  bool size_given = false;
+  bool threads = false;
+  std::string csv;  // empty: none
   std::vector<Shape> shapes = {Shape::kNumbers, Shape::kRecords,
                                Shape::kStrings};
   std::string op;  // empty: every operation, with the peers
@@ -40,6 +49,7 @@ void Usage(std::FILE* out) {
   std::fprintf(out,
                "usage: qev-bench [--size MB] [--shape numbers|records|strings]"
                " [--op NAME] [--repeat N] [--checked] [--module PATH]\n"
+               "                 [--threads] [--csv FILE]\n"
                "  --size MB    JSON bytes of each document, in millions "
                "(default 10)\n"
                "  --shape S    one shape only (default: all three)\n"
@@ -54,20 +64,11 @@ void Usage(std::FILE* out) {
                "  --checked    run on the checked host (dead-handle "
                "detection, counters)\n"
                "  --module P   the module to load (default: the one built "
-               "with this program)\n");
-}
-
-// Lower case, letters and digits only: "create-from-text" names
-// CreateFromText.
-std::string Normalized(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      out.push_back(
-          static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-  }
-  return out;
+               "with this program)\n"
+               "  --threads    the scaling table: 1, 2, 4, ... threads, each on "
+               "a document of\n"
+               "               its own of --size MB (default 1)\n"
+               "  --csv FILE   also write every figure to FILE as CSV\n");
 }
 
 // The names --op takes, as the tables show them.
@@ -77,7 +78,7 @@ const char* const kOperationNames[] = {
 
 bool KnownOperation(const std::string& name) {
   for (const char* known : kOperationNames) {
-    if (Normalized(known) == Normalized(name)) return true;
+    if (NormalizedName(known) == NormalizedName(name)) return true;
   }
   return false;
 }
@@ -88,7 +89,12 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     const bool has_value = i + 1 < argc;
     if (arg == "--size" && has_value) {
       options->size_mb = std::atof(argv[++i]);
+      options->size_given = true;
       if (!(options->size_mb > 0)) return false;
+    } else if (arg == "--threads") {
+      options->threads = true;
+    } else if (arg == "--csv" && has_value) {
+      options->csv = argv[++i];
     } else if (arg == "--shape" && has_value) {
       Shape shape;
       if (!ParseShape(argv[++i], &shape)) return false;
@@ -117,7 +123,7 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 bool Profile(const ShapeInput& input, std::vector<Entry>& ours,
              const Options& options) {
   for (Entry& entry : ours) {
-    if (Normalized(entry.operation) != Normalized(options.op)) continue;
+    if (NormalizedName(entry.operation) != NormalizedName(options.op)) continue;
     std::printf("%s %s:", ShapeName(input.shape), entry.operation.c_str());
     // Measuring the heap walks malloc's free lists: not wanted in a profile.
     entry.run.measure_held = false;
@@ -138,7 +144,7 @@ bool Profile(const ShapeInput& input, std::vector<Entry>& ours,
 }
 
 bool RunShape(const ModuleClient& client, const ShapeInput& input,
-              const Options& options) {
+              const Options& options, std::FILE* csv) {
   const Shape shape = input.shape;
   OurBench our_bench(client, input);
   std::vector<Entry> entries = our_bench.Operations();
@@ -168,12 +174,13 @@ bool RunShape(const ModuleClient& client, const ShapeInput& input,
   table.typea_bytes = our_bench.typea_size();
   PrintTable(table, stdout);
   std::fflush(stdout);
+  if (csv != nullptr) WriteCsv(table, csv);
   return true;
 }
 
 // Runs one shape on a broker and a module of its own, so that no shape
 // starts from the records that an earlier one left behind in the host.
-bool RunShapeOnNewHost(Shape shape, const Options& options) {
+bool RunShapeOnNewHost(Shape shape, const Options& options, std::FILE* csv) {
   const ShapeInput input =
       PrepareShape(shape, static_cast<size_t>(options.size_mb * 1e6));
   bool ok = true;
@@ -189,7 +196,7 @@ bool RunShapeOnNewHost(Shape shape, const Options& options) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
       }
-      ok = RunShape(client, input, options);
+      ok = RunShape(client, input, options, csv);
       ok = client.Stop() && ok;
     }
     reports = broker.reports();
@@ -213,15 +220,45 @@ int Main(int argc, char** argv) {
     Usage(stderr);
     return 2;
   }
-  if (options.op.empty()) {
-    std::printf("qev-bench: %.3g MB documents, best of %d, %s host\n",
-                options.size_mb, options.repeat,
-                options.checked ? "checked" : "fast");
+  std::FILE* csv = nullptr;
+  if (!options.csv.empty()) {
+    csv = std::fopen(options.csv.c_str(), "w");
+    if (csv == nullptr) {
+      std::fprintf(stderr, "cannot write %s\n", options.csv.c_str());
+      return 2;
+    }
+    std::fputs(kCsvHeader, csv);
   }
-  for (Shape shape : options.shapes) {
-    if (!RunShapeOnNewHost(shape, options)) return 1;
+  bool ok = true;
+  if (options.threads) {
+    ThreadsOptions threads;
+    threads.size_mb = options.size_given ? options.size_mb : 1.0;
+    threads.shapes = options.shapes;
+    threads.repeat = options.repeat;
+    threads.mode = options.checked ? qevhost::BrokerMode::kChecked
+                                   : qevhost::BrokerMode::kFast;
+    threads.module = options.module;
+    threads.op = NormalizedName(options.op);
+    threads.csv = csv;
+    ok = RunThreads(threads);
+  } else {
+    if (options.op.empty()) {
+      std::printf("qev-bench: %.3g MB documents, best of %d, %s host\n",
+                  options.size_mb, options.repeat,
+                  options.checked ? "checked" : "fast");
+    }
+    for (Shape shape : options.shapes) {
+      if (!RunShapeOnNewHost(shape, options, csv)) {
+        ok = false;
+        break;
+      }
+    }
   }
-  return 0;
+  if (csv != nullptr && std::fclose(csv) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", options.csv.c_str());
+    ok = false;
+  }
+  return ok ? 0 : 1;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -34,6 +35,17 @@ bool Run(const Operation& operation, int repeat, Measurement* out) {
     if (operation.finish && !operation.finish()) return false;
   }
   return true;
+}
+
+std::string NormalizedName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      out.push_back(
+          static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+  }
+  return out;
 }
 
 bool WrongResult(const std::string& what) {

@@ -53,6 +53,10 @@ struct Entry {
   std::vector<std::string> also;
 };
 
+// Lower case, letters and digits only: "create-from-text" names
+// CreateFromText.
+std::string NormalizedName(const std::string& name);
+
 // Prints "wrong result: <what>" to stderr and answers false.
 bool WrongResult(const std::string& what);
 

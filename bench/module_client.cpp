@@ -6,9 +6,10 @@
 namespace bench {
 namespace {
 
-// Messages given to CountMessage since the last reset; the validator's
-// message procedure has no context pointer.
-int g_messages = 0;
+// Messages given to CountMessage on this thread since the last reset; the
+// validator's message procedure has no context pointer, and calls it on the
+// validating thread.
+thread_local int g_messages = 0;
 
 void QEV_CALL CountMessage(const char*) { ++g_messages; }
 
@@ -156,6 +157,18 @@ bool ModuleClient::Validate(QEVContainer validator, QEVContainer value,
   return valid;
 }
 
+int64_t ModuleClient::CountMembers(QEVContainer dict) const {
+  QEVContainer iterator = Keep(iterator_.NewPOSDictIterator(dict));
+  if (iterator == nullptr) return -1;
+  int64_t members = 0;
+  for (iterator_.Begin(iterator); !iterator_.IsDone(iterator);
+       iterator_.Next(iterator)) {
+    ++members;
+  }
+  Release(iterator);
+  return members;
+}
+
 bool ModuleClient::Matches(QEVContainer object,
                            const Document& document) const {
   std::vector<qevhost::Atom> keys;
@@ -205,15 +218,7 @@ bool ModuleClient::MatchValue(QEVContainer value, const Document& document,
         ++members;
       }
       ++*next;
-      QEVContainer iterator = Keep(iterator_.NewPOSDictIterator(value));
-      if (iterator == nullptr) return false;
-      size_t entries = 0;
-      for (iterator_.Begin(iterator); !iterator_.IsDone(iterator);
-           iterator_.Next(iterator)) {
-        ++entries;
-      }
-      Release(iterator);
-      return entries == members;
+      return CountMembers(value) == static_cast<int64_t>(members);
     }
     default:
       return false;

@@ -4,7 +4,8 @@
 // objects. Nothing here reaches the module's internals.
 //
 // Objects answered with a reference (Build, CreateFromText, Deserialize,
-// Clone) are the caller's to Release. Not thread-safe; one at a time.
+// Clone) are the caller's to Release. Once started, every call may be made
+// from any thread at once; Start and Stop run alone.
 #ifndef QEV_BENCH_MODULE_CLIENT_H_
 #define QEV_BENCH_MODULE_CLIENT_H_
 
@@ -87,6 +88,13 @@ class ModuleClient {
   // Validates as "Doc"; *messages counts the messages given.
   bool Validate(QEVContainer validator, QEVContainer value,
                 int* messages) const;
+  // The member of `dict` under `key`, held by the dictionary; null when
+  // there is none.
+  QEVContainer Get(QEVContainer dict, QEVAtom key) const {
+    return dict_.Get(dict, key);
+  }
+  // The members an iterator over `dict` walks; -1 when none can be made.
+  int64_t CountMembers(QEVContainer dict) const;
   // The host's own container procedures.
   int32_t AddRef(QEVContainer container) const {
     return containers_.AddRef(container);

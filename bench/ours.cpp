@@ -36,8 +36,9 @@ void QEV_CALL CountFloorDestroy(void*) { ++g_floor_destroyed; }
 
 }  // namespace
 
-OurBench::OurBench(const ModuleClient& client, const ShapeInput& input)
-    : client_(client), input_(input) {}
+OurBench::OurBench(const ModuleClient& client, const ShapeInput& input,
+                   LiveCheck live_check)
+    : client_(client), input_(input), live_check_(live_check) {}
 
 OurBench::~OurBench() {
   for (QEVContainer c : {result_, built_, copy_, validator_}) {
@@ -296,7 +297,9 @@ Entry OurBench::Release() {
   Entry e{"Release", "ours", {}, true, {}, {}};
   auto live_before = std::make_shared<int64_t>(0);
   e.run.prepare = [this, live_before] {
-    *live_before = LiveContainers();
+    if (live_check_ == LiveCheck::kByOperation) {
+      *live_before = LiveContainers();
+    }
     result_ = client_.CreateFromText(input_.text);
     return result_ != nullptr ||
            WrongResult("CreateFromText answered no document");
@@ -307,7 +310,8 @@ Entry OurBench::Release() {
     return true;
   };
   e.run.finish = [this, live_before] {
-    return LiveContainers() == *live_before ||
+    return live_check_ == LiveCheck::kByCaller ||
+           LiveContainers() == *live_before ||
            WrongResult("Release left containers alive");
   };
   return e;

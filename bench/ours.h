@@ -16,9 +16,15 @@
 
 namespace bench {
 
+// Who checks that Release leaves nothing alive: the operation itself, from
+// the host's counts before and after (only while no other thread uses the
+// host), or its caller, at a moment when no thread does.
+enum class LiveCheck { kByOperation, kByCaller };
+
 class OurBench {
  public:
-  OurBench(const ModuleClient& client, const ShapeInput& input);
+  OurBench(const ModuleClient& client, const ShapeInput& input,
+           LiveCheck live_check = LiveCheck::kByOperation);
   ~OurBench();
   OurBench(const OurBench&) = delete;
   OurBench& operator=(const OurBench&) = delete;
@@ -58,6 +64,7 @@ class OurBench {
 
   const ModuleClient& client_;
   const ShapeInput& input_;
+  const LiveCheck live_check_;
   QEVContainer built_ = nullptr;
   QEVContainer copy_ = nullptr;
   QEVContainer validator_ = nullptr;

@@ -42,6 +42,31 @@ const Row* OursRow(const std::vector<Row>& rows, const std::string& op) {
   return nullptr;
 }
 
+// Our documents per second over the row's, compared under operation
+// `under`: their time over ours. A floor compares with the summed time of
+// the operations it bounds. Negative for our rows and where there is
+// nothing to compare.
+double Ratio(const ShapeTable& table, const Row& row, const std::string& under) {
+  if (row.ours) return -1.0;
+  double ours_seconds = 0.0;
+  bool found = !row.bounds.empty() || OursRow(table.rows, under);
+  if (row.bounds.empty()) {
+    if (const Row* ours = OursRow(table.rows, under)) {
+      ours_seconds = ours->measurement.best_seconds;
+    }
+  }
+  for (const std::string& bound : row.bounds) {
+    const Row* ours = OursRow(table.rows, bound);
+    if (ours == nullptr) {
+      found = false;
+      break;
+    }
+    ours_seconds += ours->measurement.best_seconds;
+  }
+  if (!found || ours_seconds <= 0) return -1.0;
+  return row.measurement.best_seconds / ours_seconds;
+}
+
 // Prints the row in the group of operation `under`, with which its ratio
 // compares it.
 void PrintRow(const ShapeTable& table, const Row& row, const std::string& under,
@@ -49,28 +74,9 @@ void PrintRow(const ShapeTable& table, const Row& row, const std::string& under,
   const double seconds = row.measurement.best_seconds;
   const double mb = static_cast<double>(table.json_bytes) / 1e6;
   std::string ratio;
-  if (!row.ours) {
-    // Our documents per second over theirs: their time over ours. A floor
-    // compares with the summed time of the operations it bounds.
-    double ours_seconds = 0.0;
-    bool found = !row.bounds.empty() || OursRow(table.rows, under);
-    if (row.bounds.empty()) {
-      if (const Row* ours = OursRow(table.rows, under)) {
-        ours_seconds = ours->measurement.best_seconds;
-      }
-    }
-    for (const std::string& bound : row.bounds) {
-      const Row* ours = OursRow(table.rows, bound);
-      if (ours == nullptr) {
-        found = false;
-        break;
-      }
-      ours_seconds += ours->measurement.best_seconds;
-    }
-    if (found && ours_seconds > 0) {
-      const double r = seconds / ours_seconds;
-      ratio = Format(r >= 0.095 ? "%.2f" : r >= 0.0095 ? "%.3f" : "%.2g", r);
-    }
+  const double r = Ratio(table, row, under);
+  if (r >= 0) {
+    ratio = Format(r >= 0.095 ? "%.2f" : r >= 0.0095 ? "%.3f" : "%.2g", r);
   }
   std::string who = row.who;
   if (!row.bounds.empty()) {
@@ -94,6 +100,37 @@ void PrintRow(const ShapeTable& table, const Row& row, const std::string& under,
 }
 
 }  // namespace
+
+const char kCsvHeader[] =
+    "table,shape,operation,who,threads,ms,docs_per_s,mb_per_s,held_mib,"
+    "ours_over_peer\n";
+
+void WriteCsv(const ShapeTable& table, std::FILE* out) {
+  const double mb = static_cast<double>(table.json_bytes) / 1e6;
+  auto write = [&](const Row& row, const std::string& under) {
+    const double seconds = row.measurement.best_seconds;
+    std::string who = row.who;
+    for (char& c : who) {
+      if (c == ',') c = ';';
+    }
+    std::fprintf(out, "single,%s,%s,%s,1,%.6g,%.6g,%.6g,", ShapeName(table.shape),
+                 under.c_str(), who.c_str(), seconds * 1e3,
+                 seconds > 0 ? 1.0 / seconds : 0.0,
+                 seconds > 0 ? mb / seconds : 0.0);
+    if (row.measurement.held_bytes >= 0) {
+      std::fprintf(out, "%.6g",
+                   static_cast<double>(row.measurement.held_bytes) / 1048576.0);
+    }
+    std::fputc(',', out);
+    const double r = Ratio(table, row, under);
+    if (r >= 0) std::fprintf(out, "%.6g", r);
+    std::fputc('\n', out);
+  };
+  for (const Row& row : table.rows) {
+    write(row, row.operation);
+    for (const std::string& also : row.also) write(row, also);
+  }
+}
 
 void PrintTable(const ShapeTable& table, std::FILE* out) {
   const Document& d = *table.document;

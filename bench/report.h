@@ -35,6 +35,13 @@ struct ShapeTable {
 
 void PrintTable(const ShapeTable& table, std::FILE* out);
 
+// The columns of the CSV rows, as a header line.
+extern const char kCsvHeader[];
+// Every figure of the table as CSV rows, one per row of the table (an
+// operation of ours, a peer or a floor), threads 1; ours_over_peer empty on
+// our rows.
+void WriteCsv(const ShapeTable& table, std::FILE* out);
+
 }  // namespace bench
 
 #endif  // QEV_BENCH_REPORT_H_
