@@ -1,8 +1,6 @@
 #include "atom_table.h"
 
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 #include <new>
 
 #include "text_hash.h"
@@ -13,7 +11,7 @@ namespace {
 
 constexpr size_t kArenaCapacity =
     sizeof(void*) == 8 ? size_t{1} << 24 : size_t{1} << 18;
-constexpr size_t kInitialSlots = 1024;
+constexpr size_t kInitialSlots = 64;  // per shard
 
 // The text of `atom` behind its record's address (AtomOfText), or null.
 char* NewText(AtomRecord* atom, std::string_view text) {
@@ -28,14 +26,111 @@ char* NewText(AtomRecord* atom, std::string_view text) {
 
 void DeleteText(char* text) { delete[] (text - sizeof(AtomRecord*)); }
 
+// Whether the atom, which the caller holds a reference to, is that of
+// `text`.
+bool HoldsText(const AtomRecord* atom, std::string_view text, uint64_t hash) {
+  return atom->hash == hash && atom->length == text.size() &&
+         (text.empty() || std::memcmp(atom->text, text.data(), text.size()) == 0);
+}
+
+// One more reference, unless the count is 0 (the atom is going).
+bool TryAddRef(AtomRecord* atom) {
+  int32_t refs = atom->refs.load(std::memory_order_relaxed);
+  do {
+    if (refs <= 0) return false;
+  } while (!atom->refs.compare_exchange_weak(refs, refs + 1,
+                                             std::memory_order_acquire,
+                                             std::memory_order_relaxed));
+  return true;
+}
+
+// The threads' caches, and the one fast table they are for; under
+// g_cache_mutex. Lock order: g_cache_mutex before a table's mutex.
+std::mutex g_cache_mutex;
+ThreadAtomCache* g_caches = nullptr;
+AtomTable* g_cache_table = nullptr;
+uint64_t g_cache_table_id = 0;
+std::atomic<uint64_t> g_next_table_id{1};
+
+// A plain pointer, so that reaching it needs no per-access initialisation
+// check; the object with the destructor is touched once per thread.
+thread_local ThreadAtomCache* t_cache = nullptr;
+
+void UnlinkCacheLocked(ThreadAtomCache* cache) {
+  if (cache->prev != nullptr) cache->prev->next = cache->next;
+  if (cache->next != nullptr) cache->next->prev = cache->prev;
+  if (g_caches == cache) g_caches = cache->next;
+  cache->prev = cache->next = nullptr;
+}
+
+ThreadAtomCache::Entry& EntryOf(ThreadAtomCache* cache, uint64_t hash) {
+  return cache->entries[(hash >> 32) & (ThreadAtomCache::kEntries - 1)];
+}
+
+// A reference out of the entry's stash, refilled when only the entry's
+// own is left.
+AtomRecord* TakeFromStash(ThreadAtomCache::Entry& entry) {
+  if (entry.held == 1) {
+    entry.atom->refs.fetch_add(ThreadAtomCache::kStashBatch,
+                               std::memory_order_relaxed);
+    entry.held += ThreadAtomCache::kStashBatch;
+  }
+  --entry.held;
+  return entry.atom;
+}
+
+}  // namespace
+
+// Gives the ending thread's stashes back to the table they are for.
+struct AtomCacheEnd {
+  bool armed = false;
+  ~AtomCacheEnd() {
+    ThreadAtomCache* cache = t_cache;
+    if (cache == nullptr) return;
+    {
+      std::lock_guard<std::mutex> lock(g_cache_mutex);
+      if (g_cache_table != nullptr && cache->table_id == g_cache_table_id) {
+        for (ThreadAtomCache::Entry& entry : cache->entries) {
+          if (entry.atom != nullptr) {
+            g_cache_table->DropRefs(entry.atom, entry.held, true);
+          }
+        }
+      }
+      UnlinkCacheLocked(cache);
+    }
+    delete cache;
+    t_cache = nullptr;
+  }
+};
+
+namespace {
+thread_local AtomCacheEnd t_cache_end;
 }  // namespace
 
 AtomTable::AtomTable(bool checked)
     : checked_(checked),
-      arena_(kArenaCapacity, checked, 0),
-      slots_(kInitialSlots) {}
+      id_(g_next_table_id.fetch_add(1, std::memory_order_relaxed)),
+      arena_(kArenaCapacity, checked, 0) {
+  for (Shard& shard : shards_) {
+    shard.all_slots.push_back(std::make_unique<Slots>(kInitialSlots));
+    shard.slots.store(shard.all_slots.back().get(), std::memory_order_release);
+  }
+  if (!checked_) {
+    std::lock_guard<std::mutex> lock(g_cache_mutex);
+    if (g_cache_table == nullptr) {
+      g_cache_table = this;
+      g_cache_table_id = id_;
+    }
+  }
+}
 
 AtomTable::~AtomTable() {
+  {
+    // Caches of this table that threads still have are dropped at their
+    // next use, without touching the atoms (CacheFor).
+    std::lock_guard<std::mutex> lock(g_cache_mutex);
+    if (g_cache_table == this) g_cache_table = nullptr;
+  }
   arena_.ForEach([](AtomRecord* atom) {
     if (atom->check.load(std::memory_order_relaxed) == kLiveAtom) {
       DeleteText(atom->text);
@@ -43,32 +138,105 @@ AtomTable::~AtomTable() {
   });
 }
 
+ThreadAtomCache* AtomTable::CacheFor() {
+  ThreadAtomCache* cache = t_cache;
+  if (cache != nullptr && cache->table_id == id_) return cache;
+  if (checked_) return nullptr;
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  if (g_cache_table != this) return nullptr;
+  if (cache == nullptr) {
+    cache = new (std::nothrow) ThreadAtomCache;
+    if (cache == nullptr) return nullptr;
+    t_cache_end.armed = true;  // makes the thread's end give the stashes back
+    cache->next = g_caches;
+    if (g_caches != nullptr) g_caches->prev = cache;
+    g_caches = cache;
+    t_cache = cache;
+  }
+  // Entries of a table that is gone: its broker abandoned them.
+  for (ThreadAtomCache::Entry& entry : cache->entries) {
+    entry = ThreadAtomCache::Entry();
+  }
+  cache->table_id = id_;
+  return cache;
+}
+
 AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   if (text.size() >= UINT32_MAX) return nullptr;
   const uint64_t hash = HashText(text);
-  {
-    std::shared_lock<RwSpinLock> lock(mutex_);
-    if (AtomRecord* atom = FindLocked(text, hash)) {
-      AddRef(atom, holder);
+  ThreadAtomCache* cache = checked_ ? nullptr : CacheFor();
+  if (cache == nullptr) {
+    AtomRecord* atom = FindShared(text, hash);
+    if (atom != nullptr) {
+      if (holder == Holder::kClient && checked_) CountClientRef(atom);
       return atom;
     }
+    return InternLocked(text, hash, holder);
   }
-  std::unique_lock<RwSpinLock> lock(mutex_);
-  if (AtomRecord* atom = FindLocked(text, hash)) {
-    AddRef(atom, holder);
+  ThreadAtomCache::Entry& entry = EntryOf(cache, hash);
+  if (entry.atom != nullptr && HoldsText(entry.atom, text, hash)) {
+    return TakeFromStash(entry);
+  }
+  AtomRecord* atom = FindShared(text, hash);
+  if (atom == nullptr) atom = InternLocked(text, hash, holder);
+  if (atom == nullptr) return nullptr;
+  if (entry.candidate != hash) {
+    entry.candidate = hash;
+    return atom;
+  }
+  // Met twice in a row here: the entry takes it, with a stash.
+  if (entry.atom != nullptr) DropRefs(entry.atom, entry.held, false);
+  atom->refs.fetch_add(ThreadAtomCache::kStashBatch, std::memory_order_relaxed);
+  entry.atom = atom;
+  entry.held = ThreadAtomCache::kStashBatch;
+  entry.candidate = 0;
+  return atom;
+}
+
+AtomRecord* AtomTable::FindShared(std::string_view text, uint64_t hash) const {
+  const Slots* slots = ShardOf(hash).slots.load(std::memory_order_acquire);
+  // At most every slot once: writers move atoms meanwhile.
+  for (size_t i = hash & slots->mask, n = 0; n <= slots->mask;
+       i = (i + 1) & slots->mask, ++n) {
+    const Slot& slot = slots->slot[i];
+    AtomRecord* atom = slot.atom.load(std::memory_order_acquire);
+    if (atom == nullptr) return nullptr;
+    if (slot.hash.load(std::memory_order_relaxed) != hash) continue;
+    // A record that is going, or was reused for another text since the
+    // slot was read: ask under the lock.
+    if (!TryAddRef(atom)) return nullptr;
+    if (atom->check.load(std::memory_order_acquire) == kLiveAtom &&
+        HoldsText(atom, text, hash)) {
+      return atom;
+    }
+    const_cast<AtomTable*>(this)->DropRefs(atom, 1, false);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+AtomRecord* AtomTable::InternLocked(std::string_view text, uint64_t hash,
+                                    Holder holder) {
+  Shard& shard = ShardOf(hash);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  if (AtomRecord* atom = FindLocked(shard, text, hash)) {
+    atom->refs.fetch_add(1, std::memory_order_relaxed);
+    if (holder == Holder::kClient && checked_) CountClientRef(atom);
     return atom;
   }
   AtomRecord* atom = nullptr;
+  const size_t slot_count =
+      shard.slots.load(std::memory_order_relaxed)->mask + 1;
   try {
     atom = arena_.Allocate();
-    if (2 * (size_ + 1) > slots_.size()) GrowLocked();
+    if (2 * (shard.size + 1) > slot_count) GrowLocked(shard);
   } catch (const std::bad_alloc&) {
     // An arena that cannot reuse a record, or a table that cannot grow yet:
     // an atom can still be added as long as a record was had and one slot
     // stays empty (every probe ends at an empty slot).
   }
   if (atom == nullptr) return nullptr;
-  if (size_ + 2 > slots_.size()) {
+  if (shard.size + 2 > shard.slots.load(std::memory_order_relaxed)->mask + 1) {
     arena_.Free(atom);
     return nullptr;
   }
@@ -82,11 +250,13 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   atom->pinned.store(false, std::memory_order_relaxed);
   atom->length = static_cast<uint32_t>(text.size());
   atom->hash = hash;
-  atom->refs.store(1, std::memory_order_relaxed);
   atom->client_refs.store(0, std::memory_order_relaxed);
   if (holder == Holder::kClient && checked_) CountClientRef(atom);
-  atom->check.store(kLiveAtom, std::memory_order_release);
-  InsertLocked(atom);
+  atom->check.store(kLiveAtom, std::memory_order_relaxed);
+  // Finders that still hold this record's address from its last life read
+  // its fields only after raising this count (TryAddRef, acquire).
+  atom->refs.store(1, std::memory_order_release);
+  InsertLocked(shard, atom);
   return atom;
 }
 
@@ -101,6 +271,13 @@ AtomRecord* AtomTable::Find(const void* handle) const {
 }
 
 void AtomTable::AddRef(AtomRecord* atom, Holder holder) {
+  if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
+    ThreadAtomCache::Entry& entry = EntryOf(cache, atom->hash);
+    if (entry.atom == atom) {
+      TakeFromStash(entry);
+      return;
+    }
+  }
   atom->refs.fetch_add(1, std::memory_order_relaxed);
   if (holder == Holder::kClient && checked_) CountClientRef(atom);
 }
@@ -116,74 +293,121 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
   if (holder == Holder::kClient && checked_ && !DropClientRef(atom)) {
     return false;
   }
-  int32_t refs = atom->refs.load(std::memory_order_relaxed);
-  while (refs > 1) {
-    if (atom->refs.compare_exchange_weak(refs, refs - 1,
-                                         std::memory_order_acq_rel)) {
+  if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
+    ThreadAtomCache::Entry& entry = EntryOf(cache, atom->hash);
+    if (entry.atom == atom) {
+      if (++entry.held > 2 * ThreadAtomCache::kStashBatch) {
+        // Still more than a batch left: never the last reference.
+        atom->refs.fetch_sub(ThreadAtomCache::kStashBatch,
+                             std::memory_order_relaxed);
+        entry.held -= ThreadAtomCache::kStashBatch;
+      }
       return true;
     }
   }
-  // Possibly the last reference: only under the writer lock, so that no
-  // reader finds the atom while it goes.
-  std::unique_lock<RwSpinLock> lock(mutex_);
-  if (atom->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    RemoveLocked(atom);
-    atom->check.store(kDead, std::memory_order_release);
-    DeleteText(atom->text);
-    atom->text = nullptr;
-    arena_.Free(atom);
-  }
+  DropRefs(atom, 1, false);
   return true;
 }
 
-AtomRecord* AtomTable::FindLocked(std::string_view text, uint64_t hash) const {
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.atom == nullptr) return nullptr;
-    if (slot.hash == hash && slot.atom->length == text.size() &&
-        (text.empty() ||
-         std::memcmp(slot.atom->text, text.data(), text.size()) == 0)) {
-      return slot.atom;
+void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
+  int32_t refs = atom->refs.load(std::memory_order_relaxed);
+  while (refs > count) {
+    if (atom->refs.compare_exchange_weak(refs, refs - count,
+                                         std::memory_order_acq_rel)) {
+      return;
+    }
+  }
+  // Possibly the last references: only under the lock, so that no finder
+  // under it meets the atom while it goes, and finders without it cannot
+  // raise a count of 0.
+  Shard& shard = ShardOf(atom->hash);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  if (atom->refs.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    RemoveLocked(shard, atom);
+    atom->check.store(kDead, std::memory_order_release);
+    DeleteText(atom->text);
+    atom->text = nullptr;
+    if (at_thread_end) {
+      arena_.FreeShared(atom);
+    } else {
+      arena_.Free(atom);
     }
   }
 }
 
-void AtomTable::InsertLocked(AtomRecord* atom) {
-  const size_t mask = slots_.size() - 1;
-  size_t i = atom->hash & mask;
-  while (slots_[i].atom != nullptr) i = (i + 1) & mask;
-  slots_[i] = Slot{atom->hash, atom};
-  ++size_;
+AtomRecord* AtomTable::FindLocked(const Shard& shard, std::string_view text,
+                                  uint64_t hash) {
+  const Slots* slots = shard.slots.load(std::memory_order_relaxed);
+  for (size_t i = hash & slots->mask;; i = (i + 1) & slots->mask) {
+    const Slot& slot = slots->slot[i];
+    AtomRecord* atom = slot.atom.load(std::memory_order_relaxed);
+    if (atom == nullptr) return nullptr;
+    if (slot.hash.load(std::memory_order_relaxed) == hash &&
+        HoldsText(atom, text, hash)) {
+      return atom;
+    }
+  }
 }
 
-void AtomTable::RemoveLocked(AtomRecord* atom) {
-  const size_t mask = slots_.size() - 1;
+void AtomTable::InsertLocked(Shard& shard, AtomRecord* atom) {
+  Slots* slots = shard.slots.load(std::memory_order_relaxed);
+  size_t i = atom->hash & slots->mask;
+  while (slots->slot[i].atom.load(std::memory_order_relaxed) != nullptr) {
+    i = (i + 1) & slots->mask;
+  }
+  slots->slot[i].hash.store(atom->hash, std::memory_order_relaxed);
+  slots->slot[i].atom.store(atom, std::memory_order_release);
+  ++shard.size;
+}
+
+void AtomTable::RemoveLocked(Shard& shard, AtomRecord* atom) {
+  Slots* slots = shard.slots.load(std::memory_order_relaxed);
+  const size_t mask = slots->mask;
+  Slot* slot = slots->slot.get();
   size_t hole = atom->hash & mask;
-  while (slots_[hole].atom != atom) hole = (hole + 1) & mask;
+  while (slot[hole].atom.load(std::memory_order_relaxed) != atom) {
+    hole = (hole + 1) & mask;
+  }
   // Moves back each later atom of the run whose own slot is not between
   // the hole and it, so that every atom stays reachable from its own slot
-  // without crossing an empty one.
-  for (size_t i = (hole + 1) & mask; slots_[i].atom != nullptr;
-       i = (i + 1) & mask) {
-    const size_t home = slots_[i].hash & mask;
+  // without crossing an empty one. A finder probing meanwhile may miss an
+  // atom that moves past it, and then asks under the lock.
+  for (size_t i = (hole + 1) & mask;; i = (i + 1) & mask) {
+    AtomRecord* moved = slot[i].atom.load(std::memory_order_relaxed);
+    if (moved == nullptr) break;
+    const uint64_t hash = slot[i].hash.load(std::memory_order_relaxed);
+    const size_t home = hash & mask;
     const bool stays = hole <= i ? hole < home && home <= i
                                  : hole < home || home <= i;
     if (stays) continue;
-    slots_[hole] = slots_[i];
+    slot[hole].hash.store(hash, std::memory_order_relaxed);
+    slot[hole].atom.store(moved, std::memory_order_release);
     hole = i;
   }
-  slots_[hole] = Slot();
-  --size_;
+  slot[hole].atom.store(nullptr, std::memory_order_release);
+  slot[hole].hash.store(0, std::memory_order_relaxed);
+  --shard.size;
 }
 
-void AtomTable::GrowLocked() {
-  std::vector<Slot> slots(slots_.size() * 2);
-  slots_.swap(slots);
-  size_ = 0;
-  for (const Slot& slot : slots) {
-    if (slot.atom != nullptr) InsertLocked(slot.atom);
+void AtomTable::GrowLocked(Shard& shard) {
+  const Slots* old = shard.slots.load(std::memory_order_relaxed);
+  shard.all_slots.reserve(shard.all_slots.size() + 1);
+  auto grown = std::make_unique<Slots>(2 * (old->mask + 1));
+  Slots* slots = grown.get();
+  for (size_t i = 0; i <= old->mask; ++i) {
+    AtomRecord* atom = old->slot[i].atom.load(std::memory_order_relaxed);
+    if (atom == nullptr) continue;
+    size_t j = atom->hash & slots->mask;
+    while (slots->slot[j].atom.load(std::memory_order_relaxed) != nullptr) {
+      j = (j + 1) & slots->mask;
+    }
+    slots->slot[j].hash.store(atom->hash, std::memory_order_relaxed);
+    slots->slot[j].atom.store(atom, std::memory_order_relaxed);
   }
+  shard.all_slots.push_back(std::move(grown));
+  // Finders on the old slots may go on there; they stay until the table
+  // goes.
+  shard.slots.store(slots, std::memory_order_release);
 }
 
 void AtomTable::CountClientRef(AtomRecord* atom) {
@@ -200,6 +424,15 @@ bool AtomTable::DropClientRef(AtomRecord* atom) {
                                                     std::memory_order_relaxed));
   if (refs == 1) client_held_.fetch_sub(1, std::memory_order_relaxed);
   return true;
+}
+
+void AtomTable::VisitCaches(void (*f)(const ThreadAtomCache&, void*),
+                            void* context) const {
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  for (const ThreadAtomCache* cache = g_caches; cache != nullptr;
+       cache = cache->next) {
+    if (cache->table_id == id_) f(*cache, context);
+  }
 }
 
 }  // namespace qevhost

@@ -1,27 +1,51 @@
 // The interned string atoms: one record per distinct text, found through an
 // open-addressed hash table (linear probing, at most half full) whose slots
 // hold each atom's hash beside its record, so that a probe reads the records
-// of matching hashes only. Lookups of existing atoms share a reader lock; adding
-// an atom and removing the last reference of one take the writer lock, so an
-// atom is never found while it is being removed. References other than the
-// last are dropped without a lock.
+// of matching hashes only.
+//
+// The table is split by the hash's top bits into kShards shards, each with
+// its slots and a mutex, so that threads adding and removing atoms of
+// different texts rarely meet. Finding an existing atom takes no lock: a
+// finder probes the slots as they are and takes its reference with a
+// compare-and-swap that never raises a count of 0, then checks that the
+// record holds its text. A finder that misses (the atom is new, is being
+// removed, or moved while it probed) asks again under its shard's mutex,
+// which adding an atom, growing the slots and removing the last reference
+// of an atom take; an atom is removed only with
+// its count at 0, so no finder takes a reference to it meanwhile. Slot arrays
+// that growing replaced stay until the table goes, since finders may still
+// be probing them. References other than the last are dropped without a
+// lock.
+//
+// A fast table also keeps, per thread, a small cache of the atoms the
+// thread met twice in a row under one entry, each entry holding a stash of
+// references that are counted in the atom's `refs`: interning a cached
+// text, taking a reference and dropping one move a reference between the
+// stash and the caller without touching the atom's shared count, which
+// moves kStashBatch references at a time. An atom that a stash still holds
+// is kept until the entry is evicted or its thread ends; live counts do not
+// count those references (ForEachCached). A checked table has no cache and
+// counts every reference as it goes.
 #ifndef QEVHOST_SRC_ATOM_TABLE_H_
 #define QEVHOST_SRC_ATOM_TABLE_H_
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "handle_arena.h"
 #include "records.h"
-#include "rw_spin_lock.h"
 
 namespace qevhost {
 
 // Who takes or drops a reference: a client outside the host (counted as live)
 // or the host itself (errors, containers and streams keeping their names).
 enum class Holder { kClient, kHost };
+
+struct ThreadAtomCache;
 
 class AtomTable {
  public:
@@ -45,6 +69,11 @@ class AtomTable {
   // changes.
   bool Release(AtomRecord* atom, Holder holder);
 
+  // Calls f(atom, references) for the references that threads' caches
+  // hold, per atom and thread; not while other threads call the table.
+  template <class F>
+  void ForEachCached(F f) const;
+
   // Atoms with at least one client reference; kept by a checked table only.
   int64_t client_held() const {
     return client_held_.load(std::memory_order_relaxed);
@@ -64,24 +93,99 @@ class AtomTable {
   }
 
  private:
-  AtomRecord* FindLocked(std::string_view text, uint64_t hash) const;
-  void InsertLocked(AtomRecord* atom);
-  void RemoveLocked(AtomRecord* atom);
-  void GrowLocked();
+  struct Slot {
+    std::atomic<uint64_t> hash{0};
+    std::atomic<AtomRecord*> atom{nullptr};  // null: empty
+  };
+  struct Slots {
+    explicit Slots(size_t count) : mask(count - 1), slot(new Slot[count]) {}
+    size_t mask;  // count - 1, count a power of two
+    std::unique_ptr<Slot[]> slot;
+  };
+
+  friend struct AtomCacheEnd;
+
+  // The calling thread's cache of this table, made or reset when needed;
+  // null on a checked table, while another fast table has the caches, or
+  // when out of memory.
+  ThreadAtomCache* CacheFor();
+  static constexpr int kShardBits = 6;
+  static constexpr int kShards = 1 << kShardBits;
+  // The atoms whose hashes start with one value of the top kShardBits bits.
+  struct alignas(64) Shard {
+    // Taken to add, remove and find under; see above.
+    std::mutex mutex;
+    std::atomic<Slots*> slots{nullptr};
+    std::vector<std::unique_ptr<Slots>> all_slots;  // the last is slots
+    size_t size = 0;  // atoms in slots
+  };
+  Shard& ShardOf(uint64_t hash) { return shards_[hash >> (64 - kShardBits)]; }
+  const Shard& ShardOf(uint64_t hash) const {
+    return shards_[hash >> (64 - kShardBits)];
+  }
+
+  // One new reference to the live atom of `text`, found without a lock; or
+  // null when the probe finds none.
+  AtomRecord* FindShared(std::string_view text, uint64_t hash) const;
+  // The same under the shard's mutex, or a new atom (null when out of
+  // memory); a checked table counts the holder's reference.
+  AtomRecord* InternLocked(std::string_view text, uint64_t hash,
+                           Holder holder);
+  static AtomRecord* FindLocked(const Shard& shard, std::string_view text,
+                                uint64_t hash);
+  static void InsertLocked(Shard& shard, AtomRecord* atom);
+  static void RemoveLocked(Shard& shard, AtomRecord* atom);
+  static void GrowLocked(Shard& shard);
+  // Drops `count` references counted in refs; the last one removes the
+  // atom. `at_thread_end`: the record goes to the shared free set, not to
+  // the calling thread's list.
+  void DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end);
   void CountClientRef(AtomRecord* atom);
   bool DropClientRef(AtomRecord* atom);
+  // Calls f(cache) for every thread's cache of this table, under the
+  // caches' mutex.
+  void VisitCaches(void (*f)(const ThreadAtomCache&, void*), void* context) const;
 
   const bool checked_;
+  const uint64_t id_;  // tells a thread's cache which table it is of
   HandleArena<AtomRecord> arena_;
-  mutable RwSpinLock mutex_;
-  struct Slot {
-    uint64_t hash = 0;
-    AtomRecord* atom = nullptr;  // null: empty
-  };
-  std::vector<Slot> slots_;  // a power of two of them
-  size_t size_ = 0;           // atoms in slots_
+  Shard shards_[kShards];
   std::atomic<int64_t> client_held_{0};
 };
+
+// One thread's cache of atoms; see above.
+struct ThreadAtomCache {
+  static constexpr int kEntries = 256;
+  // References an entry takes from, or gives back to, the atom's count at
+  // once.
+  static constexpr int32_t kStashBatch = 64;
+
+  struct Entry {
+    AtomRecord* atom = nullptr;  // null: empty
+    // References counted in atom->refs that the entry owns; at least 1
+    // while it holds the atom.
+    int32_t held = 0;
+    // The hash of the latest text that missed here: met again, it is
+    // cached.
+    uint64_t candidate = 0;
+  };
+
+  uint64_t table_id = 0;  // of the table the entries are for; 0: none
+  Entry entries[kEntries];
+  ThreadAtomCache* prev = nullptr;  // among all threads' caches
+  ThreadAtomCache* next = nullptr;
+};
+
+template <class F>
+void AtomTable::ForEachCached(F f) const {
+  VisitCaches(
+      [](const ThreadAtomCache& cache, void* context) {
+        for (const ThreadAtomCache::Entry& entry : cache.entries) {
+          if (entry.atom != nullptr) (*static_cast<F*>(context))(entry.atom, entry.held);
+        }
+      },
+      &f);
+}
 
 }  // namespace qevhost
 

@@ -296,6 +296,10 @@ LiveCounts Broker::State::WalkLive() const {
     }
   });
   host_ref(stream_impl_name);
+  // What the threads' atom caches keep in their stashes.
+  atoms.ForEachCached([&](const AtomRecord* atom, int32_t held) {
+    host_refs[atom] += held;
+  });
   for (const AtomRecord* signature : stream_signatures) host_ref(signature);
   // Containers hold their names pinned, one host reference each.
   atoms.ForEachLive([&](const AtomRecord* atom) {

@@ -77,6 +77,16 @@ class HandleArena {
                                               std::memory_order_relaxed));
   }
 
+  // Free for a thread that is ending: a fast arena's record goes to the
+  // shared free set (SlotSpace::GiveShared).
+  void FreeShared(T* record) {
+    if (checked_) {
+      Free(record);
+    } else {
+      space_.GiveShared(record);
+    }
+  }
+
   // Records handed out and not freed, of a fast arena (SlotSpace::Live).
   int64_t LiveRecords() const { return checked_ ? 0 : space_.Live(); }
 

@@ -28,6 +28,7 @@ struct ThreadSlots {
   void RetireLocked();
 
   uint64_t generation = 0;  // of the spaces the lists belong to
+  int set = 0;              // the shared free set the thread uses
   List lists[SlotSpace::kMaxSpaces];
   // Slots taken minus slots given, written by this thread only.
   std::atomic<int64_t> net[SlotSpace::kMaxSpaces];
@@ -44,6 +45,7 @@ ThreadSlots* g_threads = nullptr;
 SlotSpace* g_spaces[SlotSpace::kMaxSpaces] = {};
 bool g_installed = false;
 std::atomic<uint64_t> g_generation{1};
+int g_next_set = 0;  // under g_mutex
 
 // A plain pointer, so that reaching it needs no per-access initialisation
 // check; the object with the destructor is touched once per thread.
@@ -81,6 +83,8 @@ ThreadSlots* ListsFor(const SlotSpace* space, int id) {
   if (t == nullptr) {
     t = new (std::nothrow) ThreadSlots;
     if (t == nullptr) return nullptr;
+    t->set = g_next_set;
+    g_next_set = (g_next_set + 1) % SlotSpace::kSets;
     t_end.armed = true;  // makes the thread's end give the lists back
     t_slots = t;
   }
@@ -114,7 +118,7 @@ void ThreadSlots::RetireLocked() {
       if (list.count > 0) {
         char* last = list.head;
         for (uint32_t i = 1; i < list.count; ++i) last = space->Link(last);
-        space->PushChain(list.head, last);
+        space->PushChain(set, list.head, last);
       }
       space->retired_.fetch_add(net[id].load(std::memory_order_relaxed),
                                 std::memory_order_relaxed);
@@ -156,18 +160,18 @@ size_t SlotSpace::Reachable() const {
 
 size_t SlotSpace::Used() const { return Reachable(); }
 
-uint32_t SlotSpace::TakeFreeLocked(char** first, char** last) {
+uint32_t SlotSpace::TakeFreeLocked(FreeSet& set, char** first, char** last) {
   uint32_t count = 0;
   char* tail = nullptr;
-  size_t top = lowest_word_;
-  while (count < kBatch && top < free_words_.size()) {
-    const uint64_t words = free_words_[top];
+  size_t top = set.lowest_word;
+  while (count < kBatch && top < set.words.size()) {
+    const uint64_t words = set.words[top];
     if (words == 0) {
-      lowest_word_ = ++top;
+      set.lowest_word = ++top;
       continue;
     }
     const size_t word = top * 64 + static_cast<size_t>(__builtin_ctzll(words));
-    uint64_t bits = free_bits_[word];
+    uint64_t bits = set.bits[word];
     while (bits != 0 && count < kBatch) {
       const size_t index =
           word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
@@ -181,12 +185,14 @@ uint32_t SlotSpace::TakeFreeLocked(char** first, char** last) {
       tail = slot;
       ++count;
     }
-    free_bits_[word] = bits;
-    if (bits == 0) free_words_[top] &= ~(uint64_t{1} << (word % 64));
+    set.bits[word] = bits;
+    if (bits == 0) set.words[top] &= ~(uint64_t{1} << (word % 64));
   }
   if (count != 0) {
     SetLink(tail, nullptr);
     *last = tail;
+    set.count.store(set.count.load(std::memory_order_relaxed) - count,
+                    std::memory_order_relaxed);
   }
   return count;
 }
@@ -196,13 +202,17 @@ uint32_t SlotSpace::CutChainLocked(char** first, char** last) {
   if (index >= capacity_) return 0;
   const uint32_t count =
       static_cast<uint32_t>(std::min<size_t>(kBatch, capacity_ - index));
-  // The free set covers every slot below the high water, so that giving a
-  // slot back never needs memory.
+  // Every free set covers every slot below the high water, so that giving
+  // a slot back never needs memory.
   const size_t words = (index + count + 63) / 64;
-  if (words > free_bits_.size()) {
+  for (FreeSet& set : sets_) {
+    std::lock_guard<std::mutex> lock(set.mutex);
+    if (words <= set.bits.size()) continue;
     try {
-      free_bits_.resize(words);
-      free_words_.resize((words + 63) / 64);
+      // Grown by half again, so that the copies stay linear in the slots.
+      const size_t grown = std::max(words, set.bits.size() * 3 / 2);
+      set.words.resize((grown + 63) / 64);
+      set.bits.resize(grown);
     } catch (const std::bad_alloc&) {
       return 0;
     }
@@ -228,22 +238,33 @@ uint32_t SlotSpace::CutChainLocked(char** first, char** last) {
   return count;
 }
 
-uint32_t SlotSpace::TakeChain(char** first, char** last) {
-  std::lock_guard<std::mutex> lock(free_mutex_);
-  const uint32_t count = TakeFreeLocked(first, last);
-  return count != 0 ? count : CutChainLocked(first, last);
+uint32_t SlotSpace::TakeChain(int set, char** first, char** last) {
+  for (int i = 0; i < kSets; ++i) {
+    FreeSet& from = sets_[(set + i) % kSets];
+    if (i > 0 && from.count.load(std::memory_order_relaxed) == 0) continue;
+    std::lock_guard<std::mutex> lock(from.mutex);
+    const uint32_t count = TakeFreeLocked(from, first, last);
+    if (count != 0) return count;
+  }
+  std::lock_guard<std::mutex> lock(cut_mutex_);
+  return CutChainLocked(first, last);
 }
 
-void SlotSpace::PushChain(char* first, char* last) {
-  std::lock_guard<std::mutex> lock(free_mutex_);
+void SlotSpace::PushChain(int set, char* first, char* last) {
+  FreeSet& to = sets_[set];
+  std::lock_guard<std::mutex> lock(to.mutex);
+  size_t count = 0;
   for (char* slot = first;; slot = Link(slot)) {
     const size_t index = static_cast<size_t>(slot - base_) / slot_size_;
     const size_t word = index / 64;
-    free_bits_[word] |= uint64_t{1} << (index % 64);
-    free_words_[word / 64] |= uint64_t{1} << (word % 64);
-    lowest_word_ = std::min(lowest_word_, word / 64);
+    to.bits[word] |= uint64_t{1} << (index % 64);
+    to.words[word / 64] |= uint64_t{1} << (word % 64);
+    to.lowest_word = std::min(to.lowest_word, word / 64);
+    ++count;
     if (slot == last) break;
   }
+  to.count.store(to.count.load(std::memory_order_relaxed) + count,
+                 std::memory_order_relaxed);
 }
 
 void* SlotSpace::Take() {
@@ -253,16 +274,16 @@ void* SlotSpace::Take() {
     // or no memory for the thread's lists: straight from the free set,
     // and counted as retired.
     char *first, *last;
-    const uint32_t count = TakeChain(&first, &last);
+    const uint32_t count = TakeChain(0, &first, &last);
     if (count == 0) return nullptr;
-    if (count > 1) PushChain(Link(first), last);
+    if (count > 1) PushChain(0, Link(first), last);
     retired_.fetch_add(1, std::memory_order_relaxed);
     return first;
   }
   ThreadSlots::List& list = t->lists[id_];
   if (list.count == 0) {
     char* last;
-    list.count = TakeChain(&list.head, &last);
+    list.count = TakeChain(t->set, &list.head, &last);
     if (list.count == 0) return nullptr;
   }
   char* slot = list.head;
@@ -276,8 +297,7 @@ void SlotSpace::Give(void* p) {
   char* slot = static_cast<char*>(p);
   ThreadSlots* t = ListsFor(this, id_);
   if (t == nullptr) {
-    PushChain(slot, slot);
-    retired_.fetch_sub(1, std::memory_order_relaxed);
+    GiveShared(slot);
     return;
   }
   ThreadSlots::List& list = t->lists[id_];
@@ -291,8 +311,14 @@ void SlotSpace::Give(void* p) {
     for (uint32_t i = 1; i < kBatch; ++i) last = Link(last);
     list.head = Link(last);
     list.count -= kBatch;
-    PushChain(first, last);
+    PushChain(t->set, first, last);
   }
+}
+
+void SlotSpace::GiveShared(void* p) {
+  char* slot = static_cast<char*>(p);
+  PushChain(0, slot, slot);
+  retired_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int64_t SlotSpace::Live() const {

@@ -4,11 +4,15 @@
 //
 // Each thread keeps a short list of free slots per space; it takes slots
 // from its list and gives them back to it, and only moves slots in chains of
-// kBatch between its list and the space's shared free set, or cuts kBatch
-// new slots from the range at once; the free set takes a mutex for each
-// chain it gives or takes (once per kBatch slots of a thread, never for a
-// single slot). The free set is a bitmap of the slots, with a bit per word
-// of it saying which words have a free slot, and hands out the free slots of
+// kBatch between its list and one of the space's kSets shared free sets (the
+// thread's own, by the order in which threads came), or cuts kBatch new
+// slots from the range at once; a free set takes its mutex for each chain it
+// gives or takes (once per kBatch slots of a thread, never for a single
+// slot), and since threads spread over the sets, that mutex is rarely
+// contended. A thread whose set is empty takes a chain from another set
+// before it cuts new slots, so that slots freed on one thread are reused on
+// another. A free set is a bitmap of the slots, with a bit per word of it
+// saying which words have a free slot, and hands out its free slots of
 // lowest address first: a structure released in bulk, in whatever order,
 // is made again in the order of its slots' addresses, so that the records
 // of a structure made after many others lie as close together as those of
@@ -45,6 +49,8 @@ class SlotSpace {
   static constexpr int kMaxSpaces = 4 + 257;
   // Slots moved between a thread's list and the free set at once.
   static constexpr uint32_t kBatch = 32;
+  // Shared free sets per space.
+  static constexpr int kSets = 8;
 
   SlotSpace() = default;
   SlotSpace(const SlotSpace&) = delete;
@@ -61,6 +67,9 @@ class SlotSpace {
   void* Take();
   // Gives back a slot that Take handed out.
   void Give(void* slot);
+  // The same, straight to the shared free set, without the calling
+  // thread's lists: for a thread that is ending, whose lists may be gone.
+  void GiveShared(void* slot);
 
   // Slots handed out and not given back; see above.
   int64_t Live() const;
@@ -86,14 +95,28 @@ class SlotSpace {
   }
   // Slots that may be followed: handed out at least once.
   size_t Reachable() const;
-  // Takes up to kBatch slots from the free set, or else from the range, as a
-  // chain in the order of their addresses; answers its length (0: none) and
-  // its first and last slot.
-  uint32_t TakeChain(char** first, char** last);
-  uint32_t TakeFreeLocked(char** first, char** last);
+  // A bitmap of free slots; see above.
+  struct alignas(64) FreeSet {
+    std::mutex mutex;
+    // Under mutex: bits has a bit per slot below the high water (set:
+    // free), words a bit per word of bits (set: the word is not zero);
+    // words has no set bit below word `lowest_word`.
+    std::vector<uint64_t> bits;
+    std::vector<uint64_t> words;
+    size_t lowest_word = 0;
+    // Free slots in the set; written under mutex, read without it to pass
+    // over empty sets.
+    std::atomic<size_t> count{0};
+  };
+
+  // Takes up to kBatch slots from free set `set`, or another, or else from
+  // the range, as a chain in the order of their addresses; answers its
+  // length (0: none) and its first and last slot.
+  uint32_t TakeChain(int set, char** first, char** last);
+  uint32_t TakeFreeLocked(FreeSet& set, char** first, char** last);
   uint32_t CutChainLocked(char** first, char** last);
-  // Puts the slots of a chain (linked first .. last) in the free set.
-  void PushChain(char* first, char* last);
+  // Puts the slots of a chain (linked first .. last) in free set `set`.
+  void PushChain(int set, char* first, char* last);
 
   int id_ = 0;
   char* base_ = nullptr;
@@ -103,15 +126,11 @@ class SlotSpace {
   size_t commit_step_ = 0;
   void (*construct_)(void*) = nullptr;
 
-  // The free set and the range's high water, under free_mutex_:
-  // free_bits_ has a bit per slot below the high water (set: free), and
-  // free_words_ a bit per word of free_bits_ (set: the word is not zero);
-  // free_words_ has no set bit below word `lowest_word_`.
-  std::mutex free_mutex_;
-  std::vector<uint64_t> free_bits_;
-  std::vector<uint64_t> free_words_;
-  size_t lowest_word_ = 0;
-  // Written under free_mutex_, read without it by Reachable().
+  FreeSet sets_[kSets];
+  // Taken to cut slots from the range (and to grow the sets' bitmaps
+  // first, under each set's mutex in turn); never while holding a set's.
+  std::mutex cut_mutex_;
+  // Written under cut_mutex_, read without it by Reachable().
   std::atomic<size_t> high_water_{0};
   std::atomic<size_t> committed_{0};  // bytes from the base
   // Net counts of threads that have ended, or whose lists were dropped.
