@@ -179,18 +179,36 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   }
   AtomRecord* atom = FindShared(text, hash);
   if (atom == nullptr) atom = InternLocked(text, hash, holder);
-  if (atom == nullptr) return nullptr;
-  if (entry.candidate != hash) {
-    entry.candidate = hash;
-    return atom;
+  if (atom != nullptr && Cached(entry, atom, Take::kFromTable)) {
+    TakeFromStash(entry);
   }
-  // Met twice in a row here: the entry takes it, with a stash.
-  if (entry.atom != nullptr) DropRefs(entry.atom, entry.held, false);
-  atom->refs.fetch_add(ThreadAtomCache::kStashBatch, std::memory_order_relaxed);
-  entry.atom = atom;
-  entry.held = ThreadAtomCache::kStashBatch;
-  entry.candidate = 0;
   return atom;
+}
+
+bool AtomTable::Cached(ThreadAtomCache::Entry& entry, AtomRecord* atom,
+                       Take take) {
+  if (entry.atom == atom) return true;
+  if (entry.candidate != atom->hash) {
+    entry.candidate = atom->hash;
+    return false;
+  }
+  // Met twice in a row here: the entry takes it.
+  if (entry.atom != nullptr) DropRefs(entry.atom, entry.held, false);
+  entry.atom = atom;
+  entry.candidate = 0;
+  if (take == Take::kReleased) {
+    // The reference being released becomes the entry's own.
+    entry.held = 0;
+  } else {
+    atom->refs.fetch_add(ThreadAtomCache::kStashBatch,
+                         std::memory_order_relaxed);
+    entry.held = ThreadAtomCache::kStashBatch;
+    if (take == Take::kFromTable) {
+      // The caller's reference, taken from the table, goes to the stash.
+      ++entry.held;
+    }
+  }
+  return true;
 }
 
 AtomRecord* AtomTable::FindShared(std::string_view text, uint64_t hash) const {
@@ -273,7 +291,7 @@ AtomRecord* AtomTable::Find(const void* handle) const {
 void AtomTable::AddRef(AtomRecord* atom, Holder holder) {
   if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
     ThreadAtomCache::Entry& entry = EntryOf(cache, atom->hash);
-    if (entry.atom == atom) {
+    if (Cached(entry, atom, Take::kAddRef)) {
       TakeFromStash(entry);
       return;
     }
@@ -295,7 +313,7 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
   }
   if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
     ThreadAtomCache::Entry& entry = EntryOf(cache, atom->hash);
-    if (entry.atom == atom) {
+    if (Cached(entry, atom, Take::kReleased)) {
       if (++entry.held > 2 * ThreadAtomCache::kStashBatch) {
         // Still more than a batch left: never the last reference.
         atom->refs.fetch_sub(ThreadAtomCache::kStashBatch,

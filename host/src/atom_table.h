@@ -45,7 +45,28 @@ namespace qevhost {
 // or the host itself (errors, containers and streams keeping their names).
 enum class Holder { kClient, kHost };
 
-struct ThreadAtomCache;
+// One thread's cache of atoms (AtomTable, below).
+struct ThreadAtomCache {
+  static constexpr int kEntries = 256;
+  // References an entry takes from, or gives back to, the atom's count at
+  // once.
+  static constexpr int32_t kStashBatch = 64;
+
+  struct Entry {
+    AtomRecord* atom = nullptr;  // null: empty
+    // References counted in atom->refs that the entry owns; at least 1
+    // while it holds the atom.
+    int32_t held = 0;
+    // The hash of the latest text that missed here: met again, it is
+    // cached.
+    uint64_t candidate = 0;
+  };
+
+  uint64_t table_id = 0;  // of the table the entries are for; 0: none
+  Entry entries[kEntries];
+  ThreadAtomCache* prev = nullptr;  // among all threads' caches
+  ThreadAtomCache* next = nullptr;
+};
 
 class AtomTable {
  public:
@@ -124,6 +145,15 @@ class AtomTable {
     return shards_[hash >> (64 - kShardBits)];
   }
 
+  // How a reference reaches Cached: just taken from the table for the
+  // caller, wanted by an AddRef, or being released.
+  enum class Take { kFromTable, kAddRef, kReleased };
+  // Whether `entry` holds `atom`, taking it when the atom is the one that
+  // missed there last (then the entry's stash is filled, or, for a
+  // reference being released, that reference becomes the entry's own, so
+  // that the caller's next step on the stash balances); otherwise notes it
+  // as the one that missed.
+  bool Cached(ThreadAtomCache::Entry& entry, AtomRecord* atom, Take take);
   // One new reference to the live atom of `text`, found without a lock; or
   // null when the probe finds none.
   AtomRecord* FindShared(std::string_view text, uint64_t hash) const;
@@ -151,29 +181,6 @@ class AtomTable {
   HandleArena<AtomRecord> arena_;
   Shard shards_[kShards];
   std::atomic<int64_t> client_held_{0};
-};
-
-// One thread's cache of atoms; see above.
-struct ThreadAtomCache {
-  static constexpr int kEntries = 256;
-  // References an entry takes from, or gives back to, the atom's count at
-  // once.
-  static constexpr int32_t kStashBatch = 64;
-
-  struct Entry {
-    AtomRecord* atom = nullptr;  // null: empty
-    // References counted in atom->refs that the entry owns; at least 1
-    // while it holds the atom.
-    int32_t held = 0;
-    // The hash of the latest text that missed here: met again, it is
-    // cached.
-    uint64_t candidate = 0;
-  };
-
-  uint64_t table_id = 0;  // of the table the entries are for; 0: none
-  Entry entries[kEntries];
-  ThreadAtomCache* prev = nullptr;  // among all threads' caches
-  ThreadAtomCache* next = nullptr;
 };
 
 template <class F>
