@@ -67,7 +67,7 @@ void Usage(std::FILE* out) {
                "with this program)\n"
                "  --threads    the scaling table: 1, 2, 4, ... threads, each on "
                "a document of\n"
-               "               its own of --size MB (default 1)\n"
+               "               its own of --size MB (default 0.2)\n"
                "  --csv FILE   also write every figure to FILE as CSV\n");
 }
 
@@ -232,7 +232,7 @@ int Main(int argc, char** argv) {
   bool ok = true;
   if (options.threads) {
     ThreadsOptions threads;
-    threads.size_mb = options.size_given ? options.size_mb : 1.0;
+    threads.size_mb = options.size_given ? options.size_mb : 0.2;
     threads.shapes = options.shapes;
     threads.repeat = options.repeat;
     threads.mode = options.checked ? qevhost::BrokerMode::kChecked

@@ -23,6 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// About how long a repetition of the many-thread runs lasts.
+constexpr double kRepetitionSeconds = 0.05;
+
 // The processors this process may run on, in order.
 std::vector<int> UsableCpus() {
   std::vector<int> cpus;
@@ -135,14 +138,18 @@ class WorkerPool {
 // One operation as each thread runs it.
 using OperationOf = std::function<Operation(int thread)>;
 
-// Runs the operation on `threads` threads, `repeat` times; the best wall
-// time of a repetition, or a negative value on a wrong result.
+// Runs the operation on `threads` threads at once, `repeat` times `rounds`
+// rounds (prepare, timed part, finish) per thread; answers the best
+// repetition's documents per second of all threads together (the sum of
+// each thread's rounds over its timed seconds), or a negative value on a
+// wrong result.
 double RunOnThreads(WorkerPool& pool, const qevhost::Broker& broker,
-                    int threads, int repeat, const OperationOf& operation_of) {
+                    int threads, int repeat, int rounds,
+                    const OperationOf& operation_of) {
   std::vector<Operation> operations;
   for (int t = 0; t < threads; ++t) operations.push_back(operation_of(t));
   Barrier barrier(threads);
-  std::vector<Clock::time_point> starts(threads), ends(threads);
+  std::vector<double> seconds(threads);
   std::atomic<bool> ok{true};
   double best = -1.0;
   pool.Run(threads, [&](int t) {
@@ -154,21 +161,20 @@ double RunOnThreads(WorkerPool& pool, const qevhost::Broker& broker,
       // exact.
       if (t == 0 && i > 0) before = broker.live();
       barrier.Wait();
-      if (op.prepare && !op.prepare()) ok = false;
-      barrier.Wait();
-      starts[t] = Clock::now();
-      if (!op.timed()) ok = false;
-      ends[t] = Clock::now();
-      barrier.Wait();
-      if (op.finish && !op.finish()) ok = false;
+      seconds[t] = 0.0;
+      for (int round = 0; round < rounds && ok; ++round) {
+        if (op.prepare && !op.prepare()) ok = false;
+        const Clock::time_point start = Clock::now();
+        if (!op.timed()) ok = false;
+        seconds[t] += std::chrono::duration<double>(Clock::now() - start)
+                          .count();
+        if (op.finish && !op.finish()) ok = false;
+      }
       barrier.Wait();
       if (t != 0) continue;
-      const double seconds =
-          std::chrono::duration<double>(
-              *std::max_element(ends.begin(), ends.end()) -
-              *std::min_element(starts.begin(), starts.end()))
-              .count();
-      if (best < 0 || seconds < best) best = seconds;
+      double rate = 0.0;
+      for (double s : seconds) rate += s > 0 ? rounds / s : 0.0;
+      if (rate > best) best = rate;
       if (i > 0 && broker.live() != before) {
         WrongResult("a repetition left the host with other live counts: " +
                     before.ToString() + " before, " +
@@ -292,20 +298,26 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
   auto measure = [&](const std::string& name, const OperationOf& of) {
     if (!options.op.empty() && options.op != NormalizedName(name)) return;
     ThreadsRow row{name, {}};
+    // Rounds enough for a repetition of about kRepetitionSeconds, from one
+    // thread's first round.
+    int rounds = 1;
     for (int n : counts) {
-      const double seconds =
-          RunOnThreads(pool, broker, n, options.repeat, of);
-      if (seconds < 0) {
+      const double rate =
+          RunOnThreads(pool, broker, n, options.repeat, rounds, of);
+      if (rate < 0) {
         std::fprintf(stderr, "%s: %s on %d threads gave a wrong result\n",
                      ShapeName(shape), name.c_str(), n);
         ok = false;
         return;
       }
-      row.docs_per_second.push_back(n / seconds);
+      if (n == 1) {
+        rounds = std::max(1, static_cast<int>(kRepetitionSeconds * rate));
+      }
+      row.docs_per_second.push_back(rate);
       if (options.csv != nullptr) {
         std::fprintf(options.csv, "threads,%s,%s,ours,%d,%.6g,%.6g,%.6g,,\n",
-                     ShapeName(shape), name.c_str(), n, seconds * 1e3,
-                     n / seconds, n * options.size_mb / seconds);
+                     ShapeName(shape), name.c_str(), n, n * 1e3 / rate, rate,
+                     rate * options.size_mb);
       }
     }
     rows.push_back(std::move(row));

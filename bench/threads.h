@@ -4,9 +4,11 @@
 // case in which every thread reads one shared dictionary; documents per
 // second of all threads together, and the speed-up over one thread.
 //
-// A repetition starts every thread's timed part together (after each has
-// prepared) and lasts from the first start to the last end; the table keeps
-// the best repetition. Results are checked as in the single-thread table
+// In a repetition, the threads start together and each runs the operation
+// for as many rounds as one thread runs in about 50 ms (each round: prepare,
+// the timed part, finish); a thread's rate is its rounds over its timed
+// seconds, the repetition's the sum of the threads' rates, and the table
+// keeps the best repetition. Results are checked as in the single-thread table
 // (the first repetition of each thread in full), and after every later
 // repetition the host's live counts must be what they were before it.
 #ifndef QEV_BENCH_THREADS_H_
@@ -22,7 +24,7 @@
 namespace bench {
 
 struct ThreadsOptions {
-  double size_mb = 1.0;  // JSON bytes of each thread's document, in millions
+  double size_mb = 0.2;  // JSON bytes of each thread's document, in millions
   std::vector<Shape> shapes;
   int repeat = 5;
   qevhost::BrokerMode mode = qevhost::BrokerMode::kFast;
