@@ -1,5 +1,6 @@
 #include "atom_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -33,11 +34,13 @@ bool HoldsText(const AtomRecord* atom, std::string_view text, uint64_t hash) {
          (text.empty() || std::memcmp(atom->text, text.data(), text.size()) == 0);
 }
 
-// One more reference, unless the count is 0 (the atom is going).
+// One more reference, unless the atom is going: its count is 0 and it does
+// not wait in a batch (an atom in a batch is taken up again; its batch lets
+// it live).
 bool TryAddRef(AtomRecord* atom) {
   int32_t refs = atom->refs.load(std::memory_order_relaxed);
   do {
-    if (refs <= 0) return false;
+    if (AtomRefCount(refs) <= 0 && refs != kAtomQueued) return false;
   } while (!atom->refs.compare_exchange_weak(refs, refs + 1,
                                              std::memory_order_acquire,
                                              std::memory_order_relaxed));
@@ -93,8 +96,10 @@ struct AtomCacheEnd {
         for (ThreadAtomCache::Entry& entry : cache->entries) {
           if (entry.atom != nullptr) {
             g_cache_table->DropRefs(entry.atom, entry.held, true);
+            entry = ThreadAtomCache::Entry();
           }
         }
+        g_cache_table->RemoveQueued(cache, true);
       }
       UnlinkCacheLocked(cache);
     }
@@ -157,6 +162,7 @@ ThreadAtomCache* AtomTable::CacheFor() {
   for (ThreadAtomCache::Entry& entry : cache->entries) {
     entry = ThreadAtomCache::Entry();
   }
+  cache->queued_count = 0;
   cache->table_id = id_;
   return cache;
 }
@@ -238,7 +244,9 @@ AtomRecord* AtomTable::InternLocked(std::string_view text, uint64_t hash,
   Shard& shard = ShardOf(hash);
   std::lock_guard<std::mutex> lock(shard.mutex);
   if (AtomRecord* atom = FindLocked(shard, text, hash)) {
-    atom->refs.fetch_add(1, std::memory_order_relaxed);
+    // Possibly from 0: an atom waiting in a batch is taken up again (and
+    // stays in the batch, which then keeps it).
+    atom->refs.fetch_add(1, std::memory_order_acquire);
     if (holder == Holder::kClient && checked_) CountClientRef(atom);
     return atom;
   }
@@ -328,28 +336,76 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
 }
 
 void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
+  ThreadAtomCache* cache =
+      checked_ || at_thread_end ? nullptr : CacheFor();
+  // With a batch to wait in, the last reference goes without a lock too.
+  const int32_t keep = cache != nullptr ? 0 : 1;
   int32_t refs = atom->refs.load(std::memory_order_relaxed);
-  while (refs > count) {
-    if (atom->refs.compare_exchange_weak(refs, refs - count,
-                                         std::memory_order_acq_rel)) {
+  while (AtomRefCount(refs) - count >= keep) {
+    const bool last = AtomRefCount(refs) == count;
+    const bool queue = last && (refs & kAtomQueued) == 0;
+    if (atom->refs.compare_exchange_weak(
+            refs, (refs - count) | (last ? kAtomQueued : 0),
+            std::memory_order_acq_rel)) {
+      if (queue) {
+        if (cache->queued_count == ThreadAtomCache::kQueued) {
+          RemoveQueued(cache, false);
+        }
+        cache->queued[cache->queued_count++] = atom;
+      }
       return;
     }
   }
-  // Possibly the last references: only under the lock, so that no finder
-  // under it meets the atom while it goes, and finders without it cannot
-  // raise a count of 0.
+  // Possibly the last references, without a batch to wait in: only under
+  // the lock, so that no finder under it meets the atom while it goes, and
+  // finders without it cannot raise a count of 0. An atom that waits in a
+  // batch is left to it.
   Shard& shard = ShardOf(atom->hash);
   std::lock_guard<std::mutex> lock(shard.mutex);
   if (atom->refs.fetch_sub(count, std::memory_order_acq_rel) == count) {
-    RemoveLocked(shard, atom);
-    atom->check.store(kDead, std::memory_order_release);
-    DeleteText(atom->text);
-    atom->text = nullptr;
-    if (at_thread_end) {
-      arena_.FreeShared(atom);
-    } else {
-      arena_.Free(atom);
+    Remove(shard, atom, at_thread_end);
+  }
+}
+
+void AtomTable::Remove(Shard& shard, AtomRecord* atom, bool at_thread_end) {
+  RemoveLocked(shard, atom);
+  atom->check.store(kDead, std::memory_order_release);
+  DeleteText(atom->text);
+  atom->text = nullptr;
+  atom->refs.store(0, std::memory_order_relaxed);
+  if (at_thread_end) {
+    arena_.FreeShared(atom);
+  } else {
+    arena_.Free(atom);
+  }
+}
+
+void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
+  AtomRecord** begin = cache->queued;
+  AtomRecord** end = begin + cache->queued_count;
+  cache->queued_count = 0;
+  // By shard, so that each shard's lock is taken once.
+  std::sort(begin, end, [](const AtomRecord* a, const AtomRecord* b) {
+    return (a->hash >> (64 - kShardBits)) < (b->hash >> (64 - kShardBits));
+  });
+  for (AtomRecord** first = begin; first != end;) {
+    Shard& shard = ShardOf((*first)->hash);
+    AtomRecord** last = first;
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    for (; last != end && &ShardOf((*last)->hash) == &shard; ++last) {
+      AtomRecord* atom = *last;
+      // At 0 it goes (once the count reads 0 without the batch's bit,
+      // finders without the lock pass it by); taken up again meanwhile, it
+      // leaves the batch and lives on, and its next last release queues it
+      // again.
+      int32_t refs = kAtomQueued;
+      while (!atom->refs.compare_exchange_weak(
+          refs, refs == kAtomQueued ? 0 : refs & ~kAtomQueued,
+          std::memory_order_acq_rel)) {
+      }
+      if (refs == kAtomQueued) Remove(shard, atom, at_thread_end);
     }
+    first = last;
   }
 }
 

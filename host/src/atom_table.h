@@ -24,8 +24,13 @@
 // stash and the caller without touching the atom's shared count, which
 // moves kStashBatch references at a time. An atom that a stash still holds
 // is kept until the entry is evicted or its thread ends; live counts do not
-// count those references (ForEachCached). A checked table has no cache and
-// counts every reference as it goes.
+// count those references (ForEachCached). The last reference of an atom is
+// dropped without a lock too: the atom stays in the table with a count of
+// 0 (finders without the lock pass it by, a finder under the lock takes it
+// up again) and waits in the thread's batch of kQueued such atoms, which
+// the thread removes together, one lock per shard, those still at 0 only.
+// A checked table has no cache and removes each atom at its last
+// reference.
 #ifndef QEVHOST_SRC_ATOM_TABLE_H_
 #define QEVHOST_SRC_ATOM_TABLE_H_
 
@@ -62,8 +67,13 @@ struct ThreadAtomCache {
     uint64_t candidate = 0;
   };
 
+  // Atoms whose count reached 0, to be removed in one batch.
+  static constexpr int kQueued = 256;
+
   uint64_t table_id = 0;  // of the table the entries are for; 0: none
   Entry entries[kEntries];
+  AtomRecord* queued[kQueued];
+  int queued_count = 0;
   ThreadAtomCache* prev = nullptr;  // among all threads' caches
   ThreadAtomCache* next = nullptr;
 };
@@ -170,6 +180,11 @@ class AtomTable {
   // atom. `at_thread_end`: the record goes to the shared free set, not to
   // the calling thread's list.
   void DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end);
+  // Takes the atom out of the shard, under its lock, and frees it.
+  void Remove(Shard& shard, AtomRecord* atom, bool at_thread_end);
+  // Removes the atoms of the cache's batch that are still at 0, and empties
+  // it; `at_thread_end` as for DropRefs.
+  void RemoveQueued(ThreadAtomCache* cache, bool at_thread_end);
   void CountClientRef(AtomRecord* atom);
   bool DropClientRef(AtomRecord* atom);
   // Calls f(cache) for every thread's cache of this table, under the

@@ -306,7 +306,9 @@ LiveCounts Broker::State::WalkLive() const {
     auto it = host_refs.find(atom);
     const int64_t host = (it != host_refs.end() ? it->second : 0) +
                          (atom->pinned.load(std::memory_order_relaxed) ? 1 : 0);
-    if (atom->refs.load(std::memory_order_relaxed) > host) ++counts.atoms;
+    if (AtomRefCount(atom->refs.load(std::memory_order_relaxed)) > host) {
+      ++counts.atoms;
+    }
   });
   // Blocks with a header are counted in both modes; the pools' are walked.
   memory_pool->CountLive(&counts.memory_blocks, &counts.memory_bytes);

@@ -39,7 +39,8 @@ inline uint32_t ContainerKind(uint32_t check) {
   return check & ~kContainerFlagBits;
 }
 
-// An interned text. `refs` counts every reference, the host's own included;
+// An interned text. `refs` counts every reference, the host's own included
+// (and may carry kAtomQueued, below);
 // `client_refs` (kept by a checked broker only) those held outside the host,
 // which are the ones counted as live. The record dies when `refs` reaches 0.
 // The text is allocated with the record's address in front of it, so that
@@ -61,6 +62,14 @@ struct AtomRecord {
   // (one host reference), instead of counting a reference per container.
   std::atomic<bool> pinned{false};
 };
+
+// The bit of AtomRecord::refs that a fast broker sets while the atom, its
+// count at 0 at the time, waits in a thread's batch of atoms to remove
+// (atom_table.h); the other bits are the count.
+constexpr int32_t kAtomQueued = int32_t{1} << 30;
+
+// The references counted in `refs` of an atom.
+inline int32_t AtomRefCount(int32_t refs) { return refs & ~kAtomQueued; }
 
 // The atom whose text `text` is; only for texts of live atoms.
 inline AtomRecord* AtomOfText(const char* text) {
