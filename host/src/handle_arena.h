@@ -110,16 +110,22 @@ class HandleArena {
   // dead until they are filled).
   template <class F>
   void ForEach(F f) const {
-    const size_t n = used();
-    for (size_t i = 0; i < n; ++i) {
-      f(reinterpret_cast<T*>(base_ + i * sizeof(T)));
+    auto run = [&](size_t first, size_t count) {
+      for (size_t i = first; i < first + count; ++i) {
+        f(reinterpret_cast<T*>(base_ + i * sizeof(T)));
+      }
+    };
+    if (checked_) {
+      run(0, used());
+    } else {
+      space_.ForEachUsedRun(run);
     }
   }
 
  private:
-  // Records below the high-water mark whose memory is committed.
+  // Records below the high-water mark whose memory is committed, of a
+  // checked arena.
   size_t used() const {
-    if (!checked_) return space_.Used();
     const size_t high = high_water_.load(std::memory_order_acquire);
     const size_t committed =
         committed_.load(std::memory_order_acquire) / sizeof(T);

@@ -28,7 +28,7 @@ struct ThreadSlots {
   void RetireLocked();
 
   uint64_t generation = 0;  // of the spaces the lists belong to
-  int set = 0;              // the shared free set the thread uses
+  int set = 0;              // the part of each space the thread takes from
   List lists[SlotSpace::kMaxSpaces];
   // Slots taken minus slots given, written by this thread only.
   std::atomic<int64_t> net[SlotSpace::kMaxSpaces];
@@ -118,7 +118,7 @@ void ThreadSlots::RetireLocked() {
       if (list.count > 0) {
         char* last = list.head;
         for (uint32_t i = 1; i < list.count; ++i) last = space->Link(last);
-        space->PushChain(set, list.head, last);
+        space->PushChain(list.head, last);
       }
       space->retired_.fetch_add(net[id].load(std::memory_order_relaxed),
                                 std::memory_order_relaxed);
@@ -140,6 +140,14 @@ void SlotSpace::Init(int id, char* base, size_t slot_size, size_t capacity,
   link_offset_ = link_offset;
   commit_step_ = commit_step;
   construct_ = construct;
+  part_capacity_ = std::max<size_t>(capacity / kSets, 1);
+  for (int i = 0; i < kSets; ++i) {
+    Part& part = parts_[i];
+    part.first = std::min(capacity, i * part_capacity_);
+    part.capacity = i + 1 < kSets
+                        ? std::min(capacity - part.first, part_capacity_)
+                        : capacity - part.first;
+  }
 }
 
 void SlotSpace::InstallSpaces(SlotSpace* const* spaces) {
@@ -151,30 +159,21 @@ void SlotSpace::InstallSpaces(SlotSpace* const* spaces) {
   g_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
-size_t SlotSpace::Reachable() const {
-  const size_t high = high_water_.load(std::memory_order_acquire);
-  const size_t committed =
-      committed_.load(std::memory_order_acquire) / slot_size_;
-  return std::min({high, committed, capacity_});
-}
-
-size_t SlotSpace::Used() const { return Reachable(); }
-
-uint32_t SlotSpace::TakeFreeLocked(FreeSet& set, char** first, char** last) {
+uint32_t SlotSpace::TakeFreeLocked(Part& part, char** first, char** last) {
   uint32_t count = 0;
   char* tail = nullptr;
-  size_t top = set.lowest_word;
-  while (count < kBatch && top < set.words.size()) {
-    const uint64_t words = set.words[top];
+  size_t top = part.lowest_word;
+  while (count < kBatch && top < part.words.size()) {
+    const uint64_t words = part.words[top];
     if (words == 0) {
-      set.lowest_word = ++top;
+      part.lowest_word = ++top;
       continue;
     }
     const size_t word = top * 64 + static_cast<size_t>(__builtin_ctzll(words));
-    uint64_t bits = set.bits[word];
+    uint64_t bits = part.bits[word];
     while (bits != 0 && count < kBatch) {
       const size_t index =
-          word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+          part.first + word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
       bits &= bits - 1;
       char* slot = base_ + index * slot_size_;
       if (tail == nullptr) {
@@ -185,86 +184,111 @@ uint32_t SlotSpace::TakeFreeLocked(FreeSet& set, char** first, char** last) {
       tail = slot;
       ++count;
     }
-    set.bits[word] = bits;
-    if (bits == 0) set.words[top] &= ~(uint64_t{1} << (word % 64));
+    part.bits[word] = bits;
+    if (bits == 0) part.words[top] &= ~(uint64_t{1} << (word % 64));
   }
   if (count != 0) {
     SetLink(tail, nullptr);
     *last = tail;
-    set.count.store(set.count.load(std::memory_order_relaxed) - count,
+    part.free.store(part.free.load(std::memory_order_relaxed) - count,
                     std::memory_order_relaxed);
   }
   return count;
 }
 
-uint32_t SlotSpace::CutChainLocked(char** first, char** last) {
-  const size_t index = high_water_.load(std::memory_order_relaxed);
-  if (index >= capacity_) return 0;
+uint32_t SlotSpace::CutChainLocked(Part& part, char** first, char** last) {
+  const size_t high = part.high_water.load(std::memory_order_relaxed);
+  if (high >= part.capacity) return 0;
   const uint32_t count =
-      static_cast<uint32_t>(std::min<size_t>(kBatch, capacity_ - index));
-  // Every free set covers every slot below the high water, so that giving
-  // a slot back never needs memory.
-  const size_t words = (index + count + 63) / 64;
-  for (FreeSet& set : sets_) {
-    std::lock_guard<std::mutex> lock(set.mutex);
-    if (words <= set.bits.size()) continue;
+      static_cast<uint32_t>(std::min<size_t>(kBatch, part.capacity - high));
+  // The free set covers every slot below the high water, so that giving a
+  // slot back never needs memory.
+  const size_t words = (high + count + 63) / 64;
+  if (words > part.bits.size()) {
     try {
-      // Grown by half again, so that the copies stay linear in the slots.
-      const size_t grown = std::max(words, set.bits.size() * 3 / 2);
-      set.words.resize((grown + 63) / 64);
-      set.bits.resize(grown);
+      part.bits.resize(words);
+      part.words.resize((words + 63) / 64);
     } catch (const std::bad_alloc&) {
       return 0;
     }
   }
-  const size_t end = (index + count) * slot_size_;
-  const size_t committed = committed_.load(std::memory_order_relaxed);
+  char* start = base_ + part.first * slot_size_;
+  const size_t end = (high + count) * slot_size_;
+  const size_t committed = part.committed.load(std::memory_order_relaxed);
   if (end > committed) {
     const size_t next =
         std::min((end + commit_step_ - 1) / commit_step_ * commit_step_,
-                 capacity_ * slot_size_);
-    if (!port::CommitRange(base_ + committed, next - committed)) return 0;
-    committed_.store(next, std::memory_order_release);
+                 part.capacity * slot_size_);
+    if (!port::CommitRange(start + committed, next - committed)) return 0;
+    part.committed.store(next, std::memory_order_release);
   }
-  char* head = base_ + index * slot_size_;
+  char* head = start + high * slot_size_;
   for (uint32_t i = 0; i < count; ++i) {
     char* slot = head + i * slot_size_;
     if (construct_ != nullptr) construct_(slot);
     SetLink(slot, i + 1 < count ? slot + slot_size_ : nullptr);
   }
-  high_water_.store(index + count, std::memory_order_release);
+  part.high_water.store(high + count, std::memory_order_release);
   *first = head;
   *last = head + (count - 1) * slot_size_;
   return count;
 }
 
-uint32_t SlotSpace::TakeChain(int set, char** first, char** last) {
-  for (int i = 0; i < kSets; ++i) {
-    FreeSet& from = sets_[(set + i) % kSets];
-    if (i > 0 && from.count.load(std::memory_order_relaxed) == 0) continue;
-    std::lock_guard<std::mutex> lock(from.mutex);
-    const uint32_t count = TakeFreeLocked(from, first, last);
+uint32_t SlotSpace::TakeChain(int part, char** first, char** last) {
+  {
+    Part& own = parts_[part];
+    std::lock_guard<std::mutex> lock(own.mutex);
+    const uint32_t count = TakeFreeLocked(own, first, last);
     if (count != 0) return count;
+    if (const uint32_t cut = CutChainLocked(own, first, last)) return cut;
   }
-  std::lock_guard<std::mutex> lock(cut_mutex_);
-  return CutChainLocked(first, last);
+  // The thread's part is used up: another's free slots, or its range.
+  for (int i = 1; i < kSets; ++i) {
+    Part& other = parts_[(part + i) % kSets];
+    if (other.free.load(std::memory_order_relaxed) == 0 &&
+        other.high_water.load(std::memory_order_relaxed) >= other.capacity) {
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(other.mutex);
+    const uint32_t count = TakeFreeLocked(other, first, last);
+    if (count != 0) return count;
+    if (const uint32_t cut = CutChainLocked(other, first, last)) return cut;
+  }
+  return 0;
 }
 
-void SlotSpace::PushChain(int set, char* first, char* last) {
-  FreeSet& to = sets_[set];
-  std::lock_guard<std::mutex> lock(to.mutex);
-  size_t count = 0;
-  for (char* slot = first;; slot = Link(slot)) {
-    const size_t index = static_cast<size_t>(slot - base_) / slot_size_;
-    const size_t word = index / 64;
-    to.bits[word] |= uint64_t{1} << (index % 64);
-    to.words[word / 64] |= uint64_t{1} << (word % 64);
-    to.lowest_word = std::min(to.lowest_word, word / 64);
-    ++count;
-    if (slot == last) break;
+void SlotSpace::PushChain(char* first, char* last) {
+  // Runs of slots of one part at a time, each under its part's mutex; a
+  // thread's chain is mostly of its own part.
+  for (char* slot = first;;) {
+    Part& part = parts_[PartOf(slot)];
+    std::lock_guard<std::mutex> lock(part.mutex);
+    size_t count = 0;
+    bool done = false;
+    while (&parts_[PartOf(slot)] == &part) {
+      const size_t index =
+          static_cast<size_t>(slot - base_) / slot_size_ - part.first;
+      const size_t word = index / 64;
+      part.bits[word] |= uint64_t{1} << (index % 64);
+      part.words[word / 64] |= uint64_t{1} << (word % 64);
+      part.lowest_word = std::min(part.lowest_word, word / 64);
+      ++count;
+      if (slot == last) {
+        done = true;
+        break;
+      }
+      slot = Link(slot);
+    }
+    part.free.store(part.free.load(std::memory_order_relaxed) + count,
+                    std::memory_order_relaxed);
+    if (done) return;
   }
-  to.count.store(to.count.load(std::memory_order_relaxed) + count,
-                 std::memory_order_relaxed);
+}
+
+void SlotSpace::GiveShared(void* p) {
+  char* slot = static_cast<char*>(p);
+  PushChain(slot, slot);
+  retired_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void* SlotSpace::Take() {
@@ -276,7 +300,7 @@ void* SlotSpace::Take() {
     char *first, *last;
     const uint32_t count = TakeChain(0, &first, &last);
     if (count == 0) return nullptr;
-    if (count > 1) PushChain(0, Link(first), last);
+    if (count > 1) PushChain(Link(first), last);
     retired_.fetch_add(1, std::memory_order_relaxed);
     return first;
   }
@@ -311,14 +335,8 @@ void SlotSpace::Give(void* p) {
     for (uint32_t i = 1; i < kBatch; ++i) last = Link(last);
     list.head = Link(last);
     list.count -= kBatch;
-    PushChain(t->set, first, last);
+    PushChain(first, last);
   }
-}
-
-void SlotSpace::GiveShared(void* p) {
-  char* slot = static_cast<char*>(p);
-  PushChain(0, slot, slot);
-  retired_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int64_t SlotSpace::Live() const {

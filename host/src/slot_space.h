@@ -4,16 +4,17 @@
 //
 // Each thread keeps a short list of free slots per space; it takes slots
 // from its list and gives them back to it, and only moves slots in chains of
-// kBatch between its list and one of the space's kSets shared free sets (the
-// thread's own, by the order in which threads came), or cuts kBatch new
-// slots from the range at once; a free set takes its mutex for each chain it
-// gives or takes (once per kBatch slots of a thread, never for a single
-// slot), and since threads spread over the sets, that mutex is rarely
-// contended. A thread whose set is empty takes a chain from another set
-// before it cuts new slots, so that slots freed on one thread are reused on
-// another. A free set is a bitmap of the slots, with a bit per word of it
-// saying which words have a free slot, and hands out its free slots of
-// lowest address first: a structure released in bulk, in whatever order,
+// kBatch between its list and one of the space's kSets parts (the thread's
+// own, by the order in which threads came). The range is cut into kSets
+// parts of equal size, each with its own free set and high water under its
+// own mutex, taken for each chain given or taken (once per kBatch slots of a
+// thread, never for a single slot); since threads spread over the parts,
+// that mutex is rarely contended. A slot always goes back to the free set of
+// the part it lies in, whichever thread frees it, so that the slots of
+// threads on different parts never share a cache line; a thread whose part
+// is used up takes from the others. A free set is a bitmap of its part's
+// slots, with a bit per word of it saying which words have a free slot, and
+// hands out its free slots of lowest address first: a structure released in bulk, in whatever order,
 // is made again in the order of its slots' addresses, so that the records
 // of a structure made after many others lie as close together as those of
 // the first (a stack of free slots would hand them out in the order of the
@@ -35,6 +36,7 @@
 #ifndef QEVHOST_SRC_SLOT_SPACE_H_
 #define QEVHOST_SRC_SLOT_SPACE_H_
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -73,9 +75,12 @@ class SlotSpace {
 
   // Slots handed out and not given back; see above.
   int64_t Live() const;
-  // Slots ever handed out (alive or free), from the base; their memory is
-  // committed.
-  size_t Used() const;
+  // Calls f(first, count) for each run of slots ever handed out (alive or
+  // free), as slot numbers from the base; their memory is committed.
+  template <class F>
+  void ForEachUsedRun(F f) const {
+    for (const Part& part : parts_) f(part.first, part.Reachable(slot_size_));
+  }
 
   // Makes `spaces` (indexed by id, null where unused) the spaces that
   // threads fill their lists for, or none (null). Not while any thread takes
@@ -93,10 +98,10 @@ class SlotSpace {
     __atomic_store_n(reinterpret_cast<char**>(slot + link_offset_), link,
                      __ATOMIC_RELAXED);
   }
-  // Slots that may be followed: handed out at least once.
-  size_t Reachable() const;
-  // A bitmap of free slots; see above.
-  struct alignas(64) FreeSet {
+  // One part of the range, its free set and high water; see above.
+  struct alignas(64) Part {
+    size_t first = 0;     // its first slot's number
+    size_t capacity = 0;  // its slots
     std::mutex mutex;
     // Under mutex: bits has a bit per slot below the high water (set:
     // free), words a bit per word of bits (set: the word is not zero);
@@ -104,19 +109,32 @@ class SlotSpace {
     std::vector<uint64_t> bits;
     std::vector<uint64_t> words;
     size_t lowest_word = 0;
-    // Free slots in the set; written under mutex, read without it to pass
-    // over empty sets.
-    std::atomic<size_t> count{0};
+    // Written under mutex, read without it to pass over parts with nothing
+    // to give and by Reachable.
+    std::atomic<size_t> free{0};        // slots in the free set
+    std::atomic<size_t> high_water{0};  // slots cut, from `first`
+    std::atomic<size_t> committed{0};   // bytes from the part's start
+
+    // Slots that may be followed: handed out at least once, committed.
+    size_t Reachable(size_t slot_size) const {
+      return std::min(high_water.load(std::memory_order_acquire),
+                      committed.load(std::memory_order_acquire) / slot_size);
+    }
   };
 
-  // Takes up to kBatch slots from free set `set`, or another, or else from
-  // the range, as a chain in the order of their addresses; answers its
-  // length (0: none) and its first and last slot.
-  uint32_t TakeChain(int set, char** first, char** last);
-  uint32_t TakeFreeLocked(FreeSet& set, char** first, char** last);
-  uint32_t CutChainLocked(char** first, char** last);
-  // Puts the slots of a chain (linked first .. last) in free set `set`.
-  void PushChain(int set, char* first, char* last);
+  int PartOf(const char* slot) const {
+    const size_t index = static_cast<size_t>(slot - base_) / slot_size_;
+    return static_cast<int>(std::min<size_t>(index / part_capacity_, kSets - 1));
+  }
+  // Takes up to kBatch slots from part `part`'s free set, or else its
+  // range, or else another part's, as a chain in the order of their
+  // addresses; answers its length (0: none) and its first and last slot.
+  uint32_t TakeChain(int part, char** first, char** last);
+  uint32_t TakeFreeLocked(Part& part, char** first, char** last);
+  uint32_t CutChainLocked(Part& part, char** first, char** last);
+  // Puts the slots of a chain (linked first .. last) in the free sets of
+  // their parts.
+  void PushChain(char* first, char* last);
 
   int id_ = 0;
   char* base_ = nullptr;
@@ -126,13 +144,8 @@ class SlotSpace {
   size_t commit_step_ = 0;
   void (*construct_)(void*) = nullptr;
 
-  FreeSet sets_[kSets];
-  // Taken to cut slots from the range (and to grow the sets' bitmaps
-  // first, under each set's mutex in turn); never while holding a set's.
-  std::mutex cut_mutex_;
-  // Written under cut_mutex_, read without it by Reachable().
-  std::atomic<size_t> high_water_{0};
-  std::atomic<size_t> committed_{0};  // bytes from the base
+  size_t part_capacity_ = 0;  // slots of each part but the last
+  Part parts_[kSets];
   // Net counts of threads that have ended, or whose lists were dropped.
   std::atomic<int64_t> retired_{0};
 };
