@@ -242,7 +242,7 @@ AtomRecord* AtomTable::FindShared(std::string_view text, uint64_t hash) const {
 AtomRecord* AtomTable::InternLocked(std::string_view text, uint64_t hash,
                                     Holder holder) {
   Shard& shard = ShardOf(hash);
-  std::lock_guard<std::mutex> lock(shard.mutex);
+  std::lock_guard<RwSpinLock> lock(shard.mutex);
   if (AtomRecord* atom = FindLocked(shard, text, hash)) {
     // Possibly from 0: an atom waiting in a batch is taken up again (and
     // stays in the batch, which then keeps it).
@@ -361,18 +361,25 @@ void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
   // finders without it cannot raise a count of 0. An atom that waits in a
   // batch is left to it.
   Shard& shard = ShardOf(atom->hash);
-  std::lock_guard<std::mutex> lock(shard.mutex);
-  if (atom->refs.fetch_sub(count, std::memory_order_acq_rel) == count) {
-    Remove(shard, atom, at_thread_end);
+  {
+    std::lock_guard<RwSpinLock> lock(shard.mutex);
+    if (atom->refs.fetch_sub(count, std::memory_order_acq_rel) != count) {
+      return;
+    }
+    TakeOutLocked(shard, atom);
   }
+  Free(atom, at_thread_end);
 }
 
-void AtomTable::Remove(Shard& shard, AtomRecord* atom, bool at_thread_end) {
+void AtomTable::TakeOutLocked(Shard& shard, AtomRecord* atom) {
   RemoveLocked(shard, atom);
   atom->check.store(kDead, std::memory_order_release);
+  atom->refs.store(0, std::memory_order_relaxed);
+}
+
+void AtomTable::Free(AtomRecord* atom, bool at_thread_end) {
   DeleteText(atom->text);
   atom->text = nullptr;
-  atom->refs.store(0, std::memory_order_relaxed);
   if (at_thread_end) {
     arena_.FreeShared(atom);
   } else {
@@ -388,10 +395,12 @@ void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
   std::sort(begin, end, [](const AtomRecord* a, const AtomRecord* b) {
     return (a->hash >> (64 - kShardBits)) < (b->hash >> (64 - kShardBits));
   });
+  // The atoms removed are moved to the front, and freed after the locks.
+  AtomRecord** removed = begin;
   for (AtomRecord** first = begin; first != end;) {
     Shard& shard = ShardOf((*first)->hash);
     AtomRecord** last = first;
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<RwSpinLock> lock(shard.mutex);
     for (; last != end && &ShardOf((*last)->hash) == &shard; ++last) {
       AtomRecord* atom = *last;
       // At 0 it goes (once the count reads 0 without the batch's bit,
@@ -403,9 +412,15 @@ void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
           refs, refs == kAtomQueued ? 0 : refs & ~kAtomQueued,
           std::memory_order_acq_rel)) {
       }
-      if (refs == kAtomQueued) Remove(shard, atom, at_thread_end);
+      if (refs == kAtomQueued) {
+        TakeOutLocked(shard, atom);
+        *removed++ = atom;
+      }
     }
     first = last;
+  }
+  for (AtomRecord** atom = begin; atom != removed; ++atom) {
+    Free(*atom, at_thread_end);
   }
 }
 

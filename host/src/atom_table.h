@@ -43,6 +43,7 @@
 
 #include "handle_arena.h"
 #include "records.h"
+#include "rw_spin_lock.h"
 
 namespace qevhost {
 
@@ -143,10 +144,14 @@ class AtomTable {
   static constexpr int kShardBits = 6;
   static constexpr int kShards = 1 << kShardBits;
   // The atoms whose hashes start with one value of the top kShardBits bits.
+  // The slots' address, which every finder reads, lies on a cache line of
+  // its own, apart from what adding and removing write.
   struct alignas(64) Shard {
-    // Taken to add, remove and find under; see above.
-    std::mutex mutex;
     std::atomic<Slots*> slots{nullptr};
+    // Taken to add, remove and find under; see above. Held for a few
+    // dozen instructions at a time (nothing is freed under it), so waiters
+    // spin.
+    alignas(64) RwSpinLock mutex;
     std::vector<std::unique_ptr<Slots>> all_slots;  // the last is slots
     size_t size = 0;  // atoms in slots
   };
@@ -180,8 +185,11 @@ class AtomTable {
   // atom. `at_thread_end`: the record goes to the shared free set, not to
   // the calling thread's list.
   void DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end);
-  // Takes the atom out of the shard, under its lock, and frees it.
-  void Remove(Shard& shard, AtomRecord* atom, bool at_thread_end);
+  // Takes the atom out of the shard and marks it dead, under the shard's
+  // lock (then Free it, without the lock).
+  static void TakeOutLocked(Shard& shard, AtomRecord* atom);
+  // Frees an atom that TakeOutLocked took out.
+  void Free(AtomRecord* atom, bool at_thread_end);
   // Removes the atoms of the cache's batch that are still at 0, and empties
   // it; `at_thread_end` as for DropRefs.
   void RemoveQueued(ThreadAtomCache* cache, bool at_thread_end);
