@@ -1,0 +1,240 @@
+// The host's atom table, handle records and memory blocks under many threads
+// at once, called through the broker's service procedures: atoms interned,
+// referenced and released by every thread, the last release of an atom
+// racing a new intern of its text, and records and blocks freed on one
+// thread and reused on another. On both broker modes; the ThreadSanitizer
+// build (QEV_TSAN=ON) proves the absence of data races, the others the
+// answers and the counts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host_procs.h"
+#include "qevhost/handles.h"
+#include "support/host_test.h"
+
+namespace {
+
+constexpr int kThreads = 8;
+
+class HostTablesTest
+    : public HostTest,
+      public ::testing::WithParamInterface<qevhost::BrokerMode> {
+ protected:
+  HostTablesTest() : HostTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(BothModes, HostTablesTest, kBothBrokerModes,
+                         BrokerModeName);
+
+// Starts `count` threads running body(index) at once and joins them.
+template <class Body>
+void RunTogether(int count, Body body) {
+  std::atomic<int> waiting{count};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < count; ++t) {
+    threads.emplace_back([&, t] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      body(t);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// A queue of handles from one thread to another.
+template <class T>
+class Handoff {
+ public:
+  void Put(T value) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      items_.push_back(value);
+    }
+    ready_.notify_one();
+  }
+  T Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return !items_.empty(); });
+    T value = items_.front();
+    items_.pop_front();
+    return value;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<T> items_;
+};
+
+// Keys every thread uses, as records' keys are, and texts of each thread's
+// own: interned, referenced and released many times over, some released on
+// another thread than the one that interned them. Every intern of a text
+// held meanwhile answers the same atom, and its text.
+TEST_P(HostTablesTest, AtomsInternedReferencedAndReleasedEverywhere) {
+  HostProcs p(broker());
+  constexpr int kKeys = 16;
+  constexpr int kRounds = 300;
+  std::vector<qevhost::Atom> keys;
+  for (int k = 0; k < kKeys; ++k) keys.emplace_back("key " + std::to_string(k));
+  std::vector<Handoff<QEVAtom>> to(kThreads);
+  std::atomic<int> wrong{0};
+  RunTogether(kThreads, [&](int t) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (int k = 0; k < kKeys; ++k) {
+        const std::string text = "key " + std::to_string(k);
+        QEVAtom atom = p.string.NewStringAtom(text.c_str());
+        if (atom != keys[k].get() ||
+            std::strcmp(p.string.GetCString(atom), text.c_str()) != 0) {
+          ++wrong;
+        }
+        p.string.AddRef(atom);
+        p.string.DeleteStringAtom(atom);
+        // Released by the next thread.
+        to[(t + 1) % kThreads].Put(atom);
+      }
+      const std::string own =
+          "thread " + std::to_string(t) + " text " + std::to_string(round % 7);
+      QEVAtom first = p.string.NewStringAtom(own.c_str());
+      QEVAtom second = p.string.NewStringAtom(own.c_str());
+      if (first != second ||
+          std::strcmp(p.string.GetCString(second), own.c_str()) != 0) {
+        ++wrong;
+      }
+      p.string.DeleteStringAtom(first);
+      p.string.DeleteStringAtom(second);
+      for (int k = 0; k < kKeys; ++k) p.string.DeleteStringAtom(to[t].Take());
+    }
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  // Only the keys held here are alive.
+  EXPECT_EQ(broker().live().atoms, kKeys);
+}
+
+// Texts that every thread interns and releases in the same order, each for
+// one round only, so that no cache keeps them: the last release of an atom
+// meets new interns of its text on other threads, which must get a live
+// atom of that text that stays alive while they hold it.
+TEST_P(HostTablesTest, LastReleaseRacesNewInternOfTheSameText) {
+  HostProcs p(broker());
+  constexpr int kRounds = 3000;
+  std::atomic<int> wrong{0};
+  RunTogether(kThreads, [&](int) {
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string text = "race " + std::to_string(round);
+      QEVAtom atom = p.string.NewStringAtom(text.c_str());
+      QEVAtom again = p.string.NewStringAtom(text.c_str());
+      if (atom == nullptr || atom != again) ++wrong;
+      p.string.DeleteStringAtom(again);
+      // Others release theirs meanwhile; this one still holds the text.
+      std::this_thread::yield();
+      if (std::strcmp(p.string.GetCString(atom), text.c_str()) != 0) ++wrong;
+      p.string.DeleteStringAtom(atom);
+    }
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(broker().live().atoms, 0);
+}
+
+// One thread makes containers and memory blocks and fills them; the next
+// frees them; every thread does both, so records and blocks freed on one
+// thread are made again on another. Each block keeps what its maker wrote
+// until it is freed, and the counts come back to nothing.
+TEST_P(HostTablesTest, RecordsFreedOnOneThreadAreReusedOnAnother) {
+  HostProcs p(broker());
+  constexpr int kRounds = 2000;
+  qevhost::Atom impl("Impl");
+  struct Made {
+    QEVContainer container;
+    unsigned char* block;
+    size_t size;
+    unsigned char pattern;
+  };
+  std::vector<Handoff<Made>> to(kThreads);
+  std::atomic<int> destroyed{0};
+  std::atomic<int> wrong{0};
+  RunTogether(kThreads, [&](int t) {
+    for (int round = 0; round < kRounds; ++round) {
+      Made made{nullptr, nullptr, static_cast<size_t>(8 + (round % 5) * 24),
+                static_cast<unsigned char>(t * 31 + round)};
+      if (p.container.NewFullContainer(
+              &made.container, &destroyed, impl.get(),
+              [](void* d) { ++*static_cast<std::atomic<int>*>(d); },
+              impl.get(), 0, 0, 0) != nullptr ||
+          p.container.AddRef(made.container) != 1) {
+        ++wrong;
+      }
+      made.block = static_cast<unsigned char*>(
+          p.memory.Alloc(static_cast<uint32_t>(made.size)));
+      if (made.block == nullptr) {
+        ++wrong;
+      } else {
+        std::memset(made.block, made.pattern, made.size);
+      }
+      to[(t + 1) % kThreads].Put(made);
+      const Made other = to[t].Take();
+      for (size_t i = 0; other.block != nullptr && i < other.size; ++i) {
+        if (other.block[i] != other.pattern) {
+          ++wrong;
+          break;
+        }
+      }
+      p.memory.Free(other.block);
+      p.container.Release(other.container);
+    }
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(destroyed.load(), kThreads * kRounds);
+  EXPECT_EQ(broker().live().containers, 0);
+  EXPECT_EQ(broker().live().memory_blocks, 0);
+}
+
+// A checked broker under many threads: every dead handle used is counted
+// once, and an injected fault fails exactly the calls it says.
+class CheckedTablesTest : public HostTest {};
+
+TEST_F(CheckedTablesTest, DeadHandlesAndFaultsAreCountedExactly) {
+  HostProcs p(broker());
+  // Few enough frees that no record leaves the quarantine meanwhile.
+  constexpr int kRounds = 40;
+  qevhost::Atom impl("Impl");
+  RunTogether(kThreads, [&](int) {
+    for (int round = 0; round < kRounds; ++round) {
+      QEVContainer c = nullptr;
+      p.container.NewFullContainer(&c, nullptr, impl.get(), nullptr,
+                                   impl.get(), 0, 0, 0);
+      p.container.AddRef(c);
+      p.container.Release(c);
+      p.container.Release(c);  // dead now
+    }
+  });
+  EXPECT_EQ(broker().dead_handle_uses(), kThreads * kRounds);
+  ExpectDeadHandleUses(kThreads * kRounds);
+
+  constexpr int kAtoms = 500;
+  broker().FailFrom(qevhost::Facility::kAtom, kThreads * kAtoms / 2 + 1);
+  std::atomic<int> refused{0};
+  RunTogether(kThreads, [&](int t) {
+    for (int i = 0; i < kAtoms; ++i) {
+      const std::string text = "t" + std::to_string(t) + " " + std::to_string(i);
+      QEVAtom atom = p.string.NewStringAtom(text.c_str());
+      if (atom == nullptr) {
+        ++refused;
+      } else {
+        p.string.DeleteStringAtom(atom);
+      }
+    }
+  });
+  EXPECT_EQ(refused.load(), kThreads * kAtoms / 2);
+  EXPECT_EQ(broker().faults_injected(), kThreads * kAtoms / 2);
+  broker().ClearFaults();
+}
+
+}  // namespace
