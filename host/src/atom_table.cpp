@@ -1,6 +1,5 @@
 #include "atom_table.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -388,15 +387,22 @@ void AtomTable::Free(AtomRecord* atom, bool at_thread_end) {
 }
 
 void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
-  AtomRecord** begin = cache->queued;
+  // Ordered by shard (a counting sort), so that each shard's lock is taken
+  // once.
+  uint16_t starts[kShards + 1] = {};
+  for (int i = 0; i < cache->queued_count; ++i) {
+    ++starts[(cache->queued[i]->hash >> (64 - kShardBits)) + 1];
+  }
+  for (int shard = 0; shard < kShards; ++shard) {
+    starts[shard + 1] = static_cast<uint16_t>(starts[shard + 1] + starts[shard]);
+  }
+  AtomRecord* sorted[ThreadAtomCache::kQueued];
+  for (int i = 0; i < cache->queued_count; ++i) {
+    AtomRecord* atom = cache->queued[i];
+    sorted[starts[atom->hash >> (64 - kShardBits)]++] = atom;
+  }
+  AtomRecord** begin = sorted;
   AtomRecord** end = begin + cache->queued_count;
-  cache->queued_count = 0;
-  // By shard, so that each shard's lock is taken once.
-  std::sort(begin, end, [](const AtomRecord* a, const AtomRecord* b) {
-    return (a->hash >> (64 - kShardBits)) < (b->hash >> (64 - kShardBits));
-  });
-  // The atoms removed are moved to the front, and freed after the locks.
-  AtomRecord** removed = begin;
   for (AtomRecord** first = begin; first != end;) {
     Shard& shard = ShardOf((*first)->hash);
     AtomRecord** last = first;
@@ -412,16 +418,19 @@ void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
           refs, refs == kAtomQueued ? 0 : refs & ~kAtomQueued,
           std::memory_order_acq_rel)) {
       }
-      if (refs == kAtomQueued) {
-        TakeOutLocked(shard, atom);
-        *removed++ = atom;
-      }
+      if (refs == kAtomQueued) TakeOutLocked(shard, atom);
     }
     first = last;
   }
-  for (AtomRecord** atom = begin; atom != removed; ++atom) {
-    Free(*atom, at_thread_end);
+  // Freed after the locks, in the order in which they were released (the
+  // heap frees their texts faster in that order than by shard).
+  for (int i = 0; i < cache->queued_count; ++i) {
+    AtomRecord* atom = cache->queued[i];
+    if (atom->check.load(std::memory_order_relaxed) == kDead) {
+      Free(atom, at_thread_end);
+    }
   }
+  cache->queued_count = 0;
 }
 
 AtomRecord* AtomTable::FindLocked(const Shard& shard, std::string_view text,

@@ -262,12 +262,13 @@ void SlotSpace::PushChain(char* first, char* last) {
   // thread's chain is mostly of its own part.
   for (char* slot = first;;) {
     Part& part = parts_[PartOf(slot)];
+    const char* start = base_ + part.first * slot_size_;
+    const char* end = start + part.capacity * slot_size_;
     std::lock_guard<std::mutex> lock(part.mutex);
     size_t count = 0;
     bool done = false;
-    while (&parts_[PartOf(slot)] == &part) {
-      const size_t index =
-          static_cast<size_t>(slot - base_) / slot_size_ - part.first;
+    while (start <= slot && slot < end) {
+      const size_t index = static_cast<size_t>(slot - start) / slot_size_;
       const size_t word = index / 64;
       part.bits[word] |= uint64_t{1} << (index % 64);
       part.words[word / 64] |= uint64_t{1} << (word % 64);
