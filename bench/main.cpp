@@ -58,7 +58,8 @@ void Usage(std::FILE* out) {
                "               (Build, CreateFromText, Serialize, "
                "Deserialize, Validate,\n"
                "               Clone, IsEqual, Release, host-floor, "
-               "to-chars-floor)\n"
+               "to-chars-floor;\n"
+               "               with --threads also shared-dictionary)\n"
                "  --repeat N   repetitions; the tables keep the best "
                "(default 5)\n"
                "  --checked    run on the checked host (dead-handle "
@@ -74,7 +75,8 @@ void Usage(std::FILE* out) {
 // The names --op takes, as the tables show them.
 const char* const kOperationNames[] = {
     "Build", "CreateFromText", "Serialize", "Deserialize", "Validate",
-    "Clone", "IsEqual",        "Release",   "host floor",  "to_chars floor"};
+    "Clone", "IsEqual",        "Release",   "host floor",  "to_chars floor",
+    "shared dictionary"};
 
 bool KnownOperation(const std::string& name) {
   for (const char* known : kOperationNames) {

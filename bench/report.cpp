@@ -101,6 +101,16 @@ void PrintRow(const ShapeTable& table, const Row& row, const std::string& under,
 
 }  // namespace
 
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  return out + "\"";
+}
+
 const char kCsvHeader[] =
     "table,shape,operation,who,threads,ms,docs_per_s,mb_per_s,held_mib,"
     "ours_over_peer\n";
@@ -109,12 +119,9 @@ void WriteCsv(const ShapeTable& table, std::FILE* out) {
   const double mb = static_cast<double>(table.json_bytes) / 1e6;
   auto write = [&](const Row& row, const std::string& under) {
     const double seconds = row.measurement.best_seconds;
-    std::string who = row.who;
-    for (char& c : who) {
-      if (c == ',') c = ';';
-    }
     std::fprintf(out, "single,%s,%s,%s,1,%.6g,%.6g,%.6g,", ShapeName(table.shape),
-                 under.c_str(), who.c_str(), seconds * 1e3,
+                 CsvField(under).c_str(), CsvField(row.who).c_str(),
+                 seconds * 1e3,
                  seconds > 0 ? 1.0 / seconds : 0.0,
                  seconds > 0 ? mb / seconds : 0.0);
     if (row.measurement.held_bytes >= 0) {

@@ -35,6 +35,9 @@ struct ShapeTable {
 
 void PrintTable(const ShapeTable& table, std::FILE* out);
 
+// `text` as one CSV field: quoted when it holds a comma or a quote.
+std::string CsvField(const std::string& text);
+
 // The columns of the CSV rows, as a header line.
 extern const char kCsvHeader[];
 // Every figure of the table as CSV rows, one per row of the table (an

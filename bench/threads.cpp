@@ -17,6 +17,7 @@
 #include "module_client.h"
 #include "ours.h"
 #include "qevhost/handles.h"
+#include "report.h"
 
 namespace bench {
 namespace {
@@ -258,8 +259,13 @@ void PrintThreadsTable(Shape shape, const Document& document, double size_mb,
   std::printf(
       "\n### threads, %s: each thread its own %.3g MB document (%zu values), "
       "best of %d\n\nDocuments per second of all threads together, and the "
-      "speed-up over one thread.\n\n| operation |",
-      ShapeName(shape), size_mb, document.values, repeat);
+      "speed-up over one thread.%s\n\n| operation |",
+      ShapeName(shape), size_mb, document.values, repeat,
+      shape == Shape::kRecords
+          ? " Shared dictionary: every thread reads one dictionary of the "
+            "document's records at once (Get of every key, a walk with an "
+            "iterator, IsEqual with a copy, Serialize)."
+          : "");
   for (int n : counts) std::printf(" %d |", n);
   for (size_t i = 1; i < counts.size(); ++i) std::printf(" ×%d |", counts[i]);
   std::printf("\n|---|");
@@ -316,7 +322,8 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
       row.docs_per_second.push_back(rate);
       if (options.csv != nullptr) {
         std::fprintf(options.csv, "threads,%s,%s,ours,%d,%.6g,%.6g,%.6g,,\n",
-                     ShapeName(shape), name.c_str(), n, n * 1e3 / rate, rate,
+                     ShapeName(shape), CsvField(name).c_str(), n,
+                     n * 1e3 / rate, rate,
                      rate * options.size_mb);
       }
     }
@@ -355,7 +362,7 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
     std::vector<std::vector<qevhost::Atom>> keys(pool.size());
     std::vector<qevhost::StreamRef> streams(pool.size());
     if (ok) {
-      measure("shared dictionary (Get, iterate, IsEqual, Serialize)",
+      measure("shared dictionary",
               [&](int t) {
                 Operation op;
                 op.prepare = [&, t] {
