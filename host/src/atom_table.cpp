@@ -65,8 +65,21 @@ void UnlinkCacheLocked(ThreadAtomCache* cache) {
   cache->prev = cache->next = nullptr;
 }
 
-ThreadAtomCache::Entry& EntryOf(ThreadAtomCache* cache, uint64_t hash) {
-  return cache->entries[(hash >> 32) & (ThreadAtomCache::kEntries - 1)];
+ThreadAtomCache::Set& SetOf(ThreadAtomCache* cache, uint64_t hash) {
+  return cache->sets[(hash >> 32) & (ThreadAtomCache::kSets - 1)];
+}
+
+// The entry of `set` that holds `atom`, or null; a hit makes the other way
+// the older.
+ThreadAtomCache::Entry* Holding(ThreadAtomCache::Set& set,
+                                const AtomRecord* atom) {
+  for (int i = 0; i < 2; ++i) {
+    if (set.way[i].atom == atom) {
+      set.older = 1 - i;
+      return &set.way[i];
+    }
+  }
+  return nullptr;
 }
 
 // A reference out of the entry's stash, refilled when only the entry's
@@ -92,10 +105,12 @@ struct AtomCacheEnd {
     {
       std::lock_guard<std::mutex> lock(g_cache_mutex);
       if (g_cache_table != nullptr && cache->table_id == g_cache_table_id) {
-        for (ThreadAtomCache::Entry& entry : cache->entries) {
-          if (entry.atom != nullptr) {
-            g_cache_table->DropRefs(entry.atom, entry.held, true);
-            entry = ThreadAtomCache::Entry();
+        for (ThreadAtomCache::Set& set : cache->sets) {
+          for (ThreadAtomCache::Entry& entry : set.way) {
+            if (entry.atom != nullptr) {
+              g_cache_table->DropRefs(entry.atom, entry.held, true);
+              entry = ThreadAtomCache::Entry();
+            }
           }
         }
         g_cache_table->RemoveQueued(cache, true);
@@ -158,9 +173,7 @@ ThreadAtomCache* AtomTable::CacheFor() {
     t_cache = cache;
   }
   // Entries of a table that is gone: its broker abandoned them.
-  for (ThreadAtomCache::Entry& entry : cache->entries) {
-    entry = ThreadAtomCache::Entry();
-  }
+  for (ThreadAtomCache::Set& set : cache->sets) set = ThreadAtomCache::Set();
   cache->queued_count = 0;
   cache->table_id = id_;
   return cache;
@@ -178,29 +191,37 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
     }
     return InternLocked(text, hash, holder);
   }
-  ThreadAtomCache::Entry& entry = EntryOf(cache, hash);
-  if (entry.atom != nullptr && HoldsText(entry.atom, text, hash)) {
-    return TakeFromStash(entry);
+  ThreadAtomCache::Set& set = SetOf(cache, hash);
+  for (int i = 0; i < 2; ++i) {
+    ThreadAtomCache::Entry& entry = set.way[i];
+    if (entry.atom != nullptr && HoldsText(entry.atom, text, hash)) {
+      set.older = 1 - i;
+      return TakeFromStash(entry);
+    }
   }
   AtomRecord* atom = FindShared(text, hash);
   if (atom == nullptr) atom = InternLocked(text, hash, holder);
-  if (atom != nullptr && Cached(entry, atom, Take::kFromTable)) {
-    TakeFromStash(entry);
+  if (atom != nullptr) {
+    if (ThreadAtomCache::Entry* entry = Cached(set, atom, Take::kFromTable)) {
+      TakeFromStash(*entry);
+    }
   }
   return atom;
 }
 
-bool AtomTable::Cached(ThreadAtomCache::Entry& entry, AtomRecord* atom,
-                       Take take) {
-  if (entry.atom == atom) return true;
-  if (entry.candidate != atom->hash) {
-    entry.candidate = atom->hash;
-    return false;
+ThreadAtomCache::Entry* AtomTable::Cached(ThreadAtomCache::Set& set,
+                                          AtomRecord* atom, Take take) {
+  if (ThreadAtomCache::Entry* entry = Holding(set, atom)) return entry;
+  if (set.candidate != atom->hash) {
+    set.candidate = atom->hash;
+    return nullptr;
   }
-  // Met twice in a row here: the entry takes it.
+  // Met twice in a row here: the older way takes it.
+  ThreadAtomCache::Entry& entry = set.way[set.older];
+  set.older = 1 - set.older;
   if (entry.atom != nullptr) DropRefs(entry.atom, entry.held, false);
   entry.atom = atom;
-  entry.candidate = 0;
+  set.candidate = 0;
   if (take == Take::kReleased) {
     // The reference being released becomes the entry's own.
     entry.held = 0;
@@ -213,7 +234,7 @@ bool AtomTable::Cached(ThreadAtomCache::Entry& entry, AtomRecord* atom,
       ++entry.held;
     }
   }
-  return true;
+  return &entry;
 }
 
 AtomRecord* AtomTable::FindShared(std::string_view text, uint64_t hash) const {
@@ -297,9 +318,9 @@ AtomRecord* AtomTable::Find(const void* handle) const {
 
 void AtomTable::AddRef(AtomRecord* atom, Holder holder) {
   if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
-    ThreadAtomCache::Entry& entry = EntryOf(cache, atom->hash);
-    if (Cached(entry, atom, Take::kAddRef)) {
-      TakeFromStash(entry);
+    if (ThreadAtomCache::Entry* entry =
+            Cached(SetOf(cache, atom->hash), atom, Take::kAddRef)) {
+      TakeFromStash(*entry);
       return;
     }
   }
@@ -319,13 +340,13 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
     return false;
   }
   if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
-    ThreadAtomCache::Entry& entry = EntryOf(cache, atom->hash);
-    if (Cached(entry, atom, Take::kReleased)) {
-      if (++entry.held > 2 * ThreadAtomCache::kStashBatch) {
+    if (ThreadAtomCache::Entry* entry =
+            Cached(SetOf(cache, atom->hash), atom, Take::kReleased)) {
+      if (++entry->held > 2 * ThreadAtomCache::kStashBatch) {
         // Still more than a batch left: never the last reference.
         atom->refs.fetch_sub(ThreadAtomCache::kStashBatch,
                              std::memory_order_relaxed);
-        entry.held -= ThreadAtomCache::kStashBatch;
+        entry->held -= ThreadAtomCache::kStashBatch;
       }
       return true;
     }

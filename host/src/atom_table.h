@@ -18,8 +18,8 @@
 // lock.
 //
 // A fast table also keeps, per thread, a small cache of the atoms the
-// thread met twice in a row under one entry, each entry holding a stash of
-// references that are counted in the atom's `refs`: interning a cached
+// thread met twice in a row in one set of two entries, each entry holding a
+// stash of references that are counted in the atom's `refs`: interning a cached
 // text, taking a reference and dropping one move a reference between the
 // stash and the caller without touching the atom's shared count, which
 // moves kStashBatch references at a time. An atom that a stash still holds
@@ -53,7 +53,9 @@ enum class Holder { kClient, kHost };
 
 // One thread's cache of atoms (AtomTable, below).
 struct ThreadAtomCache {
-  static constexpr int kEntries = 256;
+  // Sets of two entries each, chosen by the atom's hash: a record's keys
+  // that fall into one set do not push each other out.
+  static constexpr int kSets = 256;
   // References an entry takes from, or gives back to, the atom's count at
   // once.
   static constexpr int32_t kStashBatch = 64;
@@ -63,16 +65,20 @@ struct ThreadAtomCache {
     // References counted in atom->refs that the entry owns; at least 1
     // while it holds the atom.
     int32_t held = 0;
-    // The hash of the latest text that missed here: met again, it is
+  };
+  struct Set {
+    Entry way[2];
+    // The hash of the latest atom that missed here: met again, it is
     // cached.
     uint64_t candidate = 0;
+    int older = 0;  // the way used least recently, which a new atom takes
   };
 
   // Atoms whose count reached 0, to be removed in one batch.
   static constexpr int kQueued = 256;
 
   uint64_t table_id = 0;  // of the table the entries are for; 0: none
-  Entry entries[kEntries];
+  Set sets[kSets];
   AtomRecord* queued[kQueued];
   int queued_count = 0;
   ThreadAtomCache* prev = nullptr;  // among all threads' caches
@@ -163,12 +169,14 @@ class AtomTable {
   // How a reference reaches Cached: just taken from the table for the
   // caller, wanted by an AddRef, or being released.
   enum class Take { kFromTable, kAddRef, kReleased };
-  // Whether `entry` holds `atom`, taking it when the atom is the one that
-  // missed there last (then the entry's stash is filled, or, for a
-  // reference being released, that reference becomes the entry's own, so
-  // that the caller's next step on the stash balances); otherwise notes it
-  // as the one that missed.
-  bool Cached(ThreadAtomCache::Entry& entry, AtomRecord* atom, Take take);
+  // The entry of `set` that holds `atom`, taking it (in place of the way
+  // used least recently) when the atom is the one that missed there last:
+  // then the entry's stash is filled, or, for a reference being released,
+  // that reference becomes the entry's own, so that the caller's next step
+  // on the stash balances. Otherwise notes the atom as the one that missed
+  // and answers null.
+  ThreadAtomCache::Entry* Cached(ThreadAtomCache::Set& set, AtomRecord* atom,
+                                 Take take);
   // One new reference to the live atom of `text`, found without a lock; or
   // null when the probe finds none.
   AtomRecord* FindShared(std::string_view text, uint64_t hash) const;
@@ -210,8 +218,12 @@ template <class F>
 void AtomTable::ForEachCached(F f) const {
   VisitCaches(
       [](const ThreadAtomCache& cache, void* context) {
-        for (const ThreadAtomCache::Entry& entry : cache.entries) {
-          if (entry.atom != nullptr) (*static_cast<F*>(context))(entry.atom, entry.held);
+        for (const ThreadAtomCache::Set& set : cache.sets) {
+          for (const ThreadAtomCache::Entry& entry : set.way) {
+            if (entry.atom != nullptr) {
+              (*static_cast<F*>(context))(entry.atom, entry.held);
+            }
+          }
         }
       },
       &f);
