@@ -356,11 +356,18 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
 }
 
 void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
+  int32_t refs = atom->refs.load(std::memory_order_relaxed);
+  // References other than the last go without a lock.
+  while (AtomRefCount(refs) > count) {
+    if (atom->refs.compare_exchange_weak(refs, refs - count,
+                                         std::memory_order_acq_rel)) {
+      return;
+    }
+  }
   ThreadAtomCache* cache =
       checked_ || at_thread_end ? nullptr : CacheFor();
   // With a batch to wait in, the last reference goes without a lock too.
   const int32_t keep = cache != nullptr ? 0 : 1;
-  int32_t refs = atom->refs.load(std::memory_order_relaxed);
   while (AtomRefCount(refs) - count >= keep) {
     const bool last = AtomRefCount(refs) == count;
     const bool queue = last && (refs & kAtomQueued) == 0;
