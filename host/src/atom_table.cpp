@@ -96,35 +96,28 @@ AtomRecord* TakeFromStash(ThreadAtomCache::Entry& entry) {
 
 }  // namespace
 
-// Gives the ending thread's stashes back to the table they are for.
-struct AtomCacheEnd {
-  bool armed = false;
-  ~AtomCacheEnd() {
-    ThreadAtomCache* cache = t_cache;
-    if (cache == nullptr) return;
-    {
-      std::lock_guard<std::mutex> lock(g_cache_mutex);
-      if (g_cache_table != nullptr && cache->table_id == g_cache_table_id) {
-        for (ThreadAtomCache::Set& set : cache->sets) {
-          for (ThreadAtomCache::Entry& entry : set.way) {
-            if (entry.atom != nullptr) {
-              g_cache_table->DropRefs(entry.atom, entry.held, true);
-              entry = ThreadAtomCache::Entry();
-            }
-          }
+// Gives the ending thread's stashes and batch back to the table they are
+// for; the end of a thread that made a cache runs it (SlotSpace's thread end
+// hook).
+void AtomTable::EndThread() {
+  ThreadAtomCache* cache = t_cache;
+  if (cache == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_cache_mutex);
+  if (g_cache_table != nullptr && cache->table_id == g_cache_table_id) {
+    for (ThreadAtomCache::Set& set : cache->sets) {
+      for (ThreadAtomCache::Entry& entry : set.way) {
+        if (entry.atom != nullptr) {
+          g_cache_table->DropRefs(entry.atom, entry.held, true);
+          entry = ThreadAtomCache::Entry();
         }
-        g_cache_table->RemoveQueued(cache, true);
       }
-      UnlinkCacheLocked(cache);
     }
-    delete cache;
-    t_cache = nullptr;
+    g_cache_table->RemoveQueued(cache, true);
   }
-};
-
-namespace {
-thread_local AtomCacheEnd t_cache_end;
-}  // namespace
+  UnlinkCacheLocked(cache);
+  delete cache;
+  t_cache = nullptr;
+}
 
 AtomTable::AtomTable(bool checked)
     : checked_(checked),
@@ -135,6 +128,7 @@ AtomTable::AtomTable(bool checked)
     shard.slots.store(shard.all_slots.back().get(), std::memory_order_release);
   }
   if (!checked_) {
+    SlotSpace::SetThreadEndHook(&AtomTable::EndThread);
     std::lock_guard<std::mutex> lock(g_cache_mutex);
     if (g_cache_table == nullptr) {
       g_cache_table = this;
@@ -164,9 +158,11 @@ ThreadAtomCache* AtomTable::CacheFor() {
   std::lock_guard<std::mutex> lock(g_cache_mutex);
   if (g_cache_table != this) return nullptr;
   if (cache == nullptr) {
+    // From the heap: in static thread-local storage it would take its 10 KB
+    // from every thread's stack, small ones included.
     cache = new (std::nothrow) ThreadAtomCache;
     if (cache == nullptr) return nullptr;
-    t_cache_end.armed = true;  // makes the thread's end give the stashes back
+    SlotSpace::ArmThreadEnd();  // makes the thread's end give the stashes back
     cache->next = g_caches;
     if (g_caches != nullptr) g_caches->prev = cache;
     g_caches = cache;

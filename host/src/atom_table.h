@@ -141,7 +141,8 @@ class AtomTable {
     std::unique_ptr<Slot[]> slot;
   };
 
-  friend struct AtomCacheEnd;
+  // Gives the calling thread's stashes and batch back; at its end.
+  static void EndThread();
 
   // The calling thread's cache of this table, made or reset when needed;
   // null on a checked table, while another fast table has the caches, or

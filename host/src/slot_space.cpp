@@ -51,9 +51,13 @@ int g_next_set = 0;  // under g_mutex
 // check; the object with the destructor is touched once per thread.
 thread_local ThreadSlots* t_slots = nullptr;
 
+// Called first when an armed thread ends (SlotSpace::ArmThreadEnd).
+void (*g_thread_end_hook)() = nullptr;
+
 struct ThreadEnd {
   bool armed = false;
   ~ThreadEnd() {
+    if (g_thread_end_hook != nullptr) g_thread_end_hook();
     if (t_slots == nullptr) return;
     {
       std::lock_guard<std::mutex> lock(g_mutex);
@@ -149,6 +153,10 @@ void SlotSpace::Init(int id, char* base, size_t slot_size, size_t capacity,
                         : capacity - part.first;
   }
 }
+
+void SlotSpace::SetThreadEndHook(void (*hook)()) { g_thread_end_hook = hook; }
+
+void SlotSpace::ArmThreadEnd() { t_end.armed = true; }
 
 void SlotSpace::InstallSpaces(SlotSpace* const* spaces) {
   std::lock_guard<std::mutex> lock(g_mutex);

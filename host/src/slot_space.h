@@ -82,6 +82,14 @@ class SlotSpace {
     for (const Part& part : parts_) f(part.first, part.Reachable(slot_size_));
   }
 
+  // Makes the end of the calling thread run the hook (below), then give
+  // its lists back. One object per thread does both, so that the host
+  // keeps one thread-local object with a destructor.
+  static void ArmThreadEnd();
+  // The hook that an armed thread's end runs first (null: none); set once,
+  // before threads use the host.
+  static void SetThreadEndHook(void (*hook)());
+
   // Makes `spaces` (indexed by id, null where unused) the spaces that
   // threads fill their lists for, or none (null). Not while any thread takes
   // or gives slots of the spaces installed before.
