@@ -17,21 +17,16 @@ class CPOSArray : public CPOSObject {
   // Whether `object` holds an array: the kind test of the narrowing
   // constructors, without taking a reference.
   static bool IsKindOf(const CPOSObject& object);
-  // Whether IsKindOf asks this module's own kind test now, which answers
-  // from the object alone and runs nothing else (see CPOSNumber).
-  static bool KindTestIsOwn();
-  // Whether Count and GetAt call this module's own procedures now, which
-  // read the array and run nothing else.
-  static bool ElementReadsAreOwn();
   // A new empty array.
   CPOSArray();
 
   uint32_t Count() const;
   // Appends `element`; the array takes its own reference.
   void Append(const CPOSObject& element) const;
-  // The same; when the class table holds the module's own Append, the array
-  // keeps the reference of `element`, which is left empty. Otherwise
-  // `element` is left as it was.
+  // The same; while the route's Append is the module's own, its work is
+  // done here: the array keeps the reference of `element`, which is left
+  // empty, and a failure is reported as the procedure reports it. Otherwise
+  // the table's Append is called and `element` is left as it was.
   void Append(CPOSObject&& element) const;
   // The element at `index`. For an index out of range or an empty slot: an
   // empty handle if `quiet`, else "CPOSArray::GetAt subscript failed".

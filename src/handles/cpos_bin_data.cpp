@@ -2,18 +2,17 @@
 
 #include <utility>
 
-#include "handles/class_wide_table.h"
-#include "handles/pos_proc_views.h"
+#include "handles/route.h"
 
 namespace {
 
+using NPOSObjectImpl::g_bin_data_route;
 using NPOSObjectImpl::POSBinDataProcs;
 
-NPOSObjectImpl::ClassWideTable<POSBinDataProcs> g_table(POS_BIN_DATA_INTERFACE);
 
 QEVContainer NewBinData(const char* typeName, const void* bytes,
                         uint32_t size) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_bin_data_route.Refresh();
   return procs == nullptr
              ? nullptr
              : POSBinDataProcs(procs).NewPOSBinData(typeName, bytes, size);
@@ -31,7 +30,7 @@ CPOSBinData::CPOSBinData(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSBinData::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_bin_data_route.Refresh();
   return procs != nullptr &&
          POSBinDataProcs(procs).IsPOSBinData(object.Container()) != 0;
 }
@@ -40,25 +39,25 @@ CPOSBinData::CPOSBinData(const char* typeName, const void* bytes, uint32_t size)
     : CPOSObject(NewBinData(typeName, bytes, size)) {}
 
 const char* CPOSBinData::GetTypeName() const {
-  return g_table.Current().GetTypeName(Container());
+  return g_bin_data_route.Current().GetTypeName(Container());
 }
 
 const void* CPOSBinData::GetBinData() const {
-  return g_table.Current().GetBinData(Container());
+  return g_bin_data_route.Current().GetBinData(Container());
 }
 
 uint32_t CPOSBinData::GetSize() const {
-  return g_table.Current().GetSize(Container());
+  return g_bin_data_route.Current().GetSize(Container());
 }
 
 const char* CPOSBinData::TypeNameOf(QEVContainer object) {
-  return g_table.Current().GetTypeName(object);
+  return g_bin_data_route.Current().GetTypeName(object);
 }
 
 const void* CPOSBinData::BinDataOf(QEVContainer object) {
-  return g_table.Current().GetBinData(object);
+  return g_bin_data_route.Current().GetBinData(object);
 }
 
 uint32_t CPOSBinData::SizeOf(QEVContainer object) {
-  return g_table.Current().GetSize(object);
+  return g_bin_data_route.Current().GetSize(object);
 }

@@ -2,21 +2,20 @@
 
 #include <utility>
 
-#include "handles/class_wide_table.h"
-#include "handles/own_kind_tests.h"
-#include "handles/own_procs.h"
-#include "handles/pos_proc_views.h"
+#include "handles/route.h"
 #include "runtime/string_atom.h"
 
 namespace {
 
+using NPOSObjectImpl::g_dict_route;
+using NPOSObjectImpl::OwnFailure;
 using NPOSObjectImpl::POSDictProcs;
+using NPOSObjectImpl::RowBit;
 using QEV_T_MT::CQEVStringAtom;
 
-NPOSObjectImpl::ClassWideTable<POSDictProcs> g_table(POS_DICT_INTERFACE);
 
 QEVContainer NewDict() {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_dict_route.Refresh();
   return procs == nullptr ? nullptr : POSDictProcs(procs).NewPOSDict();
 }
 
@@ -31,25 +30,19 @@ CPOSDict::CPOSDict(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSDict::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_dict_route.Refresh();
   return procs != nullptr &&
          POSDictProcs(procs).IsPOSDict(object.Container()) != 0;
-}
-
-bool CPOSDict::KindTestIsOwn() {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  return procs != nullptr && POSDictProcs(procs).At(POSDictProcs::kIsPOSDict) ==
-                                 NPOSObjectImpl::ownIsPOSDict;
 }
 
 CPOSDict::CPOSDict() : CPOSObject(NewDict()) {}
 
 QEVContainer CPOSDict::Peek(QEVAtom key) const {
-  return g_table.Current().Get(Container(), key);
+  return g_dict_route.Current().Get(Container(), key);
 }
 
 CPOSObject CPOSDict::Get(QEVAtom key, bool quiet) const {
-  QEVContainer value = g_table.Current().Get(Container(), key);
+  QEVContainer value = g_dict_route.Current().Get(Container(), key);
   if (value != nullptr) return CPOSObject(value);
   if (!quiet) throw QEV_T_MT::POSException("CPOSDict::Get failed");
   return CPOSObject();
@@ -86,22 +79,25 @@ void CPOSDict::Put(const char* key, const CPOSObject& value) const {
 }
 
 void CPOSDict::Put(QEVAtom key, const CPOSObject& value) const {
-  g_table.Current().Put(Container(), key, value.Container());
+  g_dict_route.Current().Put(Container(), key, value.Container());
 }
 
-void CPOSDict::Put(const char* key, CPOSObject&& value) const {
+void CPOSDict::Put(const char* key, CPOSObject&& value,
+                   OwnFailure failure) const {
   CQEVStringAtom atom(key);
-  PutMoving(std::move(atom), std::move(value));
+  PutMoving(std::move(atom), std::move(value), failure);
 }
 
-void CPOSDict::Put(QEVAtom key, CPOSObject&& value) const {
-  PutMoving(CQEVStringAtom::Share(key), std::move(value));
+void CPOSDict::Put(QEVAtom key, CPOSObject&& value, OwnFailure failure) const {
+  PutMoving(CQEVStringAtom::Share(key), std::move(value), failure);
 }
 
-void CPOSDict::PutMoving(CQEVStringAtom&& key, CPOSObject&& value) const {
-  const POSDictProcs procs = g_table.Current();
-  if (procs.At(POSDictProcs::kPut) == NPOSObjectImpl::ownPut) {
-    NPOSObjectImpl::PutMoved(Container(), std::move(key), std::move(value));
+void CPOSDict::PutMoving(CQEVStringAtom&& key, CPOSObject&& value,
+                         OwnFailure failure) const {
+  const POSDictProcs procs = g_dict_route.Current();
+  if (g_dict_route.IsOwn(RowBit<POSDictProcs>(POSDictProcs::kPut))) {
+    NPOSObjectImpl::PutMoved(Container(), std::move(key), std::move(value),
+                             failure);
   } else {
     procs.Put(Container(), key.Atom(), value.Container());
   }

@@ -7,6 +7,7 @@
 #include "handles/cpos_number.h"
 #include "handles/cpos_object.h"
 #include "handles/cpos_string.h"
+#include "handles/route.h"
 #include "runtime/string_atom.h"
 
 class CPOSDict : public CPOSObject {
@@ -19,9 +20,6 @@ class CPOSDict : public CPOSObject {
   // Whether `object` holds a dictionary: the kind test of the narrowing
   // constructors, without taking a reference.
   static bool IsKindOf(const CPOSObject& object);
-  // Whether IsKindOf asks this module's own kind test now, which answers
-  // from the object alone and runs nothing else (see CPOSNumber).
-  static bool KindTestIsOwn();
   // A new empty dictionary.
   CPOSDict();
 
@@ -44,15 +42,21 @@ class CPOSDict : public CPOSObject {
   // Makes `value` the entry of `key`; the dictionary takes its own reference.
   void Put(const char* key, const CPOSObject& value) const;
   void Put(QEVAtom key, const CPOSObject& value) const;
-  // The same; when the class table holds the module's own Put, the
-  // dictionary keeps the reference of `value` (and a new entry that of the
-  // key atom made for `key`), and `value` is left empty. Otherwise `value`
-  // is left as it was.
-  void Put(const char* key, CPOSObject&& value) const;
-  void Put(QEVAtom key, CPOSObject&& value) const;
+  // The same; while the route's Put is the module's own, its work is done
+  // here: the dictionary keeps the reference of `value` (and a new entry
+  // that of the key atom made for `key`), `value` is left empty, and a
+  // failure is reported or raised as `failure` says. Otherwise the table's
+  // Put is called and `value` is left as it was.
+  void Put(const char* key, CPOSObject&& value,
+           NPOSObjectImpl::OwnFailure failure =
+               NPOSObjectImpl::OwnFailure::kReported) const;
+  void Put(QEVAtom key, CPOSObject&& value,
+           NPOSObjectImpl::OwnFailure failure =
+               NPOSObjectImpl::OwnFailure::kReported) const;
 
  private:
-  void PutMoving(QEV_T_MT::CQEVStringAtom&& key, CPOSObject&& value) const;
+  void PutMoving(QEV_T_MT::CQEVStringAtom&& key, CPOSObject&& value,
+                 NPOSObjectImpl::OwnFailure failure) const;
 };
 
 #endif  // QEV_HANDLES_CPOS_DICT_H_

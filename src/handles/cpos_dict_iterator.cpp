@@ -2,18 +2,15 @@
 
 #include <utility>
 
-#include "handles/class_wide_table.h"
-#include "handles/own_procs.h"
-#include "handles/pos_proc_views.h"
+#include "handles/route.h"
 #include "runtime/host_interfaces.h"
 
 namespace {
 
+using NPOSObjectImpl::g_dict_iterator_route;
 using NPOSObjectImpl::POSDictIteratorProcs;
 using QEV_T_MT::HostContainer;
 
-NPOSObjectImpl::ClassWideTable<POSDictIteratorProcs> g_table(
-    POS_DICT_ITERATOR_INTERFACE);
 
 // Takes a reference to `container`; raises "invalid container" when refused.
 QEVContainer Attach(QEVContainer container) {
@@ -23,15 +20,15 @@ QEVContainer Attach(QEVContainer container) {
   return container;
 }
 
-// With the module's own procedure in the table, its work is done here so
+// While the route's procedure is the module's own, its work is done here so
 // that a failure (out of memory) is raised as itself rather than reported
 // and answered as a null iterator.
 QEVContainer NewIterator(const CPOSDict& dict) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_dict_iterator_route.Refresh();
   if (procs == nullptr) return nullptr;
   const POSDictIteratorProcs table(procs);
-  if (table.At(POSDictIteratorProcs::kNewPOSDictIterator) ==
-      NPOSObjectImpl::ownNewPOSDictIterator) {
+  if (g_dict_iterator_route.IsOwn(NPOSObjectImpl::RowBit<POSDictIteratorProcs>(
+          POSDictIteratorProcs::kNewPOSDictIterator))) {
     return NPOSObjectImpl::NewDictIterator(dict.Container());
   }
   return table.NewPOSDictIterator(dict.Container());
@@ -58,14 +55,14 @@ CPOSDictIterator::~CPOSDictIterator() {
   if (container_ != nullptr) HostContainer().Release(container_);
 }
 
-void CPOSDictIterator::Begin() const { g_table.Current().Begin(container_); }
+void CPOSDictIterator::Begin() const { g_dict_iterator_route.Current().Begin(container_); }
 
-void CPOSDictIterator::Next() const { g_table.Current().Next(container_); }
+void CPOSDictIterator::Next() const { g_dict_iterator_route.Current().Next(container_); }
 
 bool CPOSDictIterator::IsDone() const {
-  return g_table.Current().IsDone(container_) != 0;
+  return g_dict_iterator_route.Current().IsDone(container_) != 0;
 }
 
 const char* CPOSDictIterator::CurKey() const {
-  return g_table.Current().CurKey(container_);
+  return g_dict_iterator_route.Current().CurKey(container_);
 }

@@ -2,18 +2,16 @@
 
 #include <utility>
 
-#include "handles/class_wide_table.h"
-#include "handles/own_kind_tests.h"
-#include "handles/pos_proc_views.h"
+#include "handles/route.h"
 
 namespace {
 
+using NPOSObjectImpl::g_number_route;
 using NPOSObjectImpl::POSNumberProcs;
 
-NPOSObjectImpl::ClassWideTable<POSNumberProcs> g_table(POS_NUMBER_INTERFACE);
 
 QEVContainer NewNumber(double value) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_number_route.Refresh();
   return procs == nullptr ? nullptr : POSNumberProcs(procs).NewPOSNumber(value);
 }
 
@@ -29,22 +27,15 @@ CPOSNumber::CPOSNumber(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSNumber::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_number_route.Refresh();
   return procs != nullptr &&
          POSNumberProcs(procs).IsPOSNumber(object.Container()) != 0;
 }
 
-bool CPOSNumber::KindTestIsOwn() {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
-  return procs != nullptr &&
-         POSNumberProcs(procs).At(POSNumberProcs::kIsPOSNumber) ==
-             NPOSObjectImpl::ownIsPOSNumber;
-}
-
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}
 
-double CPOSNumber::Get() const { return g_table.Current().Get(Container()); }
+double CPOSNumber::Get() const { return g_number_route.Current().Get(Container()); }
 
 double CPOSNumber::GetOf(QEVContainer object) {
-  return g_table.Current().Get(object);
+  return g_number_route.Current().Get(object);
 }

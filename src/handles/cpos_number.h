@@ -14,10 +14,6 @@ class CPOSNumber : public CPOSObject {
   // Whether `object` holds a number: the kind test of the narrowing
   // constructors, without taking a reference.
   static bool IsKindOf(const CPOSObject& object);
-  // Whether IsKindOf asks this module's own kind test now, which answers
-  // from the object alone and runs nothing else: then a module's own number
-  // object is a number without asking.
-  static bool KindTestIsOwn();
   // A new number object holding `value`.
   explicit CPOSNumber(double value);
 

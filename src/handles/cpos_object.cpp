@@ -3,10 +3,9 @@
 #include <iterator>
 #include <utility>
 
-#include "handles/class_wide_table.h"
 #include "handles/nesting_guard.h"
 #include "handles/object_vtabs.h"
-#include "handles/pos_proc_views.h"
+#include "handles/route.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "runtime/vtab.h"
@@ -19,9 +18,6 @@ namespace {
 
 const QEV_T_MT::QEVProcName kMethodRows[] = {
     POS_OBJECT_METHODS(QEV_PROC_NAME_ROW)};
-
-NPOSObjectImpl::ClassWideTable<POSObjectStaticsProcs> g_statics(
-    POS_OBJECT_STATICS);
 
 bool FillMethods(QEVContainer container, QEV_T_MT::QEVProcSlot* slots) {
   return QEV_T_MT::FillVTabRows(container, kMethodRows, std::size(kMethodRows),
@@ -154,14 +150,14 @@ bool CPOSObject::IsEqualThrough(const QEV_T_MT::QEVProcSlot* methods,
 }
 
 void CPOSObject::DebugDump() const {
-  if (const QEV_T_MT::QEVProcSlot* procs = g_statics.Refresh()) {
+  if (const QEV_T_MT::QEVProcSlot* procs = NPOSObjectImpl::g_object_statics_route.Refresh()) {
     POSObjectStaticsProcs(procs).DebugDump(container_);
   }
 }
 
 CPOSObject CPOSObject::CreateFromText(const char* text,
                                       const char** errorPosition, bool quiet) {
-  const QEV_T_MT::QEVProcSlot* procs = g_statics.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = NPOSObjectImpl::g_object_statics_route.Refresh();
   if (procs == nullptr) return CPOSObject();
   QEVContainer object =
       POSObjectStaticsProcs(procs).CreateFromText(text, errorPosition);

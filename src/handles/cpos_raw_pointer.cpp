@@ -2,15 +2,13 @@
 
 #include <utility>
 
-#include "handles/class_wide_table.h"
-#include "handles/pos_proc_views.h"
+#include "handles/route.h"
 
 namespace {
 
+using NPOSObjectImpl::g_raw_pointer_route;
 using NPOSObjectImpl::POSRawPointerProcs;
 
-NPOSObjectImpl::ClassWideTable<POSRawPointerProcs> g_table(
-    POS_RAW_POINTER_INTERFACE);
 
 }  // namespace
 
@@ -28,13 +26,13 @@ CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet,
 }
 
 bool CPOSRawPointer::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_raw_pointer_route.Refresh();
   return procs != nullptr &&
          POSRawPointerProcs(procs).IsPOSRawPointer(object.Container()) != 0;
 }
 
 void* CPOSRawPointer::GetRawPointer() const {
-  return g_table.Current().GetRawPointer(Container());
+  return g_raw_pointer_route.Current().GetRawPointer(Container());
 }
 
 CPOSQEVObjRef::CPOSQEVObjRef(const CPOSObject& object, bool quiet)

@@ -14,12 +14,6 @@ class CPOSString : public CPOSObject {
   // Whether `object` holds a byte string: the kind test of the narrowing
   // constructors, without taking a reference.
   static bool IsKindOf(const CPOSObject& object);
-  // Whether IsKindOf asks this module's own kind test now, which answers
-  // from the object alone and runs nothing else (see CPOSNumber).
-  static bool KindTestIsOwn();
-  // Whether the kind test and Get call this module's own procedures now,
-  // which read the object and run nothing else.
-  static bool ReadsAreOwn();
   // A new byte-string object holding a copy of the zero-terminated `text`.
   explicit CPOSString(const char* text);
 

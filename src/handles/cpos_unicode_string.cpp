@@ -2,18 +2,16 @@
 
 #include <utility>
 
-#include "handles/class_wide_table.h"
-#include "handles/pos_proc_views.h"
+#include "handles/route.h"
 
 namespace {
 
+using NPOSObjectImpl::g_unicode_string_route;
 using NPOSObjectImpl::POSUnicodeStringProcs;
 
-NPOSObjectImpl::ClassWideTable<POSUnicodeStringProcs> g_table(
-    POS_UNICODE_STRING_INTERFACE);
 
 QEVContainer NewUnicodeString(const uint16_t* units) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_unicode_string_route.Refresh();
   return procs == nullptr
              ? nullptr
              : POSUnicodeStringProcs(procs).NewPOSUnicodeString(units);
@@ -31,7 +29,7 @@ CPOSUnicodeString::CPOSUnicodeString(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSUnicodeString::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_table.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs = g_unicode_string_route.Refresh();
   return procs != nullptr && POSUnicodeStringProcs(procs).IsPOSUnicodeString(
                                  object.Container()) != 0;
 }
@@ -40,11 +38,11 @@ CPOSUnicodeString::CPOSUnicodeString(const uint16_t* units)
     : CPOSObject(NewUnicodeString(units)) {}
 
 const uint16_t* CPOSUnicodeString::Get() const {
-  return g_table.Current().Get(Container());
+  return g_unicode_string_route.Current().Get(Container());
 }
 
 const uint16_t* CPOSUnicodeString::GetOf(QEVContainer object) {
-  return g_table.Current().Get(object);
+  return g_unicode_string_route.Current().Get(object);
 }
 
 uint32_t CPOSUnicodeString::Length() const {

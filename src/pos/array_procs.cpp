@@ -4,8 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "handles/own_kind_tests.h"
-#include "handles/own_procs.h"
+#include "handles/route.h"
 #include "pos/array_object.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
@@ -59,27 +58,29 @@ void QEV_CALL Remove(QEVContainer array, uint32_t index) {
   ReportingBoundary([&] { GetTypedInstance<Array>(array)->Remove(index); });
 }
 
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_ARRAY_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace
 
-const QEVProc ownAppend = reinterpret_cast<QEVProc>(&Append);
-const QEVProc ownIsPOSArray = reinterpret_cast<QEVProc>(&IsPOSArray);
-const QEVProc ownArrayCount = reinterpret_cast<QEVProc>(&Count);
-const QEVProc ownArrayGetAt = reinterpret_cast<QEVProc>(&GetAt);
-
-void AppendMoved(QEVContainer array, CPOSObject&& value) noexcept {
-  // Outlives the boundary: a refused value goes after the report.
+void AppendMoved(QEVContainer array, CPOSObject&& value, OwnFailure failure) {
+  // Outlives the work: a refused value goes after the failure.
   CPOSObject element(std::move(value));
-  ReportingBoundary([&] {
+  const auto work = [&] {
     element.CheckMethods();
     GetTypedInstance<Array>(array)->Append(std::move(element));
-  });
+  };
+  if (failure == OwnFailure::kRaised) {
+    work();
+  } else {
+    ReportingBoundary(work);
+  }
 }
 
+const QEV_T_MT::QEVProcEntry* OwnArrayProcs() { return kEntries; }
+
 bool RegisterArrayInterface() {
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_ARRAY_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
-                                    POS_ARRAY_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries), POS_ARRAY_INTERFACE);
 }
 
 }  // namespace NPOSObjectImpl

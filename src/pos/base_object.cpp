@@ -7,7 +7,7 @@
 namespace NPOSObjectImpl {
 
 BaseObject* BaseObject::Clone() {
-  switch (kind_) {
+  switch (kind()) {
     case ObjectKind::kArray:
       return static_cast<Array*>(this)->Clone();
     case ObjectKind::kDict:
@@ -19,7 +19,7 @@ BaseObject* BaseObject::Clone() {
 }
 
 bool BaseObject::IsEqual(const CPOSObject& other) const {
-  switch (kind_) {
+  switch (kind()) {
     case ObjectKind::kNumber:
       return static_cast<const Number*>(this)->IsEqual(other);
     case ObjectKind::kString:
@@ -39,7 +39,7 @@ bool BaseObject::IsEqual(const CPOSObject& other) const {
 }
 
 void BaseObject::Delete(BaseObject* object) noexcept {
-  switch (object->kind_) {
+  switch (object->kind()) {
     case ObjectKind::kNumber:
       delete static_cast<Number*>(object);
       return;

@@ -13,30 +13,17 @@
 #include <cstdint>
 
 #include "handles/cpos_object.h"
-#include "runtime/client_base.h"
+#include "handles/route.h"
 
 namespace NPOSObjectImpl {
 
-// The seven kinds of property object; each implementation class names its
-// own as kKind.
-enum class ObjectKind : uint8_t {
-  kNumber = 1,
-  kString,
-  kUnicodeString,
-  kBinData,
-  kRawPointer,
-  kArray,
-  kDict,
-};
+// The seven kinds (ObjectKind, handles/route.h): each implementation class
+// names its own as kKind.
 
-class BaseObject : public QEV_T_MT::CQEVClientBase {
+// The kind of the class the object was made as, kind(), is the exact kind
+// test of the typed lookups (OwnObject keeps it, for the direct views).
+class BaseObject : public OwnObject {
  public:
-  BaseObject(const BaseObject&) = delete;
-  BaseObject& operator=(const BaseObject&) = delete;
-
-  // The kind of the class the object was made as; the exact kind test of
-  // the typed lookups.
-  ObjectKind kind() const { return kind_; }
 
   // An object holding the same value: the object itself for the immutable
   // scalars; a new object, owned by the caller, for arrays and dictionaries.
@@ -50,12 +37,9 @@ class BaseObject : public QEV_T_MT::CQEVClientBase {
   static void Delete(BaseObject* object) noexcept;
 
  protected:
-  explicit BaseObject(ObjectKind kind) : kind_(kind) {}
+  explicit BaseObject(ObjectKind kind) : OwnObject(kind) {}
   // Not virtual: objects are deleted through Delete.
   ~BaseObject() = default;
-
- private:
-  const ObjectKind kind_;
 };
 
 // The base of the kinds whose destruction releases other property objects

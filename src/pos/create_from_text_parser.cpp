@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "handles/cpos_handles.h"
 #include "handles/nesting_limit.h"
+#include "handles/route.h"
 #include "pos/array_object.h"
 #include "pos/dict_object.h"
 #include "pos/object_container.h"
@@ -150,8 +152,8 @@ class Parser {
     SkipWhitespace();
     const char c = *cursor_;
     if (c == '\0') Fail("Empty text string");
-    if (c == '<') return ParseDict();
-    if (c == '[') return ParseArray();
+    if (c == '<') return Direct() ? ParseDict() : ParseDictThroughRoute();
+    if (c == '[') return Direct() ? ParseArray() : ParseArrayThroughRoute();
     if (c == '>') {
       ++cursor_;
       Fail("Unexpected >");
@@ -186,42 +188,88 @@ class Parser {
     return true;
   }
 
-  // Containers are filled directly: each member's handle moves into its
-  // slot, and a member that cannot be added raises.
+  // While every building row of the route is the module's own, objects
+  // are made and containers filled directly: each member's handle moves
+  // into its slot, and a member that cannot be added raises. Otherwise
+  // they go through the handles, as an outside client would build them
+  // (a replaced Append or Put answers as it does). The choice is made
+  // again for every object and member, after any host code that ran.
+  bool Direct() { return building_.Direct(); }
+
   CPOSObject ParseArray() {
     EnterContainer();
     auto* array = new NPOSObjectImpl::Array;
     CPOSObject handle = Adopt(array);
-    while (!LeaveContainer(']')) array->Append(ParseValue());
+    while (!LeaveContainer(']')) AppendMember(handle, *array, ParseValue());
     return handle;
+  }
+
+  // Through the route when the choice changed since the array was made.
+  [[gnu::always_inline]] void AppendMember(const CPOSObject& handle,
+                                           NPOSObjectImpl::Array& array,
+                                           CPOSObject&& value) {
+    if (Direct()) {
+      array.Append(std::move(value));
+    } else {
+      AppendThroughRoute(handle, std::move(value));
+    }
+  }
+  [[gnu::noinline]] static void AppendThroughRoute(const CPOSObject& array,
+                                                   CPOSObject&& value) {
+    CPOSArray(array).Append(std::move(value));
+  }
+
+  [[gnu::noinline]] CPOSObject ParseArrayThroughRoute() {
+    EnterContainer();
+    const CPOSArray array;
+    while (!LeaveContainer(']')) array.Append(ParseValue());
+    return array;
   }
 
   CPOSObject ParseDict() {
     EnterContainer();
     auto* dict = new NPOSObjectImpl::Dict;
     CPOSObject handle = Adopt(dict);
-    while (!LeaveContainer('>')) ParseEntry(*dict);
+    while (!LeaveContainer('>')) ParseEntry(handle, dict);
     return handle;
+  }
+
+  [[gnu::noinline]] CPOSObject ParseDictThroughRoute() {
+    EnterContainer();
+    const CPOSDict dict;
+    while (!LeaveContainer('>')) ParseEntry(dict, nullptr);
+    return dict;
   }
 
   // A key (a word or a parenthesised string) and its value. The key stays
   // in the text while the value is parsed and is copied out only then, so
   // that the frames of nested containers hold no key buffer.
-  void ParseEntry(NPOSObjectImpl::Dict& dict) {
+  // `dict` is filled through the route, or, when `own` is its object and
+  // the choice is direct, directly.
+  void ParseEntry(const CPOSObject& dict, NPOSObjectImpl::Dict* own) {
     if (!StartsString(*cursor_)) {
       ParseValue();
       Fail("Expected dictionary key string");
     }
     const Token key = ScanString();
     CPOSObject value = ParseValue();
-    PutEntry(dict, key, std::move(value));
+    PutEntry(dict, own, key, std::move(value));
   }
 
-  [[gnu::noinline]] void PutEntry(NPOSObjectImpl::Dict& dict, Token key,
+  [[gnu::noinline]] void PutEntry(const CPOSObject& dict,
+                                  NPOSObjectImpl::Dict* own, Token key,
                                   CPOSObject&& value) {
     char text[kMaxStringChars + 1];
     const size_t length = CopyString(key, text);
-    dict.Put(KeyAtom(std::string_view(text, length)), std::move(value));
+    const QEV_T_MT::CQEVStringAtom& atom =
+        KeyAtom(std::string_view(text, length));
+    if (own != nullptr && Direct()) {
+      own->Put(atom, std::move(value));
+    } else if (own == nullptr) {
+      static_cast<const CPOSDict&>(dict).Put(atom.Atom(), std::move(value));
+    } else {
+      CPOSDict(dict).Put(atom.Atom(), std::move(value));
+    }
   }
 
   // A word or a parenthesised string as an object. Leaves, such as this,
@@ -229,6 +277,7 @@ class Parser {
   [[gnu::noinline]] CPOSObject ParseString() {
     char text[kMaxStringChars + 1];
     CopyString(ScanString(), text);
+    if (!Direct()) return CPOSString(text);
     return Adopt(new NPOSObjectImpl::String(text));
   }
 
@@ -296,7 +345,9 @@ class Parser {
     if (static_cast<size_t>(cursor_ - start) > kMaxNumberChars) {
       Fail("Exceeded max number length");
     }
-    return Adopt(new NPOSObjectImpl::Number(NumberValue(start, cursor_)));
+    const double value = NumberValue(start, cursor_);
+    if (!Direct()) return CPOSNumber(value);
+    return Adopt(new NPOSObjectImpl::Number(value));
   }
 
   [[gnu::noinline]] CPOSObject ParseUnicodeString() {
@@ -322,6 +373,7 @@ class Parser {
     }
     units[count] = 0;
     // The string ends at its first zero unit.
+    if (!Direct()) return CPOSUnicodeString(units);
     return Adopt(NPOSObjectImpl::UnicodeString::Make(units));
   }
 
@@ -329,6 +381,7 @@ class Parser {
   int depth_ = 0;
   std::unordered_map<std::string_view, QEV_T_MT::CQEVStringAtom> keys_;
   QEV_T_MT::CQEVStringAtom uncached_;
+  NPOSObjectImpl::DirectChoice building_{NPOSObjectImpl::kBuildingRows};
 };
 
 }  // namespace

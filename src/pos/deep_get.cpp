@@ -10,10 +10,17 @@
 // walk lead nowhere. Each key is copied into a block of its own from the host
 // memory service and made a string atom, as a client passes keys; the
 // buffers and atoms are given back on every way out of the walk.
+//
+// Each step reads the module's own object directly while every reading row
+// of the route is the module's own; otherwise it asks the object through
+// its handle (the kind test, then Get or GetAt), as an outside client would.
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "handles/cpos_array.h"
+#include "handles/cpos_dict.h"
+#include "handles/route.h"
 #include "pos/array_object.h"
 #include "pos/dict_object.h"
 #include "pos/object_container.h"
@@ -28,11 +35,12 @@ namespace {
 
 using qev_text::IsDecimalDigit;
 
-// The entry of the key that starts at `cursor` (after its '.') in `object`;
-// leaves `cursor` on the character after the key.
-CPOSObject KeyStep(const BaseObject& object, const char*& cursor) {
-  if (object.kind() != Dict::kKind) return CPOSObject();
-  const auto* dict = static_cast<const Dict*>(&object);
+// The entry of the key that starts at `cursor` (after its '.') in `object`
+// (read directly when `own` is its object); leaves `cursor` on the
+// character after the key.
+CPOSObject KeyStep(const CPOSObject& object, const BaseObject* own,
+                   const char*& cursor) {
+  if (own != nullptr && own->kind() != Dict::kKind) return CPOSObject();
   // Fits: the whole path's length does.
   const auto length = static_cast<uint32_t>(std::strcspn(cursor, ".["));
   const QEV_T_MT::CQEVMemoryBlock buffer(length + 1);
@@ -41,16 +49,18 @@ CPOSObject KeyStep(const BaseObject& object, const char*& cursor) {
   text[length] = '\0';
   const QEV_T_MT::CQEVStringAtom key(text);
   cursor += length;
-  return dict->Get(key.Text(), kQuiet);
+  if (own != nullptr)
+    return static_cast<const Dict*>(own)->Get(key.Text(), kQuiet);
+  const CPOSDict dict(object, kQuiet);
+  return dict.IsEmpty() ? CPOSObject() : dict.Get(key.Atom(), kQuiet);
 }
 
-// The element whose index starts at `cursor` (after its '[') in `object`;
-// leaves `cursor` after the ']'.
-CPOSObject IndexStep(const BaseObject& object, const char*& cursor) {
-  if (object.kind() != Array::kKind || !IsDecimalDigit(*cursor)) {
-    return CPOSObject();
-  }
-  const auto* array = static_cast<const Array*>(&object);
+// The element whose index starts at `cursor` (after its '[') in `object`
+// (read directly when `own` is its object); leaves `cursor` after the ']'.
+CPOSObject IndexStep(const CPOSObject& object, const BaseObject* own,
+                     const char*& cursor) {
+  if (own != nullptr && own->kind() != Array::kKind) return CPOSObject();
+  if (!IsDecimalDigit(*cursor)) return CPOSObject();
   uint64_t index = 0;
   for (; IsDecimalDigit(*cursor); ++cursor) {
     index = index * 10 + static_cast<uint64_t>(*cursor - '0');
@@ -61,31 +71,42 @@ CPOSObject IndexStep(const BaseObject& object, const char*& cursor) {
   }
   if (*cursor != ']') return CPOSObject();
   ++cursor;
-  if (index >= array->count()) return CPOSObject();
-  return array->GetAt(static_cast<uint32_t>(index));
+  if (index > std::numeric_limits<uint32_t>::max()) return CPOSObject();
+  if (own != nullptr) {
+    const auto* array = static_cast<const Array*>(own);
+    if (index >= array->count()) return CPOSObject();
+    return array->GetAt(static_cast<uint32_t>(index));
+  }
+  const CPOSArray array(object, kQuiet);
+  if (array.IsEmpty()) return CPOSObject();
+  return array.GetAt(static_cast<uint32_t>(index), kQuiet);
 }
 
 // Walks the normalised `path` from `dict`; empty when it leads nowhere.
-CPOSObject Walk(const Dict& dict, const char* path) {
-  const BaseObject* current = &dict;
+CPOSObject Walk(const CPOSObject& dict, const char* path) {
+  DirectChoice reading(kReadingRows);
+  CPOSObject current = dict;
   const char* cursor = path;
   for (;;) {
+    // Read directly, the module's own object of every step is found as its
+    // procedures find it: another module's object leads nowhere.
+    const BaseObject* own = nullptr;
+    if (reading.Direct()) own = FindImplementation(current.Container());
     const char step = *cursor++;
     CPOSObject reached;
     if (step == '.') {
-      reached = KeyStep(*current, cursor);
+      reached = KeyStep(current, own, cursor);
     } else if (step == '[') {
-      reached = IndexStep(*current, cursor);
+      reached = IndexStep(current, own, cursor);
     }
     if (reached.IsEmpty() || *cursor == '\0') return reached;
-    // Outlives `reached`: its owner on the path holds it during the walk.
-    current = FindImplementation(reached.Container());
+    current = std::move(reached);
   }
 }
 
 }  // namespace
 
-CPOSObject Dict::DeepGet(QEVAtom path, bool quiet) const {
+CPOSObject Dict::DeepGet(QEVContainer self, QEVAtom path, bool quiet) const {
   const auto pathAtom = QEV_T_MT::CQEVStringAtom::Share(path);
   const char* text = KeyText(pathAtom);
   const bool addDot = text[0] != '.';
@@ -100,7 +121,7 @@ CPOSObject Dict::DeepGet(QEVAtom path, bool quiet) const {
 
   CPOSObject reached;
   try {
-    reached = Walk(*this, normalised);
+    reached = Walk(CPOSObject(self), normalised);
   } catch (...) {
     // A broker failure on the way leads nowhere as well.
   }

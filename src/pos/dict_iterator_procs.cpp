@@ -3,7 +3,7 @@
 // error (IsDone then answers 1, done).
 #include <iterator>
 
-#include "handles/own_procs.h"
+#include "handles/route.h"
 #include "pos/dict_iterator.h"
 #include "pos/dict_object.h"
 #include "pos/object_container.h"
@@ -47,16 +47,15 @@ const char* QEV_CALL CurKey(QEVContainer iterator) {
       nullptr, [&] { return FindIterator(iterator)->CurKey(); });
 }
 
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_DICT_ITERATOR_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace
 
-const QEVProc ownNewPOSDictIterator =
-    reinterpret_cast<QEVProc>(&NewPOSDictIterator);
+const QEV_T_MT::QEVProcEntry* OwnDictIteratorProcs() { return kEntries; }
 
 bool RegisterDictIteratorInterface() {
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_DICT_ITERATOR_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
-                                    POS_DICT_ITERATOR_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries), POS_DICT_ITERATOR_INTERFACE);
 }
 
 }  // namespace NPOSObjectImpl

@@ -42,10 +42,10 @@ class Dict final : public DeferredObject {
   void Put(QEV_T_MT::CQEVStringAtom key, CPOSObject&& value);
   // Removes the entry of `key`; nothing when absent.
   void Remove(const char* key);
-  // The object reached by the path in `path`'s text (see deep_get.cpp). When
-  // the path leads nowhere: empty if `quiet`, else raises "Dict::DeepGet
-  // lookup failed".
-  CPOSObject DeepGet(QEVAtom path, bool quiet) const;
+  // The object reached by the path in `path`'s text (see deep_get.cpp) from
+  // this dictionary, which `self` holds. When the path leads nowhere: empty
+  // if `quiet`, else raises "Dict::DeepGet lookup failed".
+  CPOSObject DeepGet(QEVContainer self, QEVAtom path, bool quiet) const;
 
  private:
   DictTree tree_;

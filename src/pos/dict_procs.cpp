@@ -5,8 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "handles/own_kind_tests.h"
-#include "handles/own_procs.h"
+#include "handles/route.h"
 #include "pos/dict_object.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
@@ -42,7 +41,7 @@ QEVContainer QEV_CALL Get(QEVContainer dict, QEVAtom key) {
 // Null for a path that leads nowhere, without a report.
 QEVContainer QEV_CALL DeepGet(QEVContainer dict, QEVAtom path) {
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    return GetTypedInstance<Dict>(dict)->DeepGet(path, kQuiet).Detach();
+    return GetTypedInstance<Dict>(dict)->DeepGet(dict, path, kQuiet).Detach();
   });
 }
 
@@ -60,27 +59,31 @@ void QEV_CALL Remove(QEVContainer dict, QEVAtom key) {
       [&] { GetTypedInstance<Dict>(dict)->Remove(KeyText(key)); });
 }
 
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_DICT_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace
 
-const QEVProc ownPut = reinterpret_cast<QEVProc>(&Put);
-const QEVProc ownIsPOSDict = reinterpret_cast<QEVProc>(&IsPOSDict);
-
-void PutMoved(QEVContainer dict, CQEVStringAtom&& key,
-              CPOSObject&& value) noexcept {
-  // Outlive the boundary: a refused value goes after the report.
+void PutMoved(QEVContainer dict, CQEVStringAtom&& key, CPOSObject&& value,
+              OwnFailure failure) {
+  // Outlive the work: a refused value goes after the failure.
   CPOSObject entry(std::move(value));
   CQEVStringAtom keyAtom(std::move(key));
-  ReportingBoundary([&] {
+  const auto work = [&] {
     entry.CheckMethods();
     GetTypedInstance<Dict>(dict)->Put(std::move(keyAtom), std::move(entry));
-  });
+  };
+  if (failure == OwnFailure::kRaised) {
+    work();
+  } else {
+    ReportingBoundary(work);
+  }
 }
 
+const QEV_T_MT::QEVProcEntry* OwnDictProcs() { return kEntries; }
+
 bool RegisterDictInterface() {
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_DICT_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
-                                    POS_DICT_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries), POS_DICT_INTERFACE);
 }
 
 }  // namespace NPOSObjectImpl

@@ -1,5 +1,5 @@
 // DictTree: the ordered tree of a dictionary's entries, one DictNode per
-// key (see red_black_tree.h for the tree's walks and invariants).
+// key (see runtime/red_black_tree.h for the tree's walks and invariants).
 #ifndef QEV_POS_DICT_TREE_H_
 #define QEV_POS_DICT_TREE_H_
 
@@ -7,10 +7,13 @@
 
 #include "handles/cpos_object.h"
 #include "pos/element_ref.h"
-#include "pos/red_black_tree.h"
+#include "runtime/red_black_tree.h"
 #include "runtime/string_atom.h"
 
 namespace NPOSObjectImpl {
+
+using QEV_T_MT::RedBlackLinks;
+using QEV_T_MT::RedBlackTree;
 
 // One entry, allocated from the process heap. The node holds one reference
 // to its key atom and one to its value's container; the value is never

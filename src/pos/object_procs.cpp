@@ -4,6 +4,7 @@
 
 #include "handles/cpos_object.h"
 #include "handles/nesting_guard.h"
+#include "handles/route.h"
 #include "pos/base_object.h"
 #include "pos/create_from_text_parser.h"
 #include "pos/object_container.h"
@@ -54,20 +55,25 @@ QEVContainer QEV_CALL CreateFromText(const char* text,
   });
 }
 
+const QEV_T_MT::QEVProcEntry kObjectEntries[] = {
+    POS_OBJECT_METHODS(QEV_PROC_ENTRY_ROW)};
+const QEV_T_MT::QEVProcEntry kStaticsEntries[] = {
+    POS_OBJECT_STATICS_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace
 
+const QEV_T_MT::QEVProcEntry* OwnObjectStaticsProcs() {
+  return kStaticsEntries;
+}
+
 bool RegisterObjectInterface() {
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_OBJECT_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+  return QEV_T_MT::QEVRegisterProcs(kObjectEntries, std::size(kObjectEntries),
                                     POS_OBJECT_INTERFACE);
 }
 
 bool RegisterObjectStatics() {
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_OBJECT_STATICS_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
-                                    POS_OBJECT_STATICS);
+  return QEV_T_MT::QEVRegisterProcs(
+      kStaticsEntries, std::size(kStaticsEntries), POS_OBJECT_STATICS);
 }
 
 }  // namespace NPOSObjectImpl

@@ -3,8 +3,7 @@
 // container without reference; each reading procedure checks the kind.
 #include <iterator>
 
-#include "handles/own_kind_tests.h"
-#include "handles/own_procs.h"
+#include "handles/route.h"
 #include "pos/object_container.h"
 #include "pos/pos_interfaces.h"
 #include "pos/scalar_objects.h"
@@ -41,6 +40,8 @@ double QEV_CALL Get(QEVContainer object) {
       0.0, [&] { return GetTypedInstance<Number>(object)->value(); });
 }
 
+const QEV_T_MT::QEVProcEntry kEntries[] = {POS_NUMBER_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace number
 
 namespace string {
@@ -58,6 +59,8 @@ const char* QEV_CALL Get(QEVContainer object) {
   return ReportingBoundary<const char*>(
       "", [&] { return GetTypedInstance<String>(object)->text(); });
 }
+
+const QEV_T_MT::QEVProcEntry kEntries[] = {POS_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace string
 
@@ -77,6 +80,8 @@ const uint16_t* QEV_CALL Get(QEVContainer object) {
     return GetTypedInstance<UnicodeString>(object)->units();
   });
 }
+
+const QEV_T_MT::QEVProcEntry kEntries[] = {POS_UNICODE_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace unicode_string
 
@@ -108,6 +113,8 @@ uint32_t QEV_CALL GetSize(QEVContainer object) {
       0, [&] { return GetTypedInstance<BinData>(object)->size(); });
 }
 
+const QEV_T_MT::QEVProcEntry kEntries[] = {POS_BIN_DATA_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace bin_data
 
 namespace raw_pointer {
@@ -135,51 +142,44 @@ QEVReleaseProc QEV_CALL GetReleaseProc(QEVContainer object) {
       nullptr, [&] { return GetTypedInstance<RawPointer>(object)->release(); });
 }
 
+const QEV_T_MT::QEVProcEntry kEntries[] = {POS_RAW_POINTER_METHODS(QEV_PROC_ENTRY_ROW)};
+
 }  // namespace raw_pointer
 
 }  // namespace
 
+const QEV_T_MT::QEVProcEntry* OwnNumberProcs() { return number::kEntries; }
+
 bool RegisterNumberInterface() {
-  using namespace number;
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_NUMBER_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+  return QEV_T_MT::QEVRegisterProcs(number::kEntries, std::size(number::kEntries),
                                     POS_NUMBER_INTERFACE);
 }
 
-const QEVProc ownIsPOSNumber = reinterpret_cast<QEVProc>(&number::IsPOSNumber);
-const QEVProc ownIsPOSString = reinterpret_cast<QEVProc>(&string::IsPOSString);
-const QEVProc ownStringGet = reinterpret_cast<QEVProc>(&string::Get);
+const QEV_T_MT::QEVProcEntry* OwnStringProcs() { return string::kEntries; }
 
 bool RegisterStringInterface() {
-  using namespace string;
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+  return QEV_T_MT::QEVRegisterProcs(string::kEntries, std::size(string::kEntries),
                                     POS_STRING_INTERFACE);
 }
 
+const QEV_T_MT::QEVProcEntry* OwnUnicodeStringProcs() { return unicode_string::kEntries; }
+
 bool RegisterUnicodeStringInterface() {
-  using namespace unicode_string;
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_UNICODE_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+  return QEV_T_MT::QEVRegisterProcs(unicode_string::kEntries, std::size(unicode_string::kEntries),
                                     POS_UNICODE_STRING_INTERFACE);
 }
 
+const QEV_T_MT::QEVProcEntry* OwnBinDataProcs() { return bin_data::kEntries; }
+
 bool RegisterBinDataInterface() {
-  using namespace bin_data;
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_BIN_DATA_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+  return QEV_T_MT::QEVRegisterProcs(bin_data::kEntries, std::size(bin_data::kEntries),
                                     POS_BIN_DATA_INTERFACE);
 }
 
+const QEV_T_MT::QEVProcEntry* OwnRawPointerProcs() { return raw_pointer::kEntries; }
+
 bool RegisterRawPointerInterface() {
-  using namespace raw_pointer;
-  static const QEV_T_MT::QEVProcEntry kEntries[] = {
-      POS_RAW_POINTER_METHODS(QEV_PROC_ENTRY_ROW)};
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+  return QEV_T_MT::QEVRegisterProcs(raw_pointer::kEntries, std::size(raw_pointer::kEntries),
                                     POS_RAW_POINTER_INTERFACE);
 }
 

@@ -8,8 +8,7 @@
 #include <utility>
 
 #include "handles/cpos_handles.h"
-#include "pos/dict_object.h"
-#include "pos/object_container.h"
+#include "handles/route.h"
 #include "runtime/errors.h"
 #include "streamer/host_buffer.h"
 #include "streamer/type_a_kinds.h"
@@ -285,13 +284,12 @@ void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
 }
 
 // A key is read as ReadHeldText reads it. Entries go in through the
-// dictionary's own Put, which raises its failure (the published Put only
-// reports it), so that an entry that did not arrive fails the whole read.
+// route's Put. While it is the module's own, its work raises its failure
+// (the published Put only reports it), so that an entry that did not
+// arrive fails the whole read; a host's replacement answers as it does.
 void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kContainer);
   CPOSDict dict;
-  auto* entries =
-      NPOSObjectImpl::GetTypedInstance<NPOSObjectImpl::Dict>(dict.Container());
   for (;;) {
     char opening;
     const Next next = ReadOpening(in, &opening);
@@ -304,7 +302,7 @@ void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
     if (value.IsEmpty()) {
       throw QEV_T_MT::POSException("missing dictionary value");
     }
-    entries->Put(QEV_T_MT::CQEVStringAtom(key), std::move(value));
+    dict.Put(key, std::move(value), NPOSObjectImpl::OwnFailure::kRaised);
     streamer.HeldTextOfDepth().Clear();
   }
   *result = std::move(dict);

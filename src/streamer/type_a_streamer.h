@@ -12,6 +12,7 @@
 
 #include "handles/cpos_object.h"
 #include "handles/cpos_string.h"
+#include "handles/route.h"
 #include "streamer/host_buffer.h"
 #include "streamer/ichar_stream.h"
 #include "streamer/ochar_stream.h"
@@ -69,6 +70,16 @@ class TypeAStreamer : public StreamerBase {
 
   int depth() const { return depth_; }
 
+  // The module's own object in `container` when the writer may read it
+  // directly now (every reading row of the route is the module's own),
+  // else null. Asked again for every object written, so that a table
+  // replaced by host code that ran meanwhile (a stream's Write) is
+  // followed from the next object on.
+  const NPOSObjectImpl::OwnObject* DirectObjectOf(QEVContainer container) {
+    return reading_.Direct() ? NPOSObjectImpl::OwnObjectOf(container)
+                             : nullptr;
+  }
+
   // The held text of the current depth, kept for the streamer's lifetime,
   // so that the frames of the recursive readers hold no text.
   HeldText& HeldTextOfDepth();
@@ -79,6 +90,7 @@ class TypeAStreamer : public StreamerBase {
 
  private:
   std::vector<std::unique_ptr<HeldText>> held_texts_;
+  NPOSObjectImpl::DirectChoice reading_{NPOSObjectImpl::kReadingRows};
 };
 
 // Raises the depth of a streamer by one for its lifetime. A scope that opens

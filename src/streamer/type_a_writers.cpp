@@ -1,9 +1,12 @@
 // Writers of the TypeA format: the content of each kind between its
 // delimiters. Containers put each member on a new line indented by tabs.
 //
-// The writer of a kind runs only after that kind's test answered true, so
-// the module's own objects are read directly (own_object.h), as their
-// handles would read them; any other object goes through its handle.
+// The writer of a kind runs only after that kind's test answered true (or,
+// for the module's own object read directly, would have answered it). The
+// module's own objects are read directly while the streamer's choice says
+// so (TypeAStreamer::DirectObjectOf), as their handles would read them;
+// any other object, and every object while a reading row of the route is
+// replaced, goes through its handle.
 //
 // Formatted texts (numbers, hexadecimal digits, pointers) and layout (line
 // feeds, tabs) are appended raw: their bytes are printable or layout and in
@@ -16,11 +19,9 @@
 #include <utility>
 
 #include "handles/cpos_handles.h"
-#include "pos/array_object.h"
-#include "pos/dict_object.h"
-#include "pos/scalar_objects.h"
+#include "handles/object_views.h"
+#include "handles/route.h"
 #include "runtime/errors.h"
-#include "streamer/own_object.h"
 #include "streamer/type_a_kinds.h"
 #include "text/hex_text.h"
 #include "text/number_text.h"
@@ -81,15 +82,17 @@ void WriteNumberObject(OCharStream& out, double value) {
   out.putRawChar(kNumberParams.closing);
 }
 
-void WriteNumber(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
-  const auto* own = OwnObjectAs<NPOSObjectImpl::Number>(object);
-  PutNumberText(
-      out, own != nullptr ? own->value() : CPOSNumber(std::move(object)).Get());
+void WriteNumber(TypeAStreamer& streamer, OCharStream& out,
+                 CPOSObject&& object) {
+  const auto* own = streamer.DirectObjectOf(object.Container());
+  PutNumberText(out, own != nullptr ? NPOSObjectImpl::OwnNumberValue(*own)
+                                    : CPOSNumber(std::move(object)).Get());
 }
 
-void WriteString(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
-  const auto* own = OwnObjectAs<NPOSObjectImpl::String>(object);
-  out.PutEscapedText(own != nullptr ? own->text()
+void WriteString(TypeAStreamer& streamer, OCharStream& out,
+                 CPOSObject&& object) {
+  const auto* own = streamer.DirectObjectOf(object.Container());
+  out.PutEscapedText(own != nullptr ? NPOSObjectImpl::OwnStringText(*own)
                                     : CPOSString(std::move(object)).Get());
 }
 
@@ -144,47 +147,42 @@ void WriteRawPointer(TypeAStreamer&, OCharStream& out, CPOSObject&& object) {
   out.PutRaw(text, FormatRawPointer(value, text));
 }
 
-// Writes the element `element` (a non-null array slot or dictionary value,
-// which its container holds while this runs) as WriteObject would when it
-// is the module's own number and the number kind test is the module's own,
-// and answers true; otherwise writes nothing and answers false. No
-// reference is taken: the value is read before anything can run that might
-// remove the element, and nothing reads the element afterwards.
 namespace {
 
-bool WriteOwnNumberElement(OCharStream& out, QEVContainer element) {
-  const auto* number = OwnObjectAs<NPOSObjectImpl::Number>(element);
-  if (number == nullptr) return false;
-  CPOSObject::CheckMethodsOf(element);  // as holding it in a handle would
-  if (!CPOSNumber::KindTestIsOwn()) return false;
-  WriteNumberObject(out, number->value());
-  return true;
-}
+using NPOSObjectImpl::ObjectKind;
+using NPOSObjectImpl::OwnObject;
 
-}  // namespace
+// Writes `member` (a non-null array slot or dictionary value, which its
+// container holds while this runs) as WriteObject writes it. The module's
+// own number read directly is written without a reference: its value is
+// read before anything can run that might remove it, and nothing reads it
+// afterwards. Any other member is held by a handle while it is written.
+void WriteMember(TypeAStreamer& streamer, OCharStream& out,
+                 QEVContainer member) {
+  const OwnObject* own = streamer.DirectObjectOf(member);
+  if (own != nullptr && own->kind() == ObjectKind::kNumber) {
+    CPOSObject::CheckMethodsOf(member);  // as holding it in a handle would
+    WriteNumberObject(out, NPOSObjectImpl::OwnNumberValue(*own));
+    return;
+  }
+  streamer.WriteObject(out, CPOSObject(member));
+}
 
 // The count is taken once; an element that is gone by the time it is
 // written (a stream's client removed it) fails as CPOSArray::GetAt does.
-void WriteArray(TypeAStreamer& streamer, OCharStream& out,
-                CPOSObject&& object) {
-  const auto* own = OwnObjectAs<NPOSObjectImpl::Array>(object);
-  std::optional<CPOSArray> array;
-  if (own == nullptr) array.emplace(std::move(object));
+template <class View>
+void WriteElements(TypeAStreamer& streamer, OCharStream& out,
+                   const View& array) {
   {
     DepthScope nesting(streamer, DepthScope::kContainer);
-    uint32_t count = own != nullptr ? own->count() : array->Count();
+    const uint32_t count = array.Count();
     for (uint32_t i = 0; i < count; ++i) {
       PutNewLine(streamer, out);
-      if (array) {
-        streamer.WriteObject(out, array->GetAt(i));
-        continue;
-      }
-      const QEVContainer element = own->ElementAt(i);
+      const QEVContainer element = array.ElementAt(i);
       if (element == nullptr) {
         throw QEV_T_MT::POSException("CPOSArray::GetAt subscript failed");
       }
-      if (WriteOwnNumberElement(out, element)) continue;
-      streamer.WriteObject(out, CPOSObject(element));
+      WriteMember(streamer, out, element);
     }
   }
   PutNewLine(streamer, out);
@@ -194,41 +192,54 @@ void WriteArray(TypeAStreamer& streamer, OCharStream& out,
 // are walked in key order as an iterator walks them, and each value is
 // looked up by its key after the key is written, as CPOSDict::Get does: a
 // value whose entry a stream's client removed meanwhile fails the call as
-// that lookup does.
-void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
-  const auto* own = OwnObjectAs<NPOSObjectImpl::Dict>(object);
-  if (own == nullptr) {
-    const CPOSDict dict(std::move(object));
-    {
-      DepthScope nesting(streamer, DepthScope::kContainer);
-      CPOSDictIterator entry(dict);
-      for (entry.Begin(); !entry.IsDone(); entry.Next()) {
-        const char* key = entry.CurKey();
-        PutNewLine(streamer, out);
-        WriteStringObject(out, key);
-        out.putRawChar(' ');
-        streamer.WriteObject(out, dict.Get(key));
-      }
-    }
-    PutNewLine(streamer, out);
-    return;
-  }
+// that lookup does, a value replaced meanwhile is written as it is then.
+template <class View>
+void WriteEntries(TypeAStreamer& streamer, OCharStream& out,
+                  const View& dict) {
   {
     DepthScope nesting(streamer, DepthScope::kContainer);
-    using NPOSObjectImpl::DictNode;
-    for (DictNode* node = own->tree().First(); node != nullptr;
-         node = NPOSObjectImpl::DictTree::Next(node)) {
-      const char* key = node->KeyText();
+    for (typename View::Walk entry(dict); !entry.IsDone(); entry.Next()) {
+      const char* key = entry.Key();
       PutNewLine(streamer, out);
       WriteStringObject(out, key);
       out.putRawChar(' ');
-      const QEVContainer value = own->Find(key);
+      const QEVContainer value = dict.Find(key);
       if (value == nullptr) throw QEV_T_MT::POSException("CPOSDict::Get failed");
-      if (WriteOwnNumberElement(out, value)) continue;
-      streamer.WriteObject(out, CPOSObject(value));
+      WriteMember(streamer, out, value);
     }
   }
   PutNewLine(streamer, out);
+}
+
+// The way of reading a container (directly or through its handle) is
+// chosen once for it; each member is written as WriteObject chooses.
+[[gnu::noinline]] void WriteArrayThroughHandle(TypeAStreamer& streamer,
+                                               OCharStream& out,
+                                               CPOSObject&& object) {
+  WriteElements(streamer, out,
+                NPOSObjectImpl::HandleArrayView(CPOSArray(std::move(object))));
+}
+
+[[gnu::noinline]] void WriteDictThroughHandle(TypeAStreamer& streamer,
+                                              OCharStream& out,
+                                              CPOSObject&& object) {
+  WriteEntries(streamer, out,
+               NPOSObjectImpl::HandleDictView(CPOSDict(std::move(object))));
+}
+
+}  // namespace
+
+void WriteArray(TypeAStreamer& streamer, OCharStream& out,
+                CPOSObject&& object) {
+  const OwnObject* own = streamer.DirectObjectOf(object.Container());
+  if (own == nullptr) return WriteArrayThroughHandle(streamer, out, std::move(object));
+  WriteElements(streamer, out, NPOSObjectImpl::OwnArrayView(*own));
+}
+
+void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
+  const OwnObject* own = streamer.DirectObjectOf(object.Container());
+  if (own == nullptr) return WriteDictThroughHandle(streamer, out, std::move(object));
+  WriteEntries(streamer, out, NPOSObjectImpl::OwnDictView(*own));
 }
 
 }  // namespace NTypeAImpl

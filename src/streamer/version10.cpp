@@ -4,7 +4,6 @@
 
 #include "handles/cpos_handles.h"
 #include "runtime/errors.h"
-#include "streamer/own_object.h"
 #include "streamer/type_a_kinds.h"
 
 namespace NPOSStreamerImpl {
@@ -17,30 +16,21 @@ struct KindRow {
   ObjectKind kind;
   const StreamingParams* params;
   bool (*is_kind)(const CPOSObject& object);
-  // Whether is_kind asks the module's own kind test now, which answers true
-  // for the module's own objects of `kind`; null where not known.
-  bool (*kind_test_is_own)();
   TypeAStreamer::Writer writer;
   TypeAStreamer::Reader reader;
 };
 
 // In the order in which kinds are tested when writing and reading.
 const KindRow kKinds[] = {
-    {ObjectKind::kNumber, &kNumberParams, CPOSNumber::IsKindOf,
-     CPOSNumber::KindTestIsOwn, WriteNumber, ReadNumber},
-    {ObjectKind::kString, &kStringParams, CPOSString::IsKindOf,
-     CPOSString::KindTestIsOwn, WriteString, ReadString},
+    {ObjectKind::kNumber, &kNumberParams, CPOSNumber::IsKindOf, WriteNumber, ReadNumber},
+    {ObjectKind::kString, &kStringParams, CPOSString::IsKindOf, WriteString, ReadString},
     {ObjectKind::kUnicodeString, &kUnicodeStringParams,
-     CPOSUnicodeString::IsKindOf, nullptr, WriteUnicodeString,
+     CPOSUnicodeString::IsKindOf, WriteUnicodeString,
      ReadUnicodeString},
-    {ObjectKind::kBinData, &kBinDataParams, CPOSBinData::IsKindOf, nullptr,
-     WriteBinData, ReadBinData},
-    {ObjectKind::kRawPointer, &kRawPointerParams, CPOSRawPointer::IsKindOf,
-     nullptr, WriteRawPointer, ReadRawPointer},
-    {ObjectKind::kArray, &kArrayParams, CPOSArray::IsKindOf,
-     CPOSArray::KindTestIsOwn, WriteArray, ReadArray},
-    {ObjectKind::kDict, &kDictParams, CPOSDict::IsKindOf,
-     CPOSDict::KindTestIsOwn, WriteDict, ReadDict},
+    {ObjectKind::kBinData, &kBinDataParams, CPOSBinData::IsKindOf, WriteBinData, ReadBinData},
+    {ObjectKind::kRawPointer, &kRawPointerParams, CPOSRawPointer::IsKindOf, WriteRawPointer, ReadRawPointer},
+    {ObjectKind::kArray, &kArrayParams, CPOSArray::IsKindOf, WriteArray, ReadArray},
+    {ObjectKind::kDict, &kDictParams, CPOSDict::IsKindOf, WriteDict, ReadDict},
 };
 
 }  // namespace
@@ -105,21 +95,18 @@ const StreamingParams* Version10::GetReadParams(char opening, Reader* reader) {
   return nullptr;
 }
 
-// The module's own object tells its kind, whose test is then the one to ask
-// first: every other kind's test answers false for it. While that test is
-// the module's own, its answer (true) is known without asking. When it
-// answers false, all are asked in order, as for any other object.
+// While the kind tests are the module's own, each answers for the module's
+// own object from its kind alone: the row of that kind is the one the tests
+// asked in order would find. Otherwise they are asked in order, as for any
+// other object.
 const StreamingParams* Version10::GetWriteParams(const CPOSObject& object,
                                                  Writer* writer) {
-  if (const NPOSObjectImpl::BaseObject* own = OwnObjectOf(object)) {
+  if (const NPOSObjectImpl::OwnObject* own =
+          DirectObjectOf(object.Container())) {
     for (const KindRow& row : kKinds) {
       if (row.kind != own->kind()) continue;
-      if ((row.kind_test_is_own != nullptr && row.kind_test_is_own()) ||
-          row.is_kind(object)) {
-        *writer = row.writer;
-        return row.params;
-      }
-      break;
+      *writer = row.writer;
+      return row.params;
     }
   }
   for (const KindRow& row : kKinds) {

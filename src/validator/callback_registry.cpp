@@ -3,7 +3,7 @@
 namespace NPOSValidatorImpl {
 
 // One filed name, allocated from the process heap.
-struct CallbackRegistry::Node : NPOSObjectImpl::RedBlackLinks<Node> {
+struct CallbackRegistry::Node : QEV_T_MT::RedBlackLinks<Node> {
   Node(const QEV_T_MT::CQEVStringAtom& name, const CallbackEntry& value)
       : key(name), entry(value) {}
 
@@ -19,7 +19,7 @@ CallbackRegistry::~CallbackRegistry() {
 
 void CallbackRegistry::Register(const QEV_T_MT::CQEVStringAtom& name,
                                 const CallbackEntry& entry) {
-  NPOSObjectImpl::RedBlackTree<Node>::Slot slot;
+  QEV_T_MT::RedBlackTree<Node>::Slot slot;
   Node* node = tree_.FindSplitting(name.Text(), &slot);
   if (node != nullptr) {
     node->key = name;

@@ -5,7 +5,7 @@
 #ifndef QEV_VALIDATOR_CALLBACK_REGISTRY_H_
 #define QEV_VALIDATOR_CALLBACK_REGISTRY_H_
 
-#include "pos/red_black_tree.h"
+#include "runtime/red_black_tree.h"
 #include "qev/validator.h"
 #include "runtime/string_atom.h"
 
@@ -36,7 +36,7 @@ class CallbackRegistry {
  private:
   struct Node;
 
-  NPOSObjectImpl::RedBlackTree<Node> tree_;
+  QEV_T_MT::RedBlackTree<Node> tree_;
 };
 
 }  // namespace NPOSValidatorImpl

@@ -8,9 +8,8 @@
 #include <optional>
 #include <type_traits>
 
-#include "pos/array_object.h"
-#include "pos/dict_tree.h"
-#include "pos/dict_object.h"
+#include "handles/object_views.h"
+#include "handles/route.h"
 #include "validator/message_list.h"
 #include "validator/number_conversion.h"
 #include "validator/validation_run.h"
@@ -18,26 +17,15 @@
 
 namespace NPOSValidatorImpl {
 
-using NPOSObjectImpl::Array;
-using NPOSObjectImpl::Dict;
+using NPOSObjectImpl::HandleArrayView;
+using NPOSObjectImpl::HandleDictView;
+using NPOSObjectImpl::OwnArrayView;
+using NPOSObjectImpl::OwnDictView;
 using NPOSObjectImpl::ObjectKind;
 using QEV_T_MT::CQEVStringAtom;
 
 namespace {
 
-// The object of `value` as class T, or null when it is of another kind. A
-// value from elsewhere is asked through its handle first, as a client
-// would; it never is one of this module's objects.
-template <class T, class Handle>
-[[gnu::noinline]] const T* ObjectAs(const CheckedValue& value) {
-  if (value.object != nullptr) {
-    return value.object->kind() == T::kKind
-               ? static_cast<const T*>(value.object)
-               : nullptr;
-  }
-  if (value.container != nullptr) Handle(value.held, kQuiet);
-  return nullptr;
-}
 
 }  // namespace
 
@@ -74,22 +62,45 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
                                                     const CheckedValue& value,
                                                     MessageList& messages,
                                                     int depth) {
-  const Array* array = ObjectAs<Array, CPOSArray>(value);
-  if (array == nullptr) {
+  // Not read directly: narrowed through its handle, as a client would.
+  if (value.object == nullptr && value.container != nullptr) {
+    return CheckArrayThroughHandle(info, CPOSArray(value.held, kQuiet),
+                                   messages, depth);
+  }
+  if (value.object == nullptr || value.object->kind() != ObjectKind::kArray) {
     messages.Add(texts::kArrayKind);
     return 1;
   }
-  const ErrorCount count = CheckArrayLength(info, *array, messages);
-  if (info.member.text != nullptr) {
-    return CheckElements(info, *array, count, messages, depth);
-  }
-  if (!info.memberTypes) return count;
-  return CheckElementTypes(info, *array, count, messages, depth);
+  return CheckArrayOf(info, OwnArrayView(*value.object), messages, depth);
 }
 
+ValidationRun::ErrorCount ValidationRun::CheckArrayThroughHandle(
+    const TypeInfo& info, CPOSArray array, MessageList& messages, int depth) {
+  if (array.IsEmpty()) {
+    messages.Add(texts::kArrayKind);
+    return 1;
+  }
+  return CheckArrayOf(info, HandleArrayView(std::move(array)), messages,
+                      depth);
+}
+
+template <class View>
+inline ValidationRun::ErrorCount ValidationRun::CheckArrayOf(const TypeInfo& info,
+                                                      const View& array,
+                                                      MessageList& messages,
+                                                      int depth) {
+  const ErrorCount count = CheckArrayLength(info, array, messages);
+  if (info.member.text != nullptr) {
+    return CheckElements(info, array, count, messages, depth);
+  }
+  if (!info.memberTypes) return count;
+  return CheckElementTypes(info, array, count, messages, depth);
+}
+
+template <class View>
 ValidationRun::ErrorCount ValidationRun::CheckArrayLength(
-    const TypeInfo& info, const Array& array, MessageList& messages) {
-  const uint32_t length = array.count();
+    const TypeInfo& info, const View& array, MessageList& messages) {
+  const uint32_t length = array.Count();
   ErrorCount count = 0;
   if (info.minLen.present && info.minLen.value > length) {
     messages.Add(texts::kArrayTooShort, {TruncateToInt32(info.minLen.value)});
@@ -104,16 +115,17 @@ ValidationRun::ErrorCount ValidationRun::CheckArrayLength(
 
 // Elements are read one at a time: out of range (a callback removed
 // elements) or an empty slot, an element is a value of no kind.
+template <class View>
 inline ValidationRun::ErrorCount ValidationRun::CheckElements(
     const TypeInfo& info,
-                                                       const Array& array,
+                                                       const View& array,
                                                        ErrorCount count,
                                                        MessageList& messages,
                                                        int depth) {
   // Each nested check is made here and its prefix out of line: this frame
   // is on the path of every nested array. The prefix is made even when the
   // failure left no message.
-  const uint32_t length = array.count();
+  const uint32_t length = array.Count();
   for (uint32_t i = 0; i < length; ++i) {
     const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
     MessageList nested(messages.budget());
@@ -141,10 +153,11 @@ void ValidationRun::AddElementMessages(const MessageList& nested,
                      {static_cast<int32_t>(index)});
 }
 
+template <class View>
 ValidationRun::ErrorCount ValidationRun::CheckElementTypes(
-    const TypeInfo& info, const Array& array, ErrorCount count,
+    const TypeInfo& info, const View& array, ErrorCount count,
     MessageList& messages, int depth) {
-  const uint32_t length = array.count();
+  const uint32_t length = array.Count();
   const CPOSArray& types = *info.memberTypes;
   const uint32_t typeCount =
       hold_ ? types.Count() : static_cast<uint32_t>(info.memberTypeRefs.size());
@@ -175,21 +188,44 @@ ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
                                                    const CheckedValue& value,
                                                    MessageList& messages,
                                                    int depth) {
-  const Dict* dict = ObjectAs<Dict, CPOSDict>(value);
-  if (dict == nullptr) {
+  if (value.object == nullptr && value.container != nullptr) {
+    return CheckDictThroughHandle(info, CPOSDict(value.held, kQuiet), messages,
+                                  depth);
+  }
+  if (value.object == nullptr || value.object->kind() != ObjectKind::kDict) {
     messages.Add(texts::kDictKind);
     return 1;
   }
-  if (info.required) {
-    const ErrorCount missing = CheckRequiredKeys(info, *dict, messages);
-    if (missing > 0) return missing;
-  }
-  if (hold_) return CheckMembersHeld(info, *dict, messages, depth);
-  return CheckMembers<false>(info, *dict, 0, messages, depth);
+  OwnDictView dict(*value.object);
+  return CheckDictOf(info, dict, messages, depth);
 }
 
+ValidationRun::ErrorCount ValidationRun::CheckDictThroughHandle(
+    const TypeInfo& info, CPOSDict dict, MessageList& messages, int depth) {
+  if (dict.IsEmpty()) {
+    messages.Add(texts::kDictKind);
+    return 1;
+  }
+  HandleDictView view(std::move(dict));
+  return CheckDictOf(info, view, messages, depth);
+}
+
+template <class View>
+inline ValidationRun::ErrorCount ValidationRun::CheckDictOf(const TypeInfo& info,
+                                                     View& dict,
+                                                     MessageList& messages,
+                                                     int depth) {
+  if (info.required) {
+    const ErrorCount missing = CheckRequiredKeys(info, dict, messages);
+    if (missing > 0) return missing;
+  }
+  if (hold_) return CheckMembersHeld(info, dict, messages, depth);
+  return CheckMembers<false>(info, dict, 0, messages, depth);
+}
+
+template <class View>
 ValidationRun::ErrorCount ValidationRun::CheckRequiredKeys(
-    const TypeInfo& info, const Dict& dict, MessageList& messages) {
+    const TypeInfo& info, const View& dict, MessageList& messages) {
   ErrorCount count = 0;
   for (const CQEVStringAtom& name : info.requiredKeys) {
     if (dict.Find(name.Text()) == nullptr) {
@@ -200,10 +236,11 @@ ValidationRun::ErrorCount ValidationRun::CheckRequiredKeys(
   return count;
 }
 
+template <class View>
 ValidationRun::ErrorCount ValidationRun::CheckMembersHeld(
-    const TypeInfo& info, const Dict& dict, MessageList& messages,
+    const TypeInfo& info, const View& dict, MessageList& messages,
     int depth) {
-  return CheckMembers<true>(info, dict, 0, messages, depth);
+  return CheckMembers<true, View>(info, dict, 0, messages, depth);
 }
 
 // The members of a dictionary, each against the types that "keytype",
@@ -218,20 +255,17 @@ ValidationRun::ErrorCount ValidationRun::CheckMembersHeld(
 // runs, and the declarations are read from the definition's objects; the
 // resolution's only choose whether a member is checked through the memo.
 // A member that more than one keyword declares is.
-template <bool kHeld>
+template <bool kHeld, class View>
 inline ValidationRun::ErrorCount ValidationRun::CheckMembers(const TypeInfo& info,
-                                                      const Dict& dict,
+                                                      const View& dict,
                                                       ErrorCount count,
                                                       MessageList& messages,
                                                       int depth) {
-  using NPOSObjectImpl::DictNode;
-  using NPOSObjectImpl::DictTree;
-  for (const DictNode* entry = dict.tree().First(); entry != nullptr;
-       entry = DictTree::Next(const_cast<DictNode*>(entry))) {
-    const CheckedValue member = MakeValue(entry->value.Container(), kHeld);
+  for (typename View::Walk entry(dict); !entry.IsDone(); entry.Next()) {
+    const CheckedValue member = MakeValue(entry.Value(), kHeld);
     // Held: an atom of its own.
     std::conditional_t<kHeld, const CQEVStringAtom, const CQEVStringAtom&>
-        name = entry->key;
+        name = entry.KeyAtom();
     const char* text = name.Text();
     const TypeInfo::Declared* resolved = nullptr;
     bool shared = false;

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "handles/nesting_limit.h"
-#include "pos/array_object.h"
-#include "pos/scalar_objects.h"
+#include "handles/object_views.h"
+#include "handles/route.h"
 #include "runtime/errors.h"
 #include "runtime/name_atoms.h"
 #include "runtime/shared_buffer_ref.h"
@@ -40,32 +40,22 @@ Bound ReadBound(const CPOSDict& definition, const CQEVStringAtom& keyword) {
   return Bound{true, number.Get()};
 }
 
-// The property object held in `container` when it is one of this module's,
-// else null (an empty slot included).
-const NPOSObjectImpl::BaseObject* ObjectOf(QEVContainer container) {
-  if (container == nullptr) return nullptr;
-  try {
-    return static_cast<const NPOSObjectImpl::BaseObject*>(
-        QEV_T_MT::FindImplementation(container,
-                                     QEV_T_MT::NameAtoms().pos_object_impl));
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-// The texts of the elements of `types` that are string objects, null for
-// the others, read without asking anything of the others: the checks ask
-// them as they meet them.
-std::vector<TypeRef> ReadTypeRefs(const CPOSArray& types) {
-  const auto* array =
-      static_cast<const NPOSObjectImpl::Array*>(ObjectOf(types.Container()));
-  if (array == nullptr || array->kind() != ObjectKind::kArray) return {};
-  std::vector<TypeRef> refs(array->count());
+// One reference for each element of `types`, with the text of those that
+// are string objects read directly (`direct`: the run reads the module's
+// own objects); null for the others, without asking anything of them: the
+// checks ask them as they meet them.
+std::vector<TypeRef> ReadTypeRefs(const CPOSArray& types, bool direct) {
+  const NPOSObjectImpl::OwnObject* own =
+      NPOSObjectImpl::DirectObjectOf(types.Container(), direct);
+  if (own == nullptr) return std::vector<TypeRef>(types.Count());
+  const NPOSObjectImpl::OwnArrayView array(*own);
+  std::vector<TypeRef> refs(array.Count());
   for (uint32_t i = 0; i < refs.size(); ++i) {
-    const NPOSObjectImpl::BaseObject* element = ObjectOf(array->ElementAt(i));
-    if (element != nullptr && element->kind() == ObjectKind::kString) {
-      refs[i].text =
-          static_cast<const NPOSObjectImpl::String*>(element)->text();
+    const QEVContainer element = array.ElementAt(i);
+    const NPOSObjectImpl::OwnObject* text =
+        element != nullptr ? NPOSObjectImpl::OwnObjectOf(element) : nullptr;
+    if (text != nullptr && text->kind() == ObjectKind::kString) {
+      refs[i].text = NPOSObjectImpl::OwnStringText(*text);
     }
   }
   return refs;
@@ -84,7 +74,7 @@ bool StructValidator::Validate(const CPOSObject& value,
   {
     ValidationRun run(*this, budget);
     const CheckedValue checked =
-        ValidationRun::MakeValue(value.Container(), /*hold=*/false);
+        run.MakeValue(value.Container(), /*hold=*/false);
     if (run.ValidateType(typeName.Text(), checked, messages, 0) == 0) {
       return true;
     }
@@ -122,8 +112,8 @@ CheckedValue ValidationRun::MakeValue(QEVContainer container, bool hold) {
   CheckedValue value;
   value.container = container;
   if (container == nullptr) return value;
-  value.object = ObjectOf(container);
-  // Not one of this module's objects: tested through its handle.
+  value.object = NPOSObjectImpl::DirectObjectOf(container, Direct());
+  // Not read directly: tested through its handle.
   if (hold || value.object == nullptr) value.held = CPOSObject(container);
   return value;
 }
@@ -131,7 +121,7 @@ CheckedValue ValidationRun::MakeValue(QEVContainer container, bool hold) {
 bool ValidationRun::AsNumber(const CheckedValue& value, double* number) {
   if (value.object != nullptr) {
     if (value.object->kind() != ObjectKind::kNumber) return false;
-    *number = static_cast<const NPOSObjectImpl::Number*>(value.object)->value();
+    *number = NPOSObjectImpl::OwnNumberValue(*value.object);
     return true;
   }
   if (value.container == nullptr) return false;
@@ -144,7 +134,7 @@ bool ValidationRun::AsNumber(const CheckedValue& value, double* number) {
 const char* ValidationRun::AsString(const CheckedValue& value) {
   if (value.object != nullptr) {
     if (value.object->kind() != ObjectKind::kString) return nullptr;
-    return static_cast<const NPOSObjectImpl::String*>(value.object)->text();
+    return NPOSObjectImpl::OwnStringText(*value.object);
   }
   if (value.container == nullptr) return nullptr;
   CPOSString handle(value.held, kQuiet);
@@ -162,8 +152,7 @@ bool ValidationRun::AsUnicodeLength(const CheckedValue& value,
     return true;
   }
   if (value.object->kind() != ObjectKind::kUnicodeString) return false;
-  const uint16_t* units =
-      static_cast<const NPOSObjectImpl::UnicodeString*>(value.object)->units();
+  const uint16_t* units = NPOSObjectImpl::OwnUnicodeUnits(*value.object);
   uint32_t count = 0;
   if (units != nullptr) {
     while (units[count] != 0) ++count;
@@ -176,10 +165,8 @@ bool ValidationRun::AsBinData(const CheckedValue& value, uint32_t* size,
                               const char** typeName) {
   if (value.object != nullptr) {
     if (value.object->kind() != ObjectKind::kBinData) return false;
-    const auto* data =
-        static_cast<const NPOSObjectImpl::BinData*>(value.object);
-    *size = data->size();
-    *typeName = data->typeName();
+    *size = NPOSObjectImpl::OwnBinDataSize(*value.object);
+    *typeName = NPOSObjectImpl::OwnBinDataTypeName(*value.object);
     return true;
   }
   if (value.container == nullptr) return false;
@@ -417,7 +404,7 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
       info.memberTypes =
           Present(definition.GetArray(words_.memberType.Atom(), kQuiet));
       if (info.memberTypes) {
-        info.memberTypeRefs = ReadTypeRefs(*info.memberTypes);
+        info.memberTypeRefs = ReadTypeRefs(*info.memberTypes, Direct());
       }
     }
   } else if (category == words_.dict.Text()) {
@@ -453,7 +440,7 @@ void ValidationRun::ResolveDefinition(TypeInfo& info,
     info.kind = category == words_.unionWord.Text() ? TypeKind::kUnion
                                                     : TypeKind::kIntersection;
     info.set = Present(definition.GetArray(words_.set.Atom(), kQuiet));
-    if (info.set) info.setRefs = ReadTypeRefs(*info.set);
+    if (info.set) info.setRefs = ReadTypeRefs(*info.set, Direct());
   } else {
     throw QEV_T_MT::ZORException(texts::kUnknownCategory);
   }

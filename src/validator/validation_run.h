@@ -34,9 +34,8 @@
 #include <vector>
 
 #include "handles/cpos_handles.h"
-#include "pos/array_object.h"
-#include "pos/base_object.h"
-#include "pos/dict_object.h"
+#include "handles/object_views.h"
+#include "handles/route.h"
 #include "runtime/string_atom.h"
 #include "validator/bounded_format.h"
 #include "validator/callback_registry.h"
@@ -159,7 +158,7 @@ struct TypeInfo {
 // while callbacks may run and change what holds it.
 struct CheckedValue {
   QEVContainer container = nullptr;
-  const NPOSObjectImpl::BaseObject* object = nullptr;
+  const NPOSObjectImpl::OwnObject* object = nullptr;
   CPOSObject held;
 };
 
@@ -186,9 +185,15 @@ class ValidationRun {
                           const TypeRef* ref = nullptr);
 
   // The checked value of `container` (null: an empty slot), taking a
-  // reference of its own when `hold` or when the container is not one of
-  // this module's property objects (raising as adopting it raises).
-  static CheckedValue MakeValue(QEVContainer container, bool hold);
+  // reference of its own when `hold` or when the container is not read
+  // directly (raising as adopting it raises). It is read directly when it
+  // is one of this module's property objects and the run's choice is
+  // direct now.
+  CheckedValue MakeValue(QEVContainer container, bool hold);
+  // Whether the run may read the module's own objects directly now: every
+  // reading row of the route is the module's own. Asked again for every
+  // value, so that a table a callback replaced is followed from then on.
+  bool Direct() { return reading_.Direct(); }
 
  private:
   class Alternatives;
@@ -295,12 +300,24 @@ class ValidationRun {
   // The parts of CheckArray, each in a frame of its own: the length
   // keywords, then the elements against "membertype" or "membertypes",
   // adding to `count`.
-  [[gnu::noinline]] ErrorCount CheckArrayLength(
-      const TypeInfo& info, const NPOSObjectImpl::Array& array,
-      MessageList& messages);
-  [[gnu::always_inline]] ErrorCount CheckElements(
-      const TypeInfo& info, const NPOSObjectImpl::Array& array,
-      ErrorCount count, MessageList& messages, int depth);
+  // Each is a template over the view of the array or the dictionary
+  // (handles/object_views.h): read directly, or through its handle.
+  template <class View>
+  [[gnu::always_inline]] ErrorCount CheckArrayOf(const TypeInfo& info, const View& array,
+                          MessageList& messages, int depth);
+  [[gnu::noinline]] ErrorCount CheckArrayThroughHandle(
+      const TypeInfo& info, CPOSArray array, MessageList& messages,
+      int depth);
+  template <class View>
+  [[gnu::noinline]] ErrorCount CheckArrayLength(const TypeInfo& info,
+                                                const View& array,
+                                                MessageList& messages);
+  template <class View>
+  [[gnu::always_inline]] ErrorCount CheckElements(const TypeInfo& info,
+                                                  const View& array,
+                                                  ErrorCount count,
+                                                  MessageList& messages,
+                                                  int depth);
   // Adds the messages of a failed nested check behind the prefix
   // `prefixFormat` formatted with the texts `first` and, unless null,
   // `second`; out of line, away from the recursive frames.
@@ -312,27 +329,41 @@ class ValidationRun {
   [[gnu::noinline]] static void AddElementMessages(const MessageList& nested,
                                                    uint32_t index,
                                                    MessageList& messages);
-  [[gnu::noinline]] ErrorCount CheckElementTypes(
-      const TypeInfo& info, const NPOSObjectImpl::Array& array,
-      ErrorCount count, MessageList& messages, int depth);
+  template <class View>
+  [[gnu::noinline]] ErrorCount CheckElementTypes(const TypeInfo& info,
+                                                 const View& array,
+                                                 ErrorCount count,
+                                                 MessageList& messages,
+                                                 int depth);
   ErrorCount CheckDict(const TypeInfo& info, const CheckedValue& value,
                        MessageList& messages, int depth);
+  template <class View>
+  [[gnu::always_inline]] ErrorCount CheckDictOf(const TypeInfo& info, View& dict,
+                         MessageList& messages, int depth);
+  [[gnu::noinline]] ErrorCount CheckDictThroughHandle(const TypeInfo& info,
+                                                      CPOSDict dict,
+                                                      MessageList& messages,
+                                                      int depth);
   // The "required" keys that `dict` lacks, each with its message.
-  [[gnu::noinline]] ErrorCount CheckRequiredKeys(
-      const TypeInfo& info, const NPOSObjectImpl::Dict& dict,
-      MessageList& messages);
+  template <class View>
+  [[gnu::noinline]] ErrorCount CheckRequiredKeys(const TypeInfo& info,
+                                                 const View& dict,
+                                                 MessageList& messages);
   // Every member of `dict` against its declared types, adding to `count`;
   // kHeld when callbacks may run. Without callbacks it is made in the frame
   // of CheckDict, with them in CheckMembersHeld's.
-  template <bool kHeld>
+  template <bool kHeld, class View>
   [[gnu::always_inline]] ErrorCount CheckMembers(const TypeInfo& info,
-                                            const NPOSObjectImpl::Dict& dict,
-                                            ErrorCount count,
-                                            MessageList& messages, int depth);
+                                                 const View& dict,
+                                                 ErrorCount count,
+                                                 MessageList& messages,
+                                                 int depth);
   // The key `text`, as a string, against "keytype".
-  [[gnu::noinline]] ErrorCount CheckMembersHeld(
-      const TypeInfo& info, const NPOSObjectImpl::Dict& dict,
-      MessageList& messages, int depth);
+  template <class View>
+  [[gnu::noinline]] ErrorCount CheckMembersHeld(const TypeInfo& info,
+                                                const View& dict,
+                                                MessageList& messages,
+                                                int depth);
   [[gnu::noinline]] ErrorCount CheckMemberKey(const TypeInfo& info,
                                               const char* text,
                                               MessageList& messages,
@@ -406,6 +437,7 @@ class ValidationRun {
   int deepest_ = 0;
   // Callbacks called so far.
   uint64_t callbacks_ = 0;
+  NPOSObjectImpl::DirectChoice reading_{NPOSObjectImpl::kReadingRows};
 };
 
 }  // namespace NPOSValidatorImpl

@@ -1,7 +1,10 @@
 # Fails when an include in the module's sources (SOURCE_DIR, the src/ folder)
 # runs from a folder to one of its own layer or a higher one; the layers are
 # those of docs/architecture.md, lowest first. A folder may include itself,
-# the public headers (qev/) and any folder of a lower layer.
+# the public headers (qev/) and any folder of a lower layer, except those
+# that its `shut_out_` list names: the features reach property objects only
+# through the handles (handles/route.h), never the objects of pos/.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(layer_platform 0)
 set(layer_runtime 1)
 set(layer_text 2)
@@ -11,6 +14,9 @@ set(layer_streamer 4)
 set(layer_validator 4)
 set(layer_utils 4)
 set(layer_module 5)
+set(shut_out_streamer pos)
+set(shut_out_validator pos)
+set(shut_out_utils pos)
 
 file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(faults "")
@@ -36,6 +42,9 @@ foreach(source IN LISTS sources)
       string(APPEND faults "\n  ${relative}: ${included} is in no layer")
     elseif(NOT layer_${target} LESS layer_${folder})
       string(APPEND faults "\n  ${relative}: ${included} is not below ${folder}")
+    elseif(target IN_LIST shut_out_${folder})
+      string(APPEND faults
+             "\n  ${relative}: ${included} is shut out of ${folder}")
     endif()
   endforeach()
 endforeach()

@@ -11,13 +11,13 @@
 // Invariants: keys are unique; every child's parent link names its parent;
 // the root is black. The tree only links nodes: whoever inserts a node owns
 // it again once it is removed or handed back by Clear.
-#ifndef QEV_POS_RED_BLACK_TREE_H_
-#define QEV_POS_RED_BLACK_TREE_H_
+#ifndef QEV_RUNTIME_RED_BLACK_TREE_H_
+#define QEV_RUNTIME_RED_BLACK_TREE_H_
 
 #include <cstdint>
 #include <cstring>
 
-namespace NPOSObjectImpl {
+namespace QEV_T_MT {
 
 // The links of a tree node, first in the node.
 template <class Node>
@@ -248,6 +248,6 @@ void RedBlackTree<Node>::Replace(Node* node, Node* replacement) {
   }
 }
 
-}  // namespace NPOSObjectImpl
+}  // namespace QEV_T_MT
 
-#endif  // QEV_POS_RED_BLACK_TREE_H_
+#endif  // QEV_RUNTIME_RED_BLACK_TREE_H_

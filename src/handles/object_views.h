@@ -1,0 +1,115 @@
+// Arrays and dictionaries as the module's readers walk them, in two views
+// with one interface: the module's own object read directly (Own*View,
+// while the caller's DirectChoice, route.h, says direct), or any object
+// through its handle (Handle*View), calling the route's Count, GetAt, Get
+// and iterator procedures as an outside client would. The two answer
+// alike, so the writer and the validator write each walk once, as a
+// template over the view, and a recursive walk over own objects keeps a
+// frame of a pointer or two.
+#ifndef QEV_HANDLES_OBJECT_VIEWS_H_
+#define QEV_HANDLES_OBJECT_VIEWS_H_
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "handles/cpos_array.h"
+#include "handles/cpos_dict.h"
+#include "handles/cpos_dict_iterator.h"
+#include "handles/route.h"
+#include "runtime/string_atom.h"
+
+namespace NPOSObjectImpl {
+
+// `container` (not null) read directly: its own object when `direct` and the
+// container holds one of this module's objects, else null.
+inline const OwnObject* DirectObjectOf(QEVContainer container, bool direct) {
+  return direct ? OwnObjectOf(container) : nullptr;
+}
+
+// An array of this module (of kind kArray), read directly.
+class OwnArrayView {
+ public:
+  explicit OwnArrayView(const OwnObject& array) : array_(array) {}
+  uint32_t Count() const { return OwnArrayCount(array_); }
+  // The element at `index`, held by the array (no reference of its own);
+  // null for an index out of range or an empty slot.
+  QEVContainer ElementAt(uint32_t index) const {
+    return OwnArrayElement(array_, index);
+  }
+
+ private:
+  const OwnObject& array_;
+};
+
+// Any array, through its handle.
+class HandleArrayView {
+ public:
+  explicit HandleArrayView(CPOSArray array) : array_(std::move(array)) {}
+  uint32_t Count() const { return array_.Count(); }
+  QEVContainer ElementAt(uint32_t index) const { return array_.PeekAt(index); }
+
+ private:
+  CPOSArray array_;
+};
+
+// A dictionary of this module (of kind kDict), read directly.
+class OwnDictView {
+ public:
+  explicit OwnDictView(const OwnObject& dict) : dict_(dict) {}
+  // The value under `key`, held by the dictionary; null when absent.
+  QEVContainer Find(const char* key) const { return OwnDictFind(dict_, key); }
+
+  // The entries in key order. Do not remove the current one.
+  class Walk {
+   public:
+    explicit Walk(const OwnDictView& dict) : entry_(OwnDictFirst(dict.dict_)) {}
+    bool IsDone() const { return entry_ == nullptr; }
+    void Next() { entry_ = OwnDictNext(*entry_); }
+    // The current key's text and atom, and its value, held by the
+    // dictionary; ask only while not done.
+    const char* Key() const { return OwnDictKey(*entry_).Text(); }
+    const QEV_T_MT::CQEVStringAtom& KeyAtom() const {
+      return OwnDictKey(*entry_);
+    }
+    QEVContainer Value() const { return OwnDictValue(*entry_); }
+
+   private:
+    const OwnDictEntry* entry_;
+  };
+
+ private:
+  const OwnObject& dict_;
+};
+
+// Any dictionary, through its handle.
+class HandleDictView {
+ public:
+  explicit HandleDictView(CPOSDict dict) : dict_(std::move(dict)) {}
+  QEVContainer Find(const char* key) const;
+
+  // The entries in key order, through one iterator.
+  class Walk {
+   public:
+    explicit Walk(const HandleDictView& dict);
+    bool IsDone() const { return iterator_.IsDone(); }
+    void Next();
+    const char* Key() const { return iterator_.CurKey(); }
+    // Made on demand from the key's text.
+    const QEV_T_MT::CQEVStringAtom& KeyAtom();
+    // Looked up by the key through the route's Get; null when it is gone.
+    QEVContainer Value();
+
+   private:
+    const HandleDictView& dict_;
+    CPOSDictIterator iterator_;
+    QEV_T_MT::CQEVStringAtom key_;
+  };
+
+ private:
+  CPOSDict dict_;
+};
+
+}  // namespace NPOSObjectImpl
+
+#endif  // QEV_HANDLES_OBJECT_VIEWS_H_

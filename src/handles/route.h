@@ -1,0 +1,277 @@
+// The route: how the module reaches property objects, its own and those of
+// any other module, as a client of the published property interfaces.
+//
+// Each class-wide interface (POSObjectStatics and the eight kind interfaces)
+// has one Route: its procedure table, looked up through the broker at the
+// first use and again after the broker's unregister counter moved, and,
+// with each fill, which rows hold the module's own procedure. The handles
+// (cpos_*.h) call through the routes. A path that reads or builds the
+// module's own objects directly (the views below, defined by pos/) stands
+// for the rows it skips: it may be taken only while every one of them holds
+// the module's own procedure, which DirectChoice answers. Otherwise the
+// caller goes through the handles, as an outside client would, and a
+// host's replacement procedure is called.
+//
+// POSObjectInterface (Clone, IsEqual) is found per container, through the
+// method-table caches of the handles (object_vtabs.h), and has no route.
+#ifndef QEV_HANDLES_ROUTE_H_
+#define QEV_HANDLES_ROUTE_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "handles/cpos_object.h"
+#include "qev/pos.h"
+#include "runtime/broker.h"
+#include "runtime/client_base.h"
+#include "runtime/errors.h"
+#include "runtime/interface_cache.h"
+#include "runtime/name_atoms.h"
+#include "runtime/proc_table.h"
+#include "runtime/string_atom.h"
+#include "runtime/host_interfaces.h"
+
+namespace NPOSObjectImpl {
+
+// Typed views of the interfaces' procedure tables:
+// View(procs).Method(args...) calls the row's procedure with its own type.
+QEV_DEFINE_PROC_VIEW(POSObjectMethods, POS_OBJECT_METHODS)
+QEV_DEFINE_PROC_VIEW(POSObjectStaticsProcs, POS_OBJECT_STATICS_METHODS)
+QEV_DEFINE_PROC_VIEW(POSNumberProcs, POS_NUMBER_METHODS)
+QEV_DEFINE_PROC_VIEW(POSStringProcs, POS_STRING_METHODS)
+QEV_DEFINE_PROC_VIEW(POSUnicodeStringProcs, POS_UNICODE_STRING_METHODS)
+QEV_DEFINE_PROC_VIEW(POSBinDataProcs, POS_BIN_DATA_METHODS)
+QEV_DEFINE_PROC_VIEW(POSRawPointerProcs, POS_RAW_POINTER_METHODS)
+QEV_DEFINE_PROC_VIEW(POSArrayProcs, POS_ARRAY_METHODS)
+QEV_DEFINE_PROC_VIEW(POSDictProcs, POS_DICT_METHODS)
+QEV_DEFINE_PROC_VIEW(POSDictIteratorProcs, POS_DICT_ITERATOR_METHODS)
+
+// The module's own procedures of each interface, in row order: the rows
+// that pos/ registers.
+using OwnProcRows = const QEV_T_MT::QEVProcEntry* (*)();
+const QEV_T_MT::QEVProcEntry* OwnObjectStaticsProcs();
+const QEV_T_MT::QEVProcEntry* OwnNumberProcs();
+const QEV_T_MT::QEVProcEntry* OwnStringProcs();
+const QEV_T_MT::QEVProcEntry* OwnUnicodeStringProcs();
+const QEV_T_MT::QEVProcEntry* OwnBinDataProcs();
+const QEV_T_MT::QEVProcEntry* OwnRawPointerProcs();
+const QEV_T_MT::QEVProcEntry* OwnArrayProcs();
+const QEV_T_MT::QEVProcEntry* OwnDictProcs();
+const QEV_T_MT::QEVProcEntry* OwnDictIteratorProcs();
+
+// A mask of rows of one interface: bit r for row r.
+template <class View>
+constexpr uint32_t RowBit(typename View::Row row) {
+  return uint32_t{1} << row;
+}
+
+// The class-wide table of one interface, shared by every handle of its
+// class. Constructors of the class refresh it; the other methods call
+// through it as the last refresh left it. Thread-safe without a lock: the
+// table is an interface cache (atomic slots, refilled in place), the
+// pointer to it is stored only when it changes, and the own rows are one
+// atomic word (the fill's counter value and the mask) recomputed only when
+// the table was filled again. Constant-initialised, so usable from any
+// static constructor.
+template <class View>
+class Route {
+ public:
+  static constexpr size_t kRows = View::kRowCount;
+  static_assert(kRows <= 32, "one bit per row");
+
+  constexpr Route(const char* iface, OwnProcRows own)
+      : cache_(iface, View::kRowNames), own_(own) {}
+  Route(const Route&) = delete;
+  Route& operator=(const Route&) = delete;
+
+  // The current table, fetched again when the counter moved; null when it
+  // cannot be had.
+  const QEV_T_MT::QEVProcSlot* Refresh() {
+    const QEV_T_MT::QEVProcSlot* procs = cache_.Get();
+    if (procs_.load(std::memory_order_relaxed) != procs) {
+      procs_.store(procs, std::memory_order_release);
+    }
+    return procs;
+  }
+  // The table as the last refresh left it; raises "Missing Interface" when
+  // that refresh found none.
+  View Current() const {
+    const QEV_T_MT::QEVProcSlot* procs = procs_.load(std::memory_order_acquire);
+    if (procs == nullptr) QEV_T_MT::ThrowMissingInterface();
+    return View(procs);
+  }
+  // The rows of the current table (refreshed first) that hold the module's
+  // own procedure; 0 when there is no table.
+  uint32_t OwnRows() {
+    const QEV_T_MT::QEVProcSlot* procs = Refresh();
+    if (procs == nullptr) return 0;
+    const uint64_t filledAt = cache_.AcquiredAt();
+    const uint64_t known = own_rows_.load(std::memory_order_acquire);
+    if (known >> 32 == filledAt) return static_cast<uint32_t>(known);
+    const QEV_T_MT::QEVProcEntry* own = own_();
+    uint32_t rows = 0;
+    for (size_t row = 0; row < kRows; ++row) {
+      if (QEV_T_MT::LoadSlot(procs[row]) == own[row].proc) {
+        rows |= uint32_t{1} << row;
+      }
+    }
+    own_rows_.store(filledAt << 32 | rows, std::memory_order_release);
+    return rows;
+  }
+  // Whether every row of `rows` holds the module's own procedure now.
+  bool IsOwn(uint32_t rows) { return (OwnRows() & rows) == rows; }
+
+ private:
+  QEV_T_MT::QEVInterfaceCache<kRows> cache_;
+  OwnProcRows own_;
+  std::atomic<const QEV_T_MT::QEVProcSlot*> procs_{nullptr};
+  // (counter value of the fill << 32) | own rows; no fill matches ~0.
+  std::atomic<uint64_t> own_rows_{~uint64_t{0}};
+};
+
+extern Route<POSObjectStaticsProcs> g_object_statics_route;
+extern Route<POSNumberProcs> g_number_route;
+extern Route<POSStringProcs> g_string_route;
+extern Route<POSUnicodeStringProcs> g_unicode_string_route;
+extern Route<POSBinDataProcs> g_bin_data_route;
+extern Route<POSRawPointerProcs> g_raw_pointer_route;
+extern Route<POSArrayProcs> g_array_route;
+extern Route<POSDictProcs> g_dict_route;
+extern Route<POSDictIteratorProcs> g_dict_iterator_route;
+
+// Rows of the class-wide interfaces, one mask each.
+struct RouteRows {
+  uint32_t object_statics = 0;
+  uint32_t number = 0;
+  uint32_t string = 0;
+  uint32_t unicode_string = 0;
+  uint32_t bin_data = 0;
+  uint32_t raw_pointer = 0;
+  uint32_t array = 0;
+  uint32_t dict = 0;
+  uint32_t dict_iterator = 0;
+};
+
+// Every row that reading an object of any kind uses: the kind tests, the
+// readers of each kind, an array's Count and GetAt, a dictionary's Get and
+// the iterator's walk. The direct readers below stand for all of them.
+extern const RouteRows kReadingRows;
+// Every row that building objects uses: the creating procedures, Append and
+// Put. The parser's direct construction stands for all of them.
+extern const RouteRows kBuildingRows;
+
+// Whether every row of `rows` holds the module's own procedure now
+// (refreshing each route involved).
+bool AllOwn(const RouteRows& rows);
+
+// The choice between a direct path and the route for one operation: direct
+// while every row of `rows` holds the module's own procedure. Tables are
+// filled again only after the broker's counter moved, so the answer is
+// kept until then: Direct() after host code ran (stream I/O, callbacks,
+// release procedures) costs one load of the counter. One per operation and
+// thread.
+class DirectChoice {
+ public:
+  explicit DirectChoice(const RouteRows& rows) : rows_(rows) {}
+  bool Direct() {
+    const uint32_t counter = QEV_T_MT::UnregisterCounter();
+    if (!chosen_ || counter != chosen_at_) {
+      direct_ = AllOwn(rows_);
+      chosen_at_ = counter;
+      chosen_ = true;
+    }
+    return direct_;
+  }
+
+ private:
+  const RouteRows& rows_;
+  uint32_t chosen_at_ = 0;
+  bool chosen_ = false;
+  bool direct_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Direct views of the module's own objects (pos/ defines the readers).
+
+// The seven kinds of property object.
+enum class ObjectKind : uint8_t {
+  kNumber = 1,
+  kString,
+  kUnicodeString,
+  kBinData,
+  kRawPointer,
+  kArray,
+  kDict,
+};
+
+// The part of every property object of this module that the views read:
+// its kind. pos/'s BaseObject derives from it.
+class OwnObject : public QEV_T_MT::CQEVClientBase {
+ public:
+  OwnObject(const OwnObject&) = delete;
+  OwnObject& operator=(const OwnObject&) = delete;
+  ObjectKind kind() const { return kind_; }
+
+ protected:
+  explicit OwnObject(ObjectKind kind) : kind_(kind) {}
+  ~OwnObject() = default;
+
+ private:
+  const ObjectKind kind_;
+};
+
+// The property object that this module made and `container` holds, found
+// with one comparison of the container's primary instance and no call; null
+// for a null container, another implementation's object and while the
+// module holds no names. It lives as long as the container does.
+inline const OwnObject* OwnObjectOf(QEVContainer container) {
+  const QEV_T_MT::QEVNameAtoms* names = QEV_T_MT::name_atoms_record::current;
+  if (container == nullptr || names == nullptr) return nullptr;
+  const char* const implName = names->pos_object_impl.Text();
+  const QEVPrimaryInstanceRecord* primary =
+      QEV_T_MT::PrimaryInstanceOf(container);
+  if (implName == nullptr || primary->implName != implName) return nullptr;
+  return static_cast<const OwnObject*>(primary->instance);
+}
+
+// Readers of an own object of the kind they name, as the kind's Get,
+// GetTypeName, GetSize, Count and GetAt procedures answer.
+double OwnNumberValue(const OwnObject& number);
+const char* OwnStringText(const OwnObject& string);
+const uint16_t* OwnUnicodeUnits(const OwnObject& string);
+const char* OwnBinDataTypeName(const OwnObject& data);
+uint32_t OwnBinDataSize(const OwnObject& data);
+uint32_t OwnArrayCount(const OwnObject& array);
+QEVContainer OwnArrayElement(const OwnObject& array, uint32_t index);
+// A dictionary's entries in key order: the first (null when empty), the one
+// after `entry` (null past the last), an entry's key and its value.
+struct OwnDictEntry;
+const OwnDictEntry* OwnDictFirst(const OwnObject& dict);
+const OwnDictEntry* OwnDictNext(const OwnDictEntry& entry);
+const QEV_T_MT::CQEVStringAtom& OwnDictKey(const OwnDictEntry& entry);
+QEVContainer OwnDictValue(const OwnDictEntry& entry);
+// The value under `key`, null when absent, as Get answers it.
+QEVContainer OwnDictFind(const OwnObject& dict, const char* key);
+
+// How a direct path that does the work of the module's own Append or Put
+// meets a failure: reported through the broker and answered as nothing, as
+// the procedure does, or raised to the caller.
+enum class OwnFailure { kReported, kRaised };
+
+// The work of Append(array, value.Container()) for a value that a handle
+// moves in: the array keeps the handle's reference. The value is checked as
+// the procedure checks it. `value` is left empty; a refused value is
+// released after the failure.
+void AppendMoved(QEVContainer array, CPOSObject&& value, OwnFailure failure);
+// The same for Put(dict, key.Atom(), value.Container()); a new entry keeps
+// the key's reference. `key` and `value` are left empty.
+void PutMoved(QEVContainer dict, QEV_T_MT::CQEVStringAtom&& key,
+              CPOSObject&& value, OwnFailure failure);
+// The work of NewPOSDictIterator: a new iterator container (no reference)
+// on the module's dictionary in `dict`; raises its failures.
+QEVContainer NewDictIterator(QEVContainer dict);
+
+}  // namespace NPOSObjectImpl
+
+#endif  // QEV_HANDLES_ROUTE_H_

@@ -1,0 +1,79 @@
+// The direct views of the module's own objects that handles/route.h
+// declares: each reads the object as the published procedure of its kind
+// would answer, without the boundary (the caller knows the kind).
+#include <cassert>
+
+#include "handles/route.h"
+#include "pos/array_object.h"
+#include "pos/dict_object.h"
+#include "pos/scalar_objects.h"
+
+namespace NPOSObjectImpl {
+namespace {
+
+// `object` as class T, which its kind names.
+template <class T>
+const T& As(const OwnObject& object) {
+  assert(object.kind() == T::kKind);
+  return static_cast<const T&>(static_cast<const BaseObject&>(object));
+}
+
+// Entries are the dictionary's tree nodes, named opaquely outside.
+const DictNode& NodeOf(const OwnDictEntry& entry) {
+  return *reinterpret_cast<const DictNode*>(&entry);
+}
+const OwnDictEntry* EntryOf(const DictNode* node) {
+  return reinterpret_cast<const OwnDictEntry*>(node);
+}
+
+}  // namespace
+
+double OwnNumberValue(const OwnObject& number) {
+  return As<Number>(number).value();
+}
+
+const char* OwnStringText(const OwnObject& string) {
+  return As<String>(string).text();
+}
+
+const uint16_t* OwnUnicodeUnits(const OwnObject& string) {
+  return As<UnicodeString>(string).units();
+}
+
+const char* OwnBinDataTypeName(const OwnObject& data) {
+  return As<BinData>(data).typeName();
+}
+
+uint32_t OwnBinDataSize(const OwnObject& data) {
+  return As<BinData>(data).size();
+}
+
+uint32_t OwnArrayCount(const OwnObject& array) {
+  return As<Array>(array).count();
+}
+
+QEVContainer OwnArrayElement(const OwnObject& array, uint32_t index) {
+  return As<Array>(array).ElementAt(index);
+}
+
+const OwnDictEntry* OwnDictFirst(const OwnObject& dict) {
+  return EntryOf(As<Dict>(dict).tree().First());
+}
+
+const OwnDictEntry* OwnDictNext(const OwnDictEntry& entry) {
+  return EntryOf(DictTree::Next(const_cast<DictNode*>(&NodeOf(entry))));
+}
+
+const QEV_T_MT::CQEVStringAtom& OwnDictKey(const OwnDictEntry& entry) {
+  return NodeOf(entry).key;
+}
+
+QEVContainer OwnDictValue(const OwnDictEntry& entry) {
+  return NodeOf(entry).value.Container();
+}
+
+QEVContainer OwnDictFind(const OwnObject& dict, const char* key) {
+  return As<Dict>(dict).Find(key);
+}
+
+}  // namespace NPOSObjectImpl
