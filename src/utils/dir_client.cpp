@@ -2,10 +2,11 @@
 
 #include <iterator>
 
+#include "handles/route.h"
 #include "qev/utils_dir.h"
 #include "runtime/errors.h"
-#include "runtime/interface_cache.h"
 #include "runtime/proc_table.h"
+#include "utils/dir_interface.h"
 
 namespace NQEVUtilsImpl {
 
@@ -17,13 +18,17 @@ namespace {
 
 QEV_DEFINE_PROC_VIEW(UtilsDirProcs, QEV_UTILS_DIR_METHODS)
 
-const QEV_T_MT::QEVProcName kUtilsDirRows[] = {
-    QEV_UTILS_DIR_METHODS(QEV_PROC_NAME_ROW)};
+NPOSObjectImpl::Route<UtilsDirProcs> g_dir_route(QEV_UTILS_DIR_INTERFACE,
+                                                  OwnUtilsDirProcs);
 
 UtilsDirProcs DirProcs() {
-  static QEV_T_MT::QEVInterfaceCache<std::size(kUtilsDirRows)> cache(
-      QEV_UTILS_DIR_INTERFACE, kUtilsDirRows);
-  return UtilsDirProcs(cache.Require());
+  const QEV_T_MT::QEVProcSlot* procs = g_dir_route.Refresh();
+  if (procs == nullptr) QEV_T_MT::ThrowMissingInterface();
+  return UtilsDirProcs(procs);
+}
+
+bool DirRowIsOwn(UtilsDirProcs::Row row) {
+  return g_dir_route.IsOwn(NPOSObjectImpl::RowBit<UtilsDirProcs>(row));
 }
 
 }  // namespace
@@ -49,6 +54,12 @@ CQEVStringAtom ClientGetFilePathSpec(const CQEVContainerRef& dir,
   ThrowIfError(DirProcs().GetFilePathSpec(&path, dir.Get(), name.Atom()));
   return CQEVStringAtom::Adopt(path);
 }
+
+bool ClientFilePathSpecIsOwn() {
+  return DirRowIsOwn(UtilsDirProcs::kGetFilePathSpec);
+}
+
+bool ClientDeleteIsOwn() { return DirRowIsOwn(UtilsDirProcs::kDelete); }
 
 void ClientDelete(const CQEVContainerRef& dir, const CQEVStringAtom& name) {
   ThrowIfError(DirProcs().Delete(dir.Get(), name.Atom()));

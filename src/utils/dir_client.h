@@ -1,6 +1,7 @@
 // The directory utilities as any broker client reaches them: through the
 // published QEVUtilsDirInterface procedures, acquired at every use and kept
-// current with the broker's unregister counter. Errors answered by the
+// current with the broker's unregister counter (a route, handles/route.h,
+// that also knows which rows are the module's own). Errors answered by the
 // procedures are raised; a missing interface raises "Missing Interface".
 // Arguments are borrowed; every answer holds one reference of its own.
 #ifndef QEV_UTILS_DIR_CLIENT_H_
@@ -26,6 +27,12 @@ QEV_T_MT::CQEVStringAtom ClientGetFilePathSpec(
 
 void ClientDelete(const QEV_T_MT::CQEVContainerRef& dir,
                   const QEV_T_MT::CQEVStringAtom& name);
+
+// Whether the interface's GetFilePathSpec, and its Delete, are the module's
+// own now: then composing a path from a directory object of the module, and
+// removing a file by its path, do what a call would do.
+bool ClientFilePathSpecIsOwn();
+bool ClientDeleteIsOwn();
 
 }  // namespace NQEVUtilsImpl
 

@@ -152,6 +152,8 @@ const QEV_T_MT::QEVProcEntry kUtilsDirProcs[] = {
 
 }  // namespace
 
+const QEV_T_MT::QEVProcEntry* OwnUtilsDirProcs() { return kUtilsDirProcs; }
+
 bool RegisterUtilsDirInterface() {
   return QEV_T_MT::QEVRegisterProcs(kUtilsDirProcs, std::size(kUtilsDirProcs),
                                     QEV_UTILS_DIR_INTERFACE);

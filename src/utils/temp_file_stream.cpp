@@ -5,6 +5,7 @@
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
 #include "platform/files.h"
+#include "utils/dir_client.h"
 
 namespace NQEVUtilsImpl {
 
@@ -28,15 +29,33 @@ QEVStream OpenFileStream(const std::string& path, const char* mode) {
 
 }  // namespace
 
-TempFileStream::TempFileStream(std::string&& path, const char* mode)
-    : inner_(OpenFileStream(path, mode)), path_(std::move(path)) {}
+TempFileStream::TempFileStream(std::string&& path, const char* mode,
+                               const QEV_T_MT::CQEVContainerRef& dir,
+                               const QEV_T_MT::CQEVStringAtom& name)
+    : inner_(OpenFileStream(path, mode)),
+      path_(std::move(path)),
+      dir_(dir),
+      name_(name) {}
 
 TempFileStream::~TempFileStream() {
   // The file is closed first, by giving the file stream up, so that
-  // platforms which cannot delete an open file (Windows) can delete it. The
-  // removal needs no allocation.
+  // platforms which cannot delete an open file (Windows) can delete it.
   inner_.ReleaseStream();
-  qev_platform::RemoveFile(path_.c_str());
+  RemoveReservedFile(dir_, name_, path_);
+}
+
+void RemoveReservedFile(const QEV_T_MT::CQEVContainerRef& dir,
+                        const QEV_T_MT::CQEVStringAtom& name,
+                        const std::string& path) noexcept {
+  try {
+    if (!ClientDeleteIsOwn()) {
+      ClientDelete(dir, name);
+      return;
+    }
+  } catch (...) {
+    return;
+  }
+  qev_platform::RemoveFile(path.c_str());
 }
 
 uint32_t TempFileStream::Read(void* buffer, uint32_t size) {

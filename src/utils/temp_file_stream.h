@@ -18,14 +18,16 @@ namespace NQEVUtilsImpl {
 
 class TempFileStream : public QEV_T_MT::QEVClientPositionableStream {
  public:
-  // Opens the reserved file at `path` with the host's
-  // NewPositionableFileStream in the given mode, then takes the path over
-  // (`path` is left empty). Raises the host's error when the file cannot be
-  // opened; the caller then still owns the reserved file and its path.
-  TempFileStream(std::string&& path, const char* mode);
-  // Closes the file and deletes it; failures are ignored (the file may then
-  // remain). The deletion allocates nothing, so that it works when memory
-  // has run out.
+  // Opens the reserved file at `path` (the file `name` of `dir`) with the
+  // host's NewPositionableFileStream in the given mode, then takes the path
+  // over (`path` is left empty). Raises the host's error when the file
+  // cannot be opened; the caller then still owns the reserved file and its
+  // path.
+  TempFileStream(std::string&& path, const char* mode,
+                 const QEV_T_MT::CQEVContainerRef& dir,
+                 const QEV_T_MT::CQEVStringAtom& name);
+  // Closes the file and deletes it with RemoveReservedFile; failures are
+  // ignored (the file may then remain).
   ~TempFileStream() override;
 
   uint32_t Read(void* buffer, uint32_t size) override;
@@ -40,7 +42,17 @@ class TempFileStream : public QEV_T_MT::QEVClientPositionableStream {
  private:
   QEV_T_MT::CQEVPositionableStream inner_;
   std::string path_;  // taken over once inner_ is open
+  QEV_T_MT::CQEVContainerRef dir_;
+  QEV_T_MT::CQEVStringAtom name_;
 };
+
+// Deletes the file `name` of `dir`, at `path`, as the directory interface's
+// Delete does: while that procedure is the module's own, by its path, which
+// allocates nothing, so that it works when memory has run out; otherwise
+// through the interface. Failures are ignored.
+void RemoveReservedFile(const QEV_T_MT::CQEVContainerRef& dir,
+                        const QEV_T_MT::CQEVStringAtom& name,
+                        const std::string& path) noexcept;
 
 }  // namespace NQEVUtilsImpl
 

@@ -31,11 +31,13 @@ constexpr size_t kUniqueNameSlack = 32;
 // file is left behind; the removal allocates nothing, since the failure may
 // be that memory ran out.
 TempFileStream* NewStreamOnReservedFile(std::string* path,
-                                        const CQEVStringAtom& mode) {
+                                        const CQEVStringAtom& mode,
+                                        const CQEVContainerRef& dir,
+                                        const CQEVStringAtom& name) {
   try {
-    return new TempFileStream(std::move(*path), mode.Text());
+    return new TempFileStream(std::move(*path), mode.Text(), dir, name);
   } catch (...) {
-    qev_platform::RemoveFile(path->c_str());
+    RemoveReservedFile(dir, name, *path);
     throw;
   }
 }
@@ -56,19 +58,26 @@ QEVError QEV_CALL NewTempFileStream(QEVStream* out, const char* prefix,
     const CQEVStringAtom extension_atom(extension);
     const CQEVStringAtom mode_atom(mode);
     dir = ClientGetTempDir();
-    // The path of the file is composed in a buffer made before the file
-    // exists, so that from its creation on nothing needs memory to remove it.
-    const char* directory = FindDirObject(dir.Get()).Path();
+    // While GetFilePathSpec is the module's own, the path of the file is
+    // composed as it composes it, in a buffer made before the file exists,
+    // so that from its creation on nothing needs memory to remove it.
+    // Otherwise the interface composes it.
     std::string path;
-    path.reserve(std::strlen(directory) + 1 + std::strlen(prefix) +
-                 std::strlen(extension) + kUniqueNameSlack);
-    {
-      const CQEVStringAtom name =
-          ClientCreateUniqueFilename(dir, prefix_atom, extension_atom);
-      ComposePathInto(&path, directory, name.Text());
+    const char* directory = nullptr;
+    if (ClientFilePathSpecIsOwn()) {
+      directory = FindDirObject(dir.Get()).Path();
+      path.reserve(std::strlen(directory) + 1 + std::strlen(prefix) +
+                   std::strlen(extension) + kUniqueNameSlack);
     }
-    QEVStream stream =
-        QEV_T_MT::NewClientStreamFor(NewStreamOnReservedFile(&path, mode_atom));
+    const CQEVStringAtom name =
+        ClientCreateUniqueFilename(dir, prefix_atom, extension_atom);
+    if (directory != nullptr) {
+      ComposePathInto(&path, directory, name.Text());
+    } else {
+      path = ClientGetFilePathSpec(dir, name).Text();
+    }
+    QEVStream stream = QEV_T_MT::NewClientStreamFor(
+        NewStreamOnReservedFile(&path, mode_atom, dir, name));
     // Without a stream factory the TempFileStream was deleted, and with it
     // the file.
     if (stream == nullptr) QEV_T_MT::ThrowMissingInterface();
