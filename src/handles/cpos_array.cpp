@@ -10,7 +10,6 @@ using NPOSObjectImpl::g_array_route;
 using NPOSObjectImpl::POSArrayProcs;
 using NPOSObjectImpl::RowBit;
 
-
 QEVContainer NewArray() {
   const QEV_T_MT::QEVProcSlot* procs = g_array_route.Refresh();
   return procs == nullptr ? nullptr : POSArrayProcs(procs).NewPOSArray();

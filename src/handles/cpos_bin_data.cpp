@@ -9,7 +9,6 @@ namespace {
 using NPOSObjectImpl::g_bin_data_route;
 using NPOSObjectImpl::POSBinDataProcs;
 
-
 QEVContainer NewBinData(const char* typeName, const void* bytes,
                         uint32_t size) {
   const QEV_T_MT::QEVProcSlot* procs = g_bin_data_route.Refresh();

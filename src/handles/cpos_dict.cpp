@@ -13,7 +13,6 @@ using NPOSObjectImpl::POSDictProcs;
 using NPOSObjectImpl::RowBit;
 using QEV_T_MT::CQEVStringAtom;
 
-
 QEVContainer NewDict() {
   const QEV_T_MT::QEVProcSlot* procs = g_dict_route.Refresh();
   return procs == nullptr ? nullptr : POSDictProcs(procs).NewPOSDict();

@@ -11,7 +11,6 @@ using NPOSObjectImpl::g_dict_iterator_route;
 using NPOSObjectImpl::POSDictIteratorProcs;
 using QEV_T_MT::HostContainer;
 
-
 // Takes a reference to `container`; raises "invalid container" when refused.
 QEVContainer Attach(QEVContainer container) {
   if (HostContainer().AddRef(container) == 0) {
@@ -55,9 +54,13 @@ CPOSDictIterator::~CPOSDictIterator() {
   if (container_ != nullptr) HostContainer().Release(container_);
 }
 
-void CPOSDictIterator::Begin() const { g_dict_iterator_route.Current().Begin(container_); }
+void CPOSDictIterator::Begin() const {
+  g_dict_iterator_route.Current().Begin(container_);
+}
 
-void CPOSDictIterator::Next() const { g_dict_iterator_route.Current().Next(container_); }
+void CPOSDictIterator::Next() const {
+  g_dict_iterator_route.Current().Next(container_);
+}
 
 bool CPOSDictIterator::IsDone() const {
   return g_dict_iterator_route.Current().IsDone(container_) != 0;

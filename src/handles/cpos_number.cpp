@@ -9,7 +9,6 @@ namespace {
 using NPOSObjectImpl::g_number_route;
 using NPOSObjectImpl::POSNumberProcs;
 
-
 QEVContainer NewNumber(double value) {
   const QEV_T_MT::QEVProcSlot* procs = g_number_route.Refresh();
   return procs == nullptr ? nullptr : POSNumberProcs(procs).NewPOSNumber(value);
@@ -34,7 +33,9 @@ bool CPOSNumber::IsKindOf(const CPOSObject& object) {
 
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}
 
-double CPOSNumber::Get() const { return g_number_route.Current().Get(Container()); }
+double CPOSNumber::Get() const {
+  return g_number_route.Current().Get(Container());
+}
 
 double CPOSNumber::GetOf(QEVContainer object) {
   return g_number_route.Current().Get(object);

@@ -150,14 +150,16 @@ bool CPOSObject::IsEqualThrough(const QEV_T_MT::QEVProcSlot* methods,
 }
 
 void CPOSObject::DebugDump() const {
-  if (const QEV_T_MT::QEVProcSlot* procs = NPOSObjectImpl::g_object_statics_route.Refresh()) {
+  if (const QEV_T_MT::QEVProcSlot* procs =
+          NPOSObjectImpl::g_object_statics_route.Refresh()) {
     POSObjectStaticsProcs(procs).DebugDump(container_);
   }
 }
 
 CPOSObject CPOSObject::CreateFromText(const char* text,
                                       const char** errorPosition, bool quiet) {
-  const QEV_T_MT::QEVProcSlot* procs = NPOSObjectImpl::g_object_statics_route.Refresh();
+  const QEV_T_MT::QEVProcSlot* procs =
+      NPOSObjectImpl::g_object_statics_route.Refresh();
   if (procs == nullptr) return CPOSObject();
   QEVContainer object =
       POSObjectStaticsProcs(procs).CreateFromText(text, errorPosition);

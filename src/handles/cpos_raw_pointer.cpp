@@ -9,7 +9,6 @@ namespace {
 using NPOSObjectImpl::g_raw_pointer_route;
 using NPOSObjectImpl::POSRawPointerProcs;
 
-
 }  // namespace
 
 CPOSRawPointer::CPOSRawPointer(const CPOSObject& object, bool quiet)

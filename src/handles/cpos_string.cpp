@@ -9,7 +9,6 @@ namespace {
 using NPOSObjectImpl::g_string_route;
 using NPOSObjectImpl::POSStringProcs;
 
-
 QEVContainer NewString(const char* text) {
   const QEV_T_MT::QEVProcSlot* procs = g_string_route.Refresh();
   return procs == nullptr ? nullptr : POSStringProcs(procs).NewPOSString(text);

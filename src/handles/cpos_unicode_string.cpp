@@ -9,7 +9,6 @@ namespace {
 using NPOSObjectImpl::g_unicode_string_route;
 using NPOSObjectImpl::POSUnicodeStringProcs;
 
-
 QEVContainer NewUnicodeString(const uint16_t* units) {
   const QEV_T_MT::QEVProcSlot* procs = g_unicode_string_route.Refresh();
   return procs == nullptr

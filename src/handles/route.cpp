@@ -3,7 +3,7 @@
 namespace NPOSObjectImpl {
 
 Route<POSObjectStaticsProcs> g_object_statics_route(POS_OBJECT_STATICS,
-                                                     OwnObjectStaticsProcs);
+                                                    OwnObjectStaticsProcs);
 Route<POSNumberProcs> g_number_route(POS_NUMBER_INTERFACE, OwnNumberProcs);
 Route<POSStringProcs> g_string_route(POS_STRING_INTERFACE, OwnStringProcs);
 Route<POSUnicodeStringProcs> g_unicode_string_route(
@@ -30,10 +30,10 @@ using Iterator = POSDictIteratorProcs;
 
 constexpr RouteRows ReadingRows() {
   RouteRows rows;
-  rows.number = RowBit<Number>(Number::kIsPOSNumber) |
-                RowBit<Number>(Number::kGet);
-  rows.string = RowBit<String>(String::kIsPOSString) |
-                RowBit<String>(String::kGet);
+  rows.number =
+      RowBit<Number>(Number::kIsPOSNumber) | RowBit<Number>(Number::kGet);
+  rows.string =
+      RowBit<String>(String::kIsPOSString) | RowBit<String>(String::kGet);
   rows.unicode_string = RowBit<Unicode>(Unicode::kIsPOSUnicodeString) |
                         RowBit<Unicode>(Unicode::kGet);
   rows.bin_data = RowBit<BinData>(BinData::kIsPOSBinData) |
@@ -44,11 +44,10 @@ constexpr RouteRows ReadingRows() {
   rows.array = RowBit<Array>(Array::kIsPOSArray) |
                RowBit<Array>(Array::kCount) | RowBit<Array>(Array::kGetAt);
   rows.dict = RowBit<Dict>(Dict::kIsPOSDict) | RowBit<Dict>(Dict::kGet);
-  rows.dict_iterator = RowBit<Iterator>(Iterator::kNewPOSDictIterator) |
-                       RowBit<Iterator>(Iterator::kBegin) |
-                       RowBit<Iterator>(Iterator::kNext) |
-                       RowBit<Iterator>(Iterator::kIsDone) |
-                       RowBit<Iterator>(Iterator::kCurKey);
+  rows.dict_iterator =
+      RowBit<Iterator>(Iterator::kNewPOSDictIterator) |
+      RowBit<Iterator>(Iterator::kBegin) | RowBit<Iterator>(Iterator::kNext) |
+      RowBit<Iterator>(Iterator::kIsDone) | RowBit<Iterator>(Iterator::kCurKey);
   return rows;
 }
 
@@ -57,8 +56,8 @@ constexpr RouteRows BuildingRows() {
   rows.number = RowBit<Number>(Number::kNewPOSNumber);
   rows.string = RowBit<String>(String::kNewPOSString);
   rows.unicode_string = RowBit<Unicode>(Unicode::kNewPOSUnicodeString);
-  rows.array = RowBit<Array>(Array::kNewPOSArray) |
-               RowBit<Array>(Array::kAppend);
+  rows.array =
+      RowBit<Array>(Array::kNewPOSArray) | RowBit<Array>(Array::kAppend);
   rows.dict = RowBit<Dict>(Dict::kNewPOSDict) | RowBit<Dict>(Dict::kPut);
   return rows;
 }
@@ -80,7 +79,8 @@ bool AllOwn(const RouteRows& rows) {
          RowsOwn(g_unicode_string_route, rows.unicode_string) &&
          RowsOwn(g_bin_data_route, rows.bin_data) &&
          RowsOwn(g_raw_pointer_route, rows.raw_pointer) &&
-         RowsOwn(g_array_route, rows.array) && RowsOwn(g_dict_route, rows.dict) &&
+         RowsOwn(g_array_route, rows.array) &&
+         RowsOwn(g_dict_route, rows.dict) &&
          RowsOwn(g_dict_iterator_route, rows.dict_iterator);
 }
 

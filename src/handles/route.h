@@ -26,11 +26,11 @@
 #include "runtime/broker.h"
 #include "runtime/client_base.h"
 #include "runtime/errors.h"
+#include "runtime/host_interfaces.h"
 #include "runtime/interface_cache.h"
 #include "runtime/name_atoms.h"
 #include "runtime/proc_table.h"
 #include "runtime/string_atom.h"
-#include "runtime/host_interfaces.h"
 
 namespace NPOSObjectImpl {
 

@@ -80,7 +80,8 @@ void AppendMoved(QEVContainer array, CPOSObject&& value, OwnFailure failure) {
 const QEV_T_MT::QEVProcEntry* OwnArrayProcs() { return kEntries; }
 
 bool RegisterArrayInterface() {
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries), POS_ARRAY_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_ARRAY_INTERFACE);
 }
 
 }  // namespace NPOSObjectImpl

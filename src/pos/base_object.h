@@ -24,7 +24,6 @@ namespace NPOSObjectImpl {
 // test of the typed lookups (OwnObject keeps it, for the direct views).
 class BaseObject : public OwnObject {
  public:
-
   // An object holding the same value: the object itself for the immutable
   // scalars; a new object, owned by the caller, for arrays and dictionaries.
   BaseObject* Clone();

@@ -55,7 +55,8 @@ const QEV_T_MT::QEVProcEntry kEntries[] = {
 const QEV_T_MT::QEVProcEntry* OwnDictIteratorProcs() { return kEntries; }
 
 bool RegisterDictIteratorInterface() {
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries), POS_DICT_ITERATOR_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_DICT_ITERATOR_INTERFACE);
 }
 
 }  // namespace NPOSObjectImpl

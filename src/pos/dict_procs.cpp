@@ -83,7 +83,8 @@ void PutMoved(QEVContainer dict, CQEVStringAtom&& key, CPOSObject&& value,
 const QEV_T_MT::QEVProcEntry* OwnDictProcs() { return kEntries; }
 
 bool RegisterDictInterface() {
-  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries), POS_DICT_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(kEntries, std::size(kEntries),
+                                    POS_DICT_INTERFACE);
 }
 
 }  // namespace NPOSObjectImpl

@@ -72,8 +72,8 @@ bool RegisterObjectInterface() {
 }
 
 bool RegisterObjectStatics() {
-  return QEV_T_MT::QEVRegisterProcs(
-      kStaticsEntries, std::size(kStaticsEntries), POS_OBJECT_STATICS);
+  return QEV_T_MT::QEVRegisterProcs(kStaticsEntries, std::size(kStaticsEntries),
+                                    POS_OBJECT_STATICS);
 }
 
 }  // namespace NPOSObjectImpl

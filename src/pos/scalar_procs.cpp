@@ -40,7 +40,8 @@ double QEV_CALL Get(QEVContainer object) {
       0.0, [&] { return GetTypedInstance<Number>(object)->value(); });
 }
 
-const QEV_T_MT::QEVProcEntry kEntries[] = {POS_NUMBER_METHODS(QEV_PROC_ENTRY_ROW)};
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_NUMBER_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace number
 
@@ -60,7 +61,8 @@ const char* QEV_CALL Get(QEVContainer object) {
       "", [&] { return GetTypedInstance<String>(object)->text(); });
 }
 
-const QEV_T_MT::QEVProcEntry kEntries[] = {POS_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace string
 
@@ -81,7 +83,8 @@ const uint16_t* QEV_CALL Get(QEVContainer object) {
   });
 }
 
-const QEV_T_MT::QEVProcEntry kEntries[] = {POS_UNICODE_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_UNICODE_STRING_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace unicode_string
 
@@ -113,7 +116,8 @@ uint32_t QEV_CALL GetSize(QEVContainer object) {
       0, [&] { return GetTypedInstance<BinData>(object)->size(); });
 }
 
-const QEV_T_MT::QEVProcEntry kEntries[] = {POS_BIN_DATA_METHODS(QEV_PROC_ENTRY_ROW)};
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_BIN_DATA_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace bin_data
 
@@ -142,7 +146,8 @@ QEVReleaseProc QEV_CALL GetReleaseProc(QEVContainer object) {
       nullptr, [&] { return GetTypedInstance<RawPointer>(object)->release(); });
 }
 
-const QEV_T_MT::QEVProcEntry kEntries[] = {POS_RAW_POINTER_METHODS(QEV_PROC_ENTRY_ROW)};
+const QEV_T_MT::QEVProcEntry kEntries[] = {
+    POS_RAW_POINTER_METHODS(QEV_PROC_ENTRY_ROW)};
 
 }  // namespace raw_pointer
 
@@ -151,35 +156,42 @@ const QEV_T_MT::QEVProcEntry kEntries[] = {POS_RAW_POINTER_METHODS(QEV_PROC_ENTR
 const QEV_T_MT::QEVProcEntry* OwnNumberProcs() { return number::kEntries; }
 
 bool RegisterNumberInterface() {
-  return QEV_T_MT::QEVRegisterProcs(number::kEntries, std::size(number::kEntries),
-                                    POS_NUMBER_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(
+      number::kEntries, std::size(number::kEntries), POS_NUMBER_INTERFACE);
 }
 
 const QEV_T_MT::QEVProcEntry* OwnStringProcs() { return string::kEntries; }
 
 bool RegisterStringInterface() {
-  return QEV_T_MT::QEVRegisterProcs(string::kEntries, std::size(string::kEntries),
-                                    POS_STRING_INTERFACE);
+  return QEV_T_MT::QEVRegisterProcs(
+      string::kEntries, std::size(string::kEntries), POS_STRING_INTERFACE);
 }
 
-const QEV_T_MT::QEVProcEntry* OwnUnicodeStringProcs() { return unicode_string::kEntries; }
+const QEV_T_MT::QEVProcEntry* OwnUnicodeStringProcs() {
+  return unicode_string::kEntries;
+}
 
 bool RegisterUnicodeStringInterface() {
-  return QEV_T_MT::QEVRegisterProcs(unicode_string::kEntries, std::size(unicode_string::kEntries),
+  return QEV_T_MT::QEVRegisterProcs(unicode_string::kEntries,
+                                    std::size(unicode_string::kEntries),
                                     POS_UNICODE_STRING_INTERFACE);
 }
 
 const QEV_T_MT::QEVProcEntry* OwnBinDataProcs() { return bin_data::kEntries; }
 
 bool RegisterBinDataInterface() {
-  return QEV_T_MT::QEVRegisterProcs(bin_data::kEntries, std::size(bin_data::kEntries),
+  return QEV_T_MT::QEVRegisterProcs(bin_data::kEntries,
+                                    std::size(bin_data::kEntries),
                                     POS_BIN_DATA_INTERFACE);
 }
 
-const QEV_T_MT::QEVProcEntry* OwnRawPointerProcs() { return raw_pointer::kEntries; }
+const QEV_T_MT::QEVProcEntry* OwnRawPointerProcs() {
+  return raw_pointer::kEntries;
+}
 
 bool RegisterRawPointerInterface() {
-  return QEV_T_MT::QEVRegisterProcs(raw_pointer::kEntries, std::size(raw_pointer::kEntries),
+  return QEV_T_MT::QEVRegisterProcs(raw_pointer::kEntries,
+                                    std::size(raw_pointer::kEntries),
                                     POS_RAW_POINTER_INTERFACE);
 }
 

@@ -76,8 +76,7 @@ class TypeAStreamer : public StreamerBase {
   // replaced by host code that ran meanwhile (a stream's Write) is
   // followed from the next object on.
   const NPOSObjectImpl::OwnObject* DirectObjectOf(QEVContainer container) {
-    return reading_.Direct() ? NPOSObjectImpl::OwnObjectOf(container)
-                             : nullptr;
+    return reading_.Direct() ? NPOSObjectImpl::OwnObjectOf(container) : nullptr;
   }
 
   // The held text of the current depth, kept for the streamer's lifetime,

@@ -194,8 +194,7 @@ void WriteElements(TypeAStreamer& streamer, OCharStream& out,
 // value whose entry a stream's client removed meanwhile fails the call as
 // that lookup does, a value replaced meanwhile is written as it is then.
 template <class View>
-void WriteEntries(TypeAStreamer& streamer, OCharStream& out,
-                  const View& dict) {
+void WriteEntries(TypeAStreamer& streamer, OCharStream& out, const View& dict) {
   {
     DepthScope nesting(streamer, DepthScope::kContainer);
     for (typename View::Walk entry(dict); !entry.IsDone(); entry.Next()) {
@@ -204,7 +203,8 @@ void WriteEntries(TypeAStreamer& streamer, OCharStream& out,
       WriteStringObject(out, key);
       out.putRawChar(' ');
       const QEVContainer value = dict.Find(key);
-      if (value == nullptr) throw QEV_T_MT::POSException("CPOSDict::Get failed");
+      if (value == nullptr)
+        throw QEV_T_MT::POSException("CPOSDict::Get failed");
       WriteMember(streamer, out, value);
     }
   }
@@ -232,13 +232,15 @@ void WriteEntries(TypeAStreamer& streamer, OCharStream& out,
 void WriteArray(TypeAStreamer& streamer, OCharStream& out,
                 CPOSObject&& object) {
   const OwnObject* own = streamer.DirectObjectOf(object.Container());
-  if (own == nullptr) return WriteArrayThroughHandle(streamer, out, std::move(object));
+  if (own == nullptr)
+    return WriteArrayThroughHandle(streamer, out, std::move(object));
   WriteElements(streamer, out, NPOSObjectImpl::OwnArrayView(*own));
 }
 
 void WriteDict(TypeAStreamer& streamer, OCharStream& out, CPOSObject&& object) {
   const OwnObject* own = streamer.DirectObjectOf(object.Container());
-  if (own == nullptr) return WriteDictThroughHandle(streamer, out, std::move(object));
+  if (own == nullptr)
+    return WriteDictThroughHandle(streamer, out, std::move(object));
   WriteEntries(streamer, out, NPOSObjectImpl::OwnDictView(*own));
 }
 

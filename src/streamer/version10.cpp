@@ -22,14 +22,18 @@ struct KindRow {
 
 // In the order in which kinds are tested when writing and reading.
 const KindRow kKinds[] = {
-    {ObjectKind::kNumber, &kNumberParams, CPOSNumber::IsKindOf, WriteNumber, ReadNumber},
-    {ObjectKind::kString, &kStringParams, CPOSString::IsKindOf, WriteString, ReadString},
+    {ObjectKind::kNumber, &kNumberParams, CPOSNumber::IsKindOf, WriteNumber,
+     ReadNumber},
+    {ObjectKind::kString, &kStringParams, CPOSString::IsKindOf, WriteString,
+     ReadString},
     {ObjectKind::kUnicodeString, &kUnicodeStringParams,
-     CPOSUnicodeString::IsKindOf, WriteUnicodeString,
-     ReadUnicodeString},
-    {ObjectKind::kBinData, &kBinDataParams, CPOSBinData::IsKindOf, WriteBinData, ReadBinData},
-    {ObjectKind::kRawPointer, &kRawPointerParams, CPOSRawPointer::IsKindOf, WriteRawPointer, ReadRawPointer},
-    {ObjectKind::kArray, &kArrayParams, CPOSArray::IsKindOf, WriteArray, ReadArray},
+     CPOSUnicodeString::IsKindOf, WriteUnicodeString, ReadUnicodeString},
+    {ObjectKind::kBinData, &kBinDataParams, CPOSBinData::IsKindOf, WriteBinData,
+     ReadBinData},
+    {ObjectKind::kRawPointer, &kRawPointerParams, CPOSRawPointer::IsKindOf,
+     WriteRawPointer, ReadRawPointer},
+    {ObjectKind::kArray, &kArrayParams, CPOSArray::IsKindOf, WriteArray,
+     ReadArray},
     {ObjectKind::kDict, &kDictParams, CPOSDict::IsKindOf, WriteDict, ReadDict},
 };
 

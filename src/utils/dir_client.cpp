@@ -19,7 +19,7 @@ namespace {
 QEV_DEFINE_PROC_VIEW(UtilsDirProcs, QEV_UTILS_DIR_METHODS)
 
 NPOSObjectImpl::Route<UtilsDirProcs> g_dir_route(QEV_UTILS_DIR_INTERFACE,
-                                                  OwnUtilsDirProcs);
+                                                 OwnUtilsDirProcs);
 
 UtilsDirProcs DirProcs() {
   const QEV_T_MT::QEVProcSlot* procs = g_dir_route.Refresh();

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "platform/files.h"
 #include "runtime/errors.h"
 #include "runtime/host_interfaces.h"
-#include "platform/files.h"
 #include "utils/dir_client.h"
 
 namespace NQEVUtilsImpl {

@@ -2,14 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <iterator>
+#include <string>
 
+#include "platform/files.h"
 #include "qev/temp_file_stream.h"
 #include "runtime/boundary.h"
 #include "runtime/errors.h"
 #include "runtime/proc_table.h"
-#include "platform/files.h"
 #include "utils/dir_client.h"
 #include "utils/dir_object.h"
 #include "utils/path_composition.h"

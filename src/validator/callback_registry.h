@@ -5,8 +5,8 @@
 #ifndef QEV_VALIDATOR_CALLBACK_REGISTRY_H_
 #define QEV_VALIDATOR_CALLBACK_REGISTRY_H_
 
-#include "runtime/red_black_tree.h"
 #include "qev/validator.h"
+#include "runtime/red_black_tree.h"
 #include "runtime/string_atom.h"
 
 namespace NPOSValidatorImpl {

@@ -19,15 +19,12 @@ namespace NPOSValidatorImpl {
 
 using NPOSObjectImpl::HandleArrayView;
 using NPOSObjectImpl::HandleDictView;
+using NPOSObjectImpl::ObjectKind;
 using NPOSObjectImpl::OwnArrayView;
 using NPOSObjectImpl::OwnDictView;
-using NPOSObjectImpl::ObjectKind;
 using QEV_T_MT::CQEVStringAtom;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 inline ValidationRun::ErrorCount ValidationRun::CheckShared(
     const char* typeName, const TypeRef* ref, const CheckedValue& value,
@@ -80,15 +77,12 @@ ValidationRun::ErrorCount ValidationRun::CheckArrayThroughHandle(
     messages.Add(texts::kArrayKind);
     return 1;
   }
-  return CheckArrayOf(info, HandleArrayView(std::move(array)), messages,
-                      depth);
+  return CheckArrayOf(info, HandleArrayView(std::move(array)), messages, depth);
 }
 
 template <class View>
-inline ValidationRun::ErrorCount ValidationRun::CheckArrayOf(const TypeInfo& info,
-                                                      const View& array,
-                                                      MessageList& messages,
-                                                      int depth) {
+inline ValidationRun::ErrorCount ValidationRun::CheckArrayOf(
+    const TypeInfo& info, const View& array, MessageList& messages, int depth) {
   const ErrorCount count = CheckArrayLength(info, array, messages);
   if (info.member.text != nullptr) {
     return CheckElements(info, array, count, messages, depth);
@@ -117,11 +111,8 @@ ValidationRun::ErrorCount ValidationRun::CheckArrayLength(
 // elements) or an empty slot, an element is a value of no kind.
 template <class View>
 inline ValidationRun::ErrorCount ValidationRun::CheckElements(
-    const TypeInfo& info,
-                                                       const View& array,
-                                                       ErrorCount count,
-                                                       MessageList& messages,
-                                                       int depth) {
+    const TypeInfo& info, const View& array, ErrorCount count,
+    MessageList& messages, int depth) {
   // Each nested check is made here and its prefix out of line: this frame
   // is on the path of every nested array. The prefix is made even when the
   // failure left no message.
@@ -211,10 +202,8 @@ ValidationRun::ErrorCount ValidationRun::CheckDictThroughHandle(
 }
 
 template <class View>
-inline ValidationRun::ErrorCount ValidationRun::CheckDictOf(const TypeInfo& info,
-                                                     View& dict,
-                                                     MessageList& messages,
-                                                     int depth) {
+inline ValidationRun::ErrorCount ValidationRun::CheckDictOf(
+    const TypeInfo& info, View& dict, MessageList& messages, int depth) {
   if (info.required) {
     const ErrorCount missing = CheckRequiredKeys(info, dict, messages);
     if (missing > 0) return missing;
@@ -237,9 +226,10 @@ ValidationRun::ErrorCount ValidationRun::CheckRequiredKeys(
 }
 
 template <class View>
-ValidationRun::ErrorCount ValidationRun::CheckMembersHeld(
-    const TypeInfo& info, const View& dict, MessageList& messages,
-    int depth) {
+ValidationRun::ErrorCount ValidationRun::CheckMembersHeld(const TypeInfo& info,
+                                                          const View& dict,
+                                                          MessageList& messages,
+                                                          int depth) {
   return CheckMembers<true, View>(info, dict, 0, messages, depth);
 }
 
@@ -256,11 +246,9 @@ ValidationRun::ErrorCount ValidationRun::CheckMembersHeld(
 // resolution's only choose whether a member is checked through the memo.
 // A member that more than one keyword declares is.
 template <bool kHeld, class View>
-inline ValidationRun::ErrorCount ValidationRun::CheckMembers(const TypeInfo& info,
-                                                      const View& dict,
-                                                      ErrorCount count,
-                                                      MessageList& messages,
-                                                      int depth) {
+inline ValidationRun::ErrorCount ValidationRun::CheckMembers(
+    const TypeInfo& info, const View& dict, ErrorCount count,
+    MessageList& messages, int depth) {
   for (typename View::Walk entry(dict); !entry.IsDone(); entry.Next()) {
     const CheckedValue member = MakeValue(entry.Value(), kHeld);
     // Held: an atom of its own.
@@ -286,7 +274,8 @@ inline ValidationRun::ErrorCount ValidationRun::CheckMembers(const TypeInfo& inf
     for (int keyword = 0; keyword < 3; ++keyword) {
       // Held: the declared type while its check runs.
       [[maybe_unused]] std::conditional_t<kHeld, std::optional<CPOSString>,
-                                          bool> type{};
+                                          bool>
+          type{};
       const TypeRef* ref = nullptr;
       const char* typeText = nullptr;
       const char* prefixFormat = nullptr;

@@ -274,8 +274,9 @@ ValidationRun::ErrorCount ValidationRun::CheckResolved(
   return CheckWithCallbacks(info, value, messages, depth);
 }
 
-ValidationRun::ErrorCount ValidationRun::CheckBuiltin(
-    const TypeInfo& info, const CheckedValue& value, MessageList& messages) {
+ValidationRun::ErrorCount ValidationRun::CheckBuiltin(const TypeInfo& info,
+                                                      const CheckedValue& value,
+                                                      MessageList& messages) {
   if (info.kind == TypeKind::kUndefined) {
     messages.Add(texts::kNoDefinition, {info.name.Text()});
     return 1;

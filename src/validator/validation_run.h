@@ -244,9 +244,11 @@ class ValidationRun {
   // valid until the next check. Inlined into the checks of alternatives,
   // which are in compound_checks.cpp with it; CheckSharedOutOfLine is the
   // same in a frame of its own.
-  [[gnu::always_inline]] ErrorCount CheckShared(
-      const char* typeName, const TypeRef* ref, const CheckedValue& value,
-      int depth, MessageList& scratch, const MessageList** result);
+  [[gnu::always_inline]] ErrorCount CheckShared(const char* typeName,
+                                                const TypeRef* ref,
+                                                const CheckedValue& value,
+                                                int depth, MessageList& scratch,
+                                                const MessageList** result);
   [[gnu::noinline]] ErrorCount CheckSharedOutOfLine(
       const char* typeName, const TypeRef* ref, const CheckedValue& value,
       int depth, MessageList& scratch, const MessageList** result);
@@ -303,11 +305,14 @@ class ValidationRun {
   // Each is a template over the view of the array or the dictionary
   // (handles/object_views.h): read directly, or through its handle.
   template <class View>
-  [[gnu::always_inline]] ErrorCount CheckArrayOf(const TypeInfo& info, const View& array,
-                          MessageList& messages, int depth);
-  [[gnu::noinline]] ErrorCount CheckArrayThroughHandle(
-      const TypeInfo& info, CPOSArray array, MessageList& messages,
-      int depth);
+  [[gnu::always_inline]] ErrorCount CheckArrayOf(const TypeInfo& info,
+                                                 const View& array,
+                                                 MessageList& messages,
+                                                 int depth);
+  [[gnu::noinline]] ErrorCount CheckArrayThroughHandle(const TypeInfo& info,
+                                                       CPOSArray array,
+                                                       MessageList& messages,
+                                                       int depth);
   template <class View>
   [[gnu::noinline]] ErrorCount CheckArrayLength(const TypeInfo& info,
                                                 const View& array,
@@ -338,8 +343,10 @@ class ValidationRun {
   ErrorCount CheckDict(const TypeInfo& info, const CheckedValue& value,
                        MessageList& messages, int depth);
   template <class View>
-  [[gnu::always_inline]] ErrorCount CheckDictOf(const TypeInfo& info, View& dict,
-                         MessageList& messages, int depth);
+  [[gnu::always_inline]] ErrorCount CheckDictOf(const TypeInfo& info,
+                                                View& dict,
+                                                MessageList& messages,
+                                                int depth);
   [[gnu::noinline]] ErrorCount CheckDictThroughHandle(const TypeInfo& info,
                                                       CPOSDict dict,
                                                       MessageList& messages,
@@ -366,8 +373,7 @@ class ValidationRun {
                                                 int depth);
   [[gnu::noinline]] ErrorCount CheckMemberKey(const TypeInfo& info,
                                               const char* text,
-                                              MessageList& messages,
-                                              int depth);
+                                              MessageList& messages, int depth);
   [[gnu::noinline]] static void AddUnknownMember(const char* text,
                                                  MessageList& messages);
   ErrorCount CheckUnion(const TypeInfo& info, const CheckedValue& value,

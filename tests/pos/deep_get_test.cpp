@@ -89,14 +89,16 @@ TEST_F(DeepGetTest, FailuresOutsideTheWalk) {
   const auto* object =
       NPOSObjectImpl::GetTypedInstance<NPOSObjectImpl::Dict>(dict.Container());
   const qevhost::Atom found("a"), missing("a[0]");
-  EXPECT_EQ(Describe(object->DeepGet(dict.Container(), found.get(), kRaise)), "1");
+  EXPECT_EQ(Describe(object->DeepGet(dict.Container(), found.get(), kRaise)),
+            "1");
   try {
     object->DeepGet(dict.Container(), missing.get(), kRaise);
     ADD_FAILURE();
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Dict::DeepGet lookup failed");
   }
-  EXPECT_TRUE(object->DeepGet(dict.Container(), missing.get(), kQuiet).IsEmpty());
+  EXPECT_TRUE(
+      object->DeepGet(dict.Container(), missing.get(), kQuiet).IsEmpty());
 
   // The normalised path buffer is the one allocation that is reported.
   broker().FailNth(qevhost::Facility::kMemory, 1);
