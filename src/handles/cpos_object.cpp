@@ -89,7 +89,7 @@ void CPOSObject::Narrow(bool isKind, bool quiet, const char* message) {
   if (!quiet) throw QEV_T_MT::POSException(message);
 }
 
-QEVContainer CPOSObject::Detach() {
+QEVContainer CPOSObject::HandOut() {
   QEVContainer container = std::exchange(container_, nullptr);
   HostContainer().DecrementWithoutDelete(container);
   return container;
@@ -104,7 +104,7 @@ void CPOSObject::CheckMethodsOf(QEVContainer container) {
   MethodsOf(container);
 }
 
-QEVContainer CPOSObject::Transfer() {
+QEVContainer CPOSObject::TakeReference() {
   return std::exchange(container_, nullptr);
 }
 

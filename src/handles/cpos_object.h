@@ -36,12 +36,13 @@ class CPOSObject {
   QEVContainer Container() const { return container_; }
   bool IsEmpty() const { return container_ == nullptr; }
 
-  // Hands the container out without a reference (the caller receives none):
-  // lowers the count without destroying and leaves the handle empty.
-  QEVContainer Detach();
+  // Hands the container out without a reference, as a published procedure
+  // answers its object (the caller receives none): lowers the count without
+  // destroying and leaves the handle empty.
+  QEVContainer HandOut();
   // Hands the container out with the handle's reference, which the caller
   // owns from now on, and leaves the handle empty. No broker call.
-  QEVContainer Transfer();
+  QEVContainer TakeReference();
   // Checks the handle as adopting its container now would: raises "invalid
   // container" when it is empty or the container's method table is
   // incomplete, the broker's error when the lookup fails; keeps the table

@@ -1,6 +1,6 @@
 #include "pos/create_from_text_parser.h"
 
-#include <charconv>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "runtime/errors.h"
 #include "runtime/string_atom.h"
 #include "text/hex_text.h"
+#include "text/number_text.h"
 #include "text/text_chars.h"
 
 namespace NPOSObjectImpl {
@@ -58,61 +59,6 @@ bool StartsNumber(char c) {
 // the container cannot be had).
 CPOSObject Adopt(NPOSObjectImpl::BaseObject* object) {
   return CPOSObject(NPOSObjectImpl::NewObjectContainer(object));
-}
-
-// Powers of ten that doubles hold exactly.
-constexpr double kExactPowersOfTen[] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The value of a number token: its longest prefix of the form sign, digits,
-// point, digits with at least one digit; 0 when it has no digit. The value
-// is the double nearest to the decimal.
-double NumberValue(const char* token, const char* end) {
-  const char* p = token;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  const char* digits = p;
-  while (p < end && IsDecimalDigit(*p)) ++p;
-  const char* digitsEnd = p;
-  const char* fraction = p;
-  const char* fractionEnd = p;
-  if (p < end && *p == '.') {
-    const char* q = p + 1;
-    while (q < end && IsDecimalDigit(*q)) ++q;
-    if (q > p + 1) {
-      fraction = p + 1;
-      fractionEnd = q;
-      p = q;
-    }
-  }
-  const size_t digitCount = static_cast<size_t>(digitsEnd - digits) +
-                            static_cast<size_t>(fractionEnd - fraction);
-  if (digitCount == 0) return 0.0;
-  // Up to 19 digits fit an unsigned 64-bit integer. When that integer and
-  // the power of ten dividing it are both exact doubles, one division
-  // rounds the quotient to the nearest double, as from_chars does.
-  if (digitCount <= 19) {
-    uint64_t mantissa = 0;
-    for (const char* d = digits; d < digitsEnd; ++d) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
-    }
-    for (const char* d = fraction; d < fractionEnd; ++d) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*d - '0');
-    }
-    const size_t scale = static_cast<size_t>(fractionEnd - fraction);
-    if (mantissa <= (uint64_t{1} << 53) &&
-        scale < sizeof kExactPowersOfTen / sizeof kExactPowersOfTen[0]) {
-      const double value =
-          static_cast<double>(mantissa) / kExactPowersOfTen[scale];
-      return negative ? -value : value;
-    }
-  }
-  // from_chars takes no '+' and never looks at the locale.
-  const char* first = *token == '+' ? token + 1 : token;
-  double value = 0.0;
-  std::from_chars(first, p, value, std::chars_format::fixed);
-  return value;
 }
 
 class Parser {
@@ -345,7 +291,14 @@ class Parser {
     if (static_cast<size_t>(cursor_ - start) > kMaxNumberChars) {
       Fail("Exceeded max number length");
     }
-    const double value = NumberValue(start, cursor_);
+    // The longest prefix of sign, digits, point and digits gives the value
+    // (0 without a digit), as for the number texts of the streams; 100
+    // digits cannot exceed a double.
+    double value = 0.0;
+    const bool read = qev_text::ParseNumber(
+        start, static_cast<size_t>(cursor_ - start), &value);
+    assert(read);
+    static_cast<void>(read);
     if (!Direct()) return CPOSNumber(value);
     return Adopt(new NPOSObjectImpl::Number(value));
   }

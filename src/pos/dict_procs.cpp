@@ -41,7 +41,7 @@ QEVContainer QEV_CALL Get(QEVContainer dict, QEVAtom key) {
 // Null for a path that leads nowhere, without a report.
 QEVContainer QEV_CALL DeepGet(QEVContainer dict, QEVAtom path) {
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    return GetTypedInstance<Dict>(dict)->DeepGet(dict, path, kQuiet).Detach();
+    return GetTypedInstance<Dict>(dict)->DeepGet(dict, path, kQuiet).HandOut();
   });
 }
 

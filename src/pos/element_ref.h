@@ -20,7 +20,7 @@ class ElementRef {
   ElementRef() noexcept = default;
   // Takes over the reference of `handle`, which is left empty.
   explicit ElementRef(CPOSObject&& handle) noexcept
-      : container_(handle.Transfer()) {}
+      : container_(handle.TakeReference()) {}
   ElementRef(ElementRef&& other) noexcept
       : container_(std::exchange(other.container_, nullptr)) {}
   // The old container is released last, once this holder is consistent: its

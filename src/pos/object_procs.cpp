@@ -51,7 +51,7 @@ QEVContainer QEV_CALL CreateFromText(const char* text,
                                      const char** errorPosition) {
   if (errorPosition != nullptr) *errorPosition = nullptr;
   return ReportingBoundary<QEVContainer>(nullptr, [&] {
-    return NPOSObjectImpl::CreateFromText(text, errorPosition).Detach();
+    return NPOSObjectImpl::CreateFromText(text, errorPosition).HandOut();
   });
 }
 

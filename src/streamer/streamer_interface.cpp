@@ -97,7 +97,7 @@ QEVContainer QEV_CALL Deserialize(QEVContainer streamer, QEVStream stream) {
           "POSObjectStreamerImpl::Deserialize failure");
     }
     format.reset();
-    return result.Detach();
+    return result.HandOut();
   });
 }
 

@@ -398,14 +398,14 @@ TEST_F(ObjectModelTest, ReleasingAnArrayReleasesEachElementOnce) {
   EXPECT_EQ(broker().live().containers, 1);
 }
 
-TEST_F(ObjectModelTest, DetachHandsOutTheContainerWithoutReference) {
+TEST_F(ObjectModelTest, HandOutGivesTheContainerWithoutReference) {
   CPOSNumber number(3.0);
   const CPOSArray array;
   array.Append(number);
-  const QEVContainer c = number.Detach();
+  const QEVContainer c = number.HandOut();
   EXPECT_TRUE(number.IsEmpty());
   EXPECT_EQ(qevhost::RefCount(c), 1);
-  CPOSObject().Detach();  // an empty handle detaches to null
+  CPOSObject().HandOut();  // an empty handle hands out null
 }
 
 }  // namespace
