@@ -11,8 +11,8 @@ using NPOSObjectImpl::POSArrayProcs;
 using NPOSObjectImpl::RowBit;
 
 QEVContainer NewArray() {
-  const QEV_T_MT::QEVProcSlot* procs = g_array_route.Refresh();
-  return procs == nullptr ? nullptr : POSArrayProcs(procs).NewPOSArray();
+  return g_array_route.New(
+      [&](POSArrayProcs procs) { return procs.NewPOSArray(); });
 }
 
 }  // namespace
@@ -27,9 +27,7 @@ CPOSArray::CPOSArray(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSArray::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_array_route.Refresh();
-  return procs != nullptr &&
-         POSArrayProcs(procs).IsPOSArray(object.Container()) != 0;
+  return g_array_route.IsKind(POSArrayProcs::kIsPOSArray, object.Container());
 }
 
 CPOSArray::CPOSArray() : CPOSObject(NewArray()) {}

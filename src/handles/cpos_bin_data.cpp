@@ -11,10 +11,9 @@ using NPOSObjectImpl::POSBinDataProcs;
 
 QEVContainer NewBinData(const char* typeName, const void* bytes,
                         uint32_t size) {
-  const QEV_T_MT::QEVProcSlot* procs = g_bin_data_route.Refresh();
-  return procs == nullptr
-             ? nullptr
-             : POSBinDataProcs(procs).NewPOSBinData(typeName, bytes, size);
+  return g_bin_data_route.New([&](POSBinDataProcs procs) {
+    return procs.NewPOSBinData(typeName, bytes, size);
+  });
 }
 
 }  // namespace
@@ -29,9 +28,8 @@ CPOSBinData::CPOSBinData(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSBinData::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_bin_data_route.Refresh();
-  return procs != nullptr &&
-         POSBinDataProcs(procs).IsPOSBinData(object.Container()) != 0;
+  return g_bin_data_route.IsKind(POSBinDataProcs::kIsPOSBinData,
+                                 object.Container());
 }
 
 CPOSBinData::CPOSBinData(const char* typeName, const void* bytes, uint32_t size)

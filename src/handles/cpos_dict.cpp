@@ -14,8 +14,8 @@ using NPOSObjectImpl::RowBit;
 using QEV_T_MT::CQEVStringAtom;
 
 QEVContainer NewDict() {
-  const QEV_T_MT::QEVProcSlot* procs = g_dict_route.Refresh();
-  return procs == nullptr ? nullptr : POSDictProcs(procs).NewPOSDict();
+  return g_dict_route.New(
+      [&](POSDictProcs procs) { return procs.NewPOSDict(); });
 }
 
 }  // namespace
@@ -29,9 +29,7 @@ CPOSDict::CPOSDict(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSDict::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_dict_route.Refresh();
-  return procs != nullptr &&
-         POSDictProcs(procs).IsPOSDict(object.Container()) != 0;
+  return g_dict_route.IsKind(POSDictProcs::kIsPOSDict, object.Container());
 }
 
 CPOSDict::CPOSDict() : CPOSObject(NewDict()) {}

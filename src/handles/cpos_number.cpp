@@ -10,8 +10,8 @@ using NPOSObjectImpl::g_number_route;
 using NPOSObjectImpl::POSNumberProcs;
 
 QEVContainer NewNumber(double value) {
-  const QEV_T_MT::QEVProcSlot* procs = g_number_route.Refresh();
-  return procs == nullptr ? nullptr : POSNumberProcs(procs).NewPOSNumber(value);
+  return g_number_route.New(
+      [&](POSNumberProcs procs) { return procs.NewPOSNumber(value); });
 }
 
 }  // namespace
@@ -26,9 +26,8 @@ CPOSNumber::CPOSNumber(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSNumber::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_number_route.Refresh();
-  return procs != nullptr &&
-         POSNumberProcs(procs).IsPOSNumber(object.Container()) != 0;
+  return g_number_route.IsKind(POSNumberProcs::kIsPOSNumber,
+                               object.Container());
 }
 
 CPOSNumber::CPOSNumber(double value) : CPOSObject(NewNumber(value)) {}

@@ -25,9 +25,8 @@ CPOSRawPointer::CPOSRawPointer(CPOSObject&& object, bool quiet,
 }
 
 bool CPOSRawPointer::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_raw_pointer_route.Refresh();
-  return procs != nullptr &&
-         POSRawPointerProcs(procs).IsPOSRawPointer(object.Container()) != 0;
+  return g_raw_pointer_route.IsKind(POSRawPointerProcs::kIsPOSRawPointer,
+                                    object.Container());
 }
 
 void* CPOSRawPointer::GetRawPointer() const {

@@ -10,8 +10,8 @@ using NPOSObjectImpl::g_string_route;
 using NPOSObjectImpl::POSStringProcs;
 
 QEVContainer NewString(const char* text) {
-  const QEV_T_MT::QEVProcSlot* procs = g_string_route.Refresh();
-  return procs == nullptr ? nullptr : POSStringProcs(procs).NewPOSString(text);
+  return g_string_route.New(
+      [&](POSStringProcs procs) { return procs.NewPOSString(text); });
 }
 
 }  // namespace
@@ -26,9 +26,8 @@ CPOSString::CPOSString(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSString::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_string_route.Refresh();
-  return procs != nullptr &&
-         POSStringProcs(procs).IsPOSString(object.Container()) != 0;
+  return g_string_route.IsKind(POSStringProcs::kIsPOSString,
+                               object.Container());
 }
 
 CPOSString::CPOSString(const char* text) : CPOSObject(NewString(text)) {}

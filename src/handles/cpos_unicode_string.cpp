@@ -10,10 +10,9 @@ using NPOSObjectImpl::g_unicode_string_route;
 using NPOSObjectImpl::POSUnicodeStringProcs;
 
 QEVContainer NewUnicodeString(const uint16_t* units) {
-  const QEV_T_MT::QEVProcSlot* procs = g_unicode_string_route.Refresh();
-  return procs == nullptr
-             ? nullptr
-             : POSUnicodeStringProcs(procs).NewPOSUnicodeString(units);
+  return g_unicode_string_route.New([&](POSUnicodeStringProcs procs) {
+    return procs.NewPOSUnicodeString(units);
+  });
 }
 
 }  // namespace
@@ -28,9 +27,8 @@ CPOSUnicodeString::CPOSUnicodeString(CPOSObject&& object, bool quiet)
 }
 
 bool CPOSUnicodeString::IsKindOf(const CPOSObject& object) {
-  const QEV_T_MT::QEVProcSlot* procs = g_unicode_string_route.Refresh();
-  return procs != nullptr && POSUnicodeStringProcs(procs).IsPOSUnicodeString(
-                                 object.Container()) != 0;
+  return g_unicode_string_route.IsKind(
+      POSUnicodeStringProcs::kIsPOSUnicodeString, object.Container());
 }
 
 CPOSUnicodeString::CPOSUnicodeString(const uint16_t* units)

@@ -101,6 +101,22 @@ class Route {
     if (procs == nullptr) QEV_T_MT::ThrowMissingInterface();
     return View(procs);
   }
+  // The kind test of row `kindTest` (IsPOSNumber and its siblings) for
+  // `container`, through the table refreshed now: false when there is no
+  // table, as a narrowing handle answers.
+  bool IsKind(typename View::Row kindTest, QEVContainer container) {
+    using KindTest = int32_t(QEV_CALL*)(QEVContainer);
+    const QEV_T_MT::QEVProcSlot* procs = Refresh();
+    return procs != nullptr &&
+           reinterpret_cast<KindTest>(View(procs).At(kindTest))(container) != 0;
+  }
+  // What `create(view)` answers on the table refreshed now (a creating
+  // procedure's new container), or null when there is no table.
+  template <class Create>
+  QEVContainer New(Create create) {
+    const QEV_T_MT::QEVProcSlot* procs = Refresh();
+    return procs == nullptr ? nullptr : create(View(procs));
+  }
   // The rows of the current table (refreshed first) that hold the module's
   // own procedure; 0 when there is no table.
   uint32_t OwnRows() {
