@@ -110,6 +110,29 @@ class HandleDictView {
   CPOSDict dict_;
 };
 
+// A dictionary that a reader fills with values it adopted itself: through
+// the route's Put, or, while that is the module's own and the dictionary is
+// the module's, directly, so that a failure raises. The choice is made
+// again for every entry (one load, handles/route.h), since host code (a
+// stream's Read) may run between two.
+class DictFiller {
+ public:
+  explicit DictFiller(const CPOSDict& dict)
+      : dict_(dict), own_(OwnObjectOf(dict.Container())) {}
+  void Put(const char* key, CPOSObject&& value) {
+    if (own_ != nullptr && put_.Direct()) {
+      OwnDictPut(*own_, key, std::move(value));
+    } else {
+      dict_.Put(key, std::move(value), OwnFailure::kRaised);
+    }
+  }
+
+ private:
+  const CPOSDict& dict_;
+  const OwnObject* own_;
+  DirectChoice put_{kPutRows};
+};
+
 }  // namespace NPOSObjectImpl
 
 #endif  // QEV_HANDLES_OBJECT_VIEWS_H_

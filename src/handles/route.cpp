@@ -62,6 +62,12 @@ constexpr RouteRows BuildingRows() {
   return rows;
 }
 
+constexpr RouteRows PutRows() {
+  RouteRows rows;
+  rows.dict = RowBit<Dict>(Dict::kPut);
+  return rows;
+}
+
 template <class View>
 bool RowsOwn(Route<View>& route, uint32_t rows) {
   return rows == 0 || route.IsOwn(rows);
@@ -71,6 +77,7 @@ bool RowsOwn(Route<View>& route, uint32_t rows) {
 
 const RouteRows kReadingRows = ReadingRows();
 const RouteRows kBuildingRows = BuildingRows();
+const RouteRows kPutRows = PutRows();
 
 bool AllOwn(const RouteRows& rows) {
   return RowsOwn(g_object_statics_route, rows.object_statics) &&

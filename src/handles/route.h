@@ -135,8 +135,17 @@ class Route {
     own_rows_.store(filledAt << 32 | rows, std::memory_order_release);
     return rows;
   }
-  // Whether every row of `rows` holds the module's own procedure now.
-  bool IsOwn(uint32_t rows) { return (OwnRows() & rows) == rows; }
+  // Whether every row of `rows` holds the module's own procedure now: from
+  // the own rows alone while the counter is the one of their fill (the
+  // table is current then), else after a refresh.
+  bool IsOwn(uint32_t rows) {
+    const uint64_t known = own_rows_.load(std::memory_order_acquire);
+    if (known >> 32 == QEV_T_MT::UnregisterCounter() &&
+        procs_.load(std::memory_order_relaxed) != nullptr) {
+      return (static_cast<uint32_t>(known) & rows) == rows;
+    }
+    return (OwnRows() & rows) == rows;
+  }
 
  private:
   QEV_T_MT::QEVInterfaceCache<kRows> cache_;
@@ -176,6 +185,8 @@ extern const RouteRows kReadingRows;
 // Every row that building objects uses: the creating procedures, Append and
 // Put. The parser's direct construction stands for all of them.
 extern const RouteRows kBuildingRows;
+// A dictionary's Put, for the readers that fill one directly.
+extern const RouteRows kPutRows;
 
 // Whether every row of `rows` holds the module's own procedure now
 // (refreshing each route involved).
@@ -237,18 +248,28 @@ class OwnObject : public QEV_T_MT::CQEVClientBase {
   const ObjectKind kind_;
 };
 
-// The property object that this module made and `container` holds, found
-// with one comparison of the container's primary instance and no call; null
-// for a null container, another implementation's object and while the
-// module holds no names. It lives as long as the container does.
-inline const OwnObject* OwnObjectOf(QEVContainer container) {
+// The implementation name under which the module's property objects sit in
+// their containers, or null while the module holds no names. Fixed from
+// initialisation to termination.
+inline const char* OwnImplName() {
   const QEV_T_MT::QEVNameAtoms* names = QEV_T_MT::name_atoms_record::current;
-  if (container == nullptr || names == nullptr) return nullptr;
-  const char* const implName = names->pos_object_impl.Text();
+  return names != nullptr ? names->pos_object_impl.Text() : nullptr;
+}
+
+// The property object that this module made and `container` holds, found
+// with one comparison of the container's primary instance with `implName`
+// (OwnImplName()) and no call; null for a null container or name, and for
+// another implementation's object. It lives as long as the container does.
+inline const OwnObject* OwnObjectNamed(QEVContainer container,
+                                       const char* implName) {
+  if (container == nullptr || implName == nullptr) return nullptr;
   const QEVPrimaryInstanceRecord* primary =
       QEV_T_MT::PrimaryInstanceOf(container);
-  if (implName == nullptr || primary->implName != implName) return nullptr;
+  if (primary->implName != implName) return nullptr;
   return static_cast<const OwnObject*>(primary->instance);
+}
+inline const OwnObject* OwnObjectOf(QEVContainer container) {
+  return OwnObjectNamed(container, OwnImplName());
 }
 
 // Readers of an own object of the kind they name, as the kind's Get,
@@ -284,6 +305,11 @@ void AppendMoved(QEVContainer array, CPOSObject&& value, OwnFailure failure);
 // the key's reference. `key` and `value` are left empty.
 void PutMoved(QEVContainer dict, QEV_T_MT::CQEVStringAtom&& key,
               CPOSObject&& value, OwnFailure failure);
+// The work of Put(dict, atom of `key`, value.Container()) on the module's
+// own dictionary `dict`, for a value that the caller adopted in the same
+// operation: the dictionary keeps the reference of `value`, which is left
+// empty. Raises its failures.
+void OwnDictPut(const OwnObject& dict, const char* key, CPOSObject&& value);
 // The work of NewPOSDictIterator: a new iterator container (no reference)
 // on the module's dictionary in `dict`; raises its failures.
 QEVContainer NewDictIterator(QEVContainer dict);

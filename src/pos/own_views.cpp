@@ -2,6 +2,7 @@
 // declares: each reads the object as the published procedure of its kind
 // would answer, without the boundary (the caller knows the kind).
 #include <cassert>
+#include <utility>
 
 #include "handles/route.h"
 #include "pos/array_object.h"
@@ -74,6 +75,12 @@ QEVContainer OwnDictValue(const OwnDictEntry& entry) {
 
 QEVContainer OwnDictFind(const OwnObject& dict, const char* key) {
   return As<Dict>(dict).Find(key);
+}
+
+void OwnDictPut(const OwnObject& dict, const char* key, CPOSObject&& value) {
+  // The dictionary is the caller's to fill: the view is const only in name.
+  const_cast<Dict&>(As<Dict>(dict))
+      .Put(QEV_T_MT::CQEVStringAtom(key), std::move(value));
 }
 
 }  // namespace NPOSObjectImpl

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "handles/cpos_handles.h"
-#include "handles/route.h"
+#include "handles/object_views.h"
 #include "runtime/errors.h"
 #include "streamer/host_buffer.h"
 #include "streamer/type_a_kinds.h"
@@ -290,6 +290,7 @@ void ReadArray(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
 void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
   DepthScope nesting(streamer, DepthScope::kContainer);
   CPOSDict dict;
+  NPOSObjectImpl::DictFiller entries(dict);
   for (;;) {
     char opening;
     const Next next = ReadOpening(in, &opening);
@@ -302,7 +303,7 @@ void ReadDict(TypeAStreamer& streamer, ICharStream& in, CPOSObject* result) {
     if (value.IsEmpty()) {
       throw QEV_T_MT::POSException("missing dictionary value");
     }
-    dict.Put(key, std::move(value), NPOSObjectImpl::OwnFailure::kRaised);
+    entries.Put(key, std::move(value));
     streamer.HeldTextOfDepth().Clear();
   }
   *result = std::move(dict);

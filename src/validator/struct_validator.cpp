@@ -23,6 +23,7 @@
 namespace NPOSValidatorImpl {
 
 using NPOSObjectImpl::ObjectKind;
+using NPOSObjectImpl::OwnObject;
 using QEV_T_MT::CQEVStringAtom;
 
 namespace {
@@ -112,77 +113,87 @@ CheckedValue ValidationRun::MakeValue(QEVContainer container, bool hold) {
   CheckedValue value;
   value.container = container;
   if (container == nullptr) return value;
-  value.object = NPOSObjectImpl::DirectObjectOf(container, Direct());
+  value.object = NPOSObjectImpl::OwnObjectNamed(container, DirectName());
   // Not read directly: tested through its handle.
   if (hold || value.object == nullptr) value.held = CPOSObject(container);
   return value;
 }
 
-bool ValidationRun::AsNumber(const CheckedValue& value, double* number) {
+namespace {
+
+// Reads `value` as the kind of Handle: `own(object)` on the module's own
+// object read directly, `through(handle)` on its handle narrowed as a
+// client would; false, reading nothing, when it is of another kind (or an
+// empty slot).
+template <class Handle, class Own, class Through>
+bool ReadAs(const CheckedValue& value, ObjectKind kind, Own own,
+            Through through) {
   if (value.object != nullptr) {
-    if (value.object->kind() != ObjectKind::kNumber) return false;
-    *number = NPOSObjectImpl::OwnNumberValue(*value.object);
+    if (value.object->kind() != kind) return false;
+    own(*value.object);
     return true;
   }
   if (value.container == nullptr) return false;
-  CPOSNumber handle(value.held, kQuiet);
+  const Handle handle(value.held, kQuiet);
   if (handle.IsEmpty()) return false;
-  *number = handle.Get();
+  through(handle);
   return true;
 }
 
+}  // namespace
+
+bool ValidationRun::AsNumber(const CheckedValue& value, double* number) {
+  return ReadAs<CPOSNumber>(
+      value, ObjectKind::kNumber,
+      [&](const OwnObject& own) {
+        *number = NPOSObjectImpl::OwnNumberValue(own);
+      },
+      [&](const CPOSNumber& handle) { *number = handle.Get(); });
+}
+
+// The text is interned, and the value holds the string object.
 const char* ValidationRun::AsString(const CheckedValue& value) {
-  if (value.object != nullptr) {
-    if (value.object->kind() != ObjectKind::kString) return nullptr;
-    return NPOSObjectImpl::OwnStringText(*value.object);
-  }
-  if (value.container == nullptr) return nullptr;
-  CPOSString handle(value.held, kQuiet);
-  // The text is interned, and the value holds the string object.
-  return handle.IsEmpty() ? nullptr : handle.Get();
+  const char* text = nullptr;
+  ReadAs<CPOSString>(
+      value, ObjectKind::kString,
+      [&](const OwnObject& own) { text = NPOSObjectImpl::OwnStringText(own); },
+      [&](const CPOSString& handle) { text = handle.Get(); });
+  return text;
 }
 
 bool ValidationRun::AsUnicodeLength(const CheckedValue& value,
                                     uint32_t* length) {
-  if (value.object == nullptr) {
-    if (value.container == nullptr) return false;
-    CPOSUnicodeString handle(value.held, kQuiet);
-    if (handle.IsEmpty()) return false;
-    *length = handle.Length();
-    return true;
-  }
-  if (value.object->kind() != ObjectKind::kUnicodeString) return false;
-  const uint16_t* units = NPOSObjectImpl::OwnUnicodeUnits(*value.object);
-  uint32_t count = 0;
-  if (units != nullptr) {
-    while (units[count] != 0) ++count;
-  }
-  *length = count;
-  return true;
+  return ReadAs<CPOSUnicodeString>(
+      value, ObjectKind::kUnicodeString,
+      [&](const OwnObject& own) {
+        const uint16_t* units = NPOSObjectImpl::OwnUnicodeUnits(own);
+        uint32_t count = 0;
+        if (units != nullptr) {
+          while (units[count] != 0) ++count;
+        }
+        *length = count;
+      },
+      [&](const CPOSUnicodeString& handle) { *length = handle.Length(); });
 }
 
 bool ValidationRun::AsBinData(const CheckedValue& value, uint32_t* size,
                               const char** typeName) {
-  if (value.object != nullptr) {
-    if (value.object->kind() != ObjectKind::kBinData) return false;
-    *size = NPOSObjectImpl::OwnBinDataSize(*value.object);
-    *typeName = NPOSObjectImpl::OwnBinDataTypeName(*value.object);
-    return true;
-  }
-  if (value.container == nullptr) return false;
-  CPOSBinData handle(value.held, kQuiet);
-  if (handle.IsEmpty()) return false;
-  *size = handle.GetSize();
-  *typeName = handle.GetTypeName();
-  return true;
+  return ReadAs<CPOSBinData>(
+      value, ObjectKind::kBinData,
+      [&](const OwnObject& own) {
+        *size = NPOSObjectImpl::OwnBinDataSize(own);
+        *typeName = NPOSObjectImpl::OwnBinDataTypeName(own);
+      },
+      [&](const CPOSBinData& handle) {
+        *size = handle.GetSize();
+        *typeName = handle.GetTypeName();
+      });
 }
 
 bool ValidationRun::IsRawPointer(const CheckedValue& value) {
-  if (value.object != nullptr) {
-    return value.object->kind() == ObjectKind::kRawPointer;
-  }
-  if (value.container == nullptr) return false;
-  return !CPOSRawPointer(value.held, kQuiet).IsEmpty();
+  return ReadAs<CPOSRawPointer>(
+      value, ObjectKind::kRawPointer, [](const OwnObject&) {},
+      [](const CPOSRawPointer&) {});
 }
 
 ValidationRun::~ValidationRun() {

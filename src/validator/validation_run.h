@@ -191,9 +191,17 @@ class ValidationRun {
   // direct now.
   CheckedValue MakeValue(QEVContainer container, bool hold);
   // Whether the run may read the module's own objects directly now: every
-  // reading row of the route is the module's own. Asked again for every
-  // value, so that a table a callback replaced is followed from then on.
-  bool Direct() { return reading_.Direct(); }
+  // reading row of the route is the module's own. With callbacks it is
+  // asked again for every value, so that a table a callback replaced is
+  // followed from then on; without, no host code runs during the run and
+  // the choice made at its start holds.
+  bool Direct() { return hold_ ? reading_.Direct() : direct_; }
+  // The name to find the module's own objects by while reading directly,
+  // else null.
+  const char* DirectName() {
+    if (!hold_) return direct_name_;
+    return reading_.Direct() ? NPOSObjectImpl::OwnImplName() : nullptr;
+  }
 
  private:
   class Alternatives;
@@ -444,6 +452,9 @@ class ValidationRun {
   // Callbacks called so far.
   uint64_t callbacks_ = 0;
   NPOSObjectImpl::DirectChoice reading_{NPOSObjectImpl::kReadingRows};
+  const bool direct_ = reading_.Direct();
+  const char* const direct_name_ =
+      direct_ ? NPOSObjectImpl::OwnImplName() : nullptr;
 };
 
 }  // namespace NPOSValidatorImpl
