@@ -1,5 +1,6 @@
 #include "text/number_text.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -461,6 +462,31 @@ bool ExtendedValue(const DecimalText& decimal, double* value) {
 #endif
 }
 
+// The value of `decimal` when its digits (no more than 2^53, so none was
+// dropped) and the power of ten (up to 10^22) are exact doubles: one
+// multiplication or division rounds once, to the double nearest to the
+// text. False otherwise, and for zero (the other ways keep its sign).
+bool ExactValue(const DecimalText& decimal, double* value) {
+  static constexpr double kPowers[] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr long kMaxPower = sizeof(kPowers) / sizeof(kPowers[0]) - 1;
+  // Doubles must be computed as doubles (SSE2, not the x87 unit's wider
+  // registers), or the one rounding would be two.
+  if (FLT_EVAL_METHOD != 0) return false;
+  if (decimal.digits == 0 || decimal.digits > (uint64_t{1} << 53) ||
+      decimal.huge_exponent || decimal.exponent > kMaxPower ||
+      decimal.exponent < -kMaxPower) {
+    return false;
+  }
+  const double digits = static_cast<double>(decimal.digits);
+  const double magnitude = decimal.exponent >= 0
+                               ? digits * kPowers[decimal.exponent]
+                               : digits / kPowers[-decimal.exponent];
+  *value = decimal.negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 // FixedDigits writes at most a sign, 17 whole digits and a point, then a
@@ -502,6 +528,7 @@ bool ParseNumber(const char* text, size_t length, double* value) {
     *value = 0;
     return true;
   }
+  if (ExactValue(decimal, value)) return true;
   X87Mode mode;
   if (ExtendedValue(decimal, value)) return true;
   const char* first = text;
