@@ -16,6 +16,7 @@
 #include "handles/cpos_array.h"
 #include "handles/cpos_dict.h"
 #include "handles/cpos_dict_iterator.h"
+#include "handles/dict_tree.h"
 #include "handles/route.h"
 #include "runtime/string_atom.h"
 
@@ -53,33 +54,34 @@ class HandleArrayView {
   CPOSArray array_;
 };
 
-// A dictionary of this module (of kind kDict), read directly.
+// A dictionary of this module (of kind kDict), read directly: its tree.
 class OwnDictView {
  public:
-  explicit OwnDictView(const OwnObject& dict) : dict_(dict) {}
+  explicit OwnDictView(const OwnObject& dict) : tree_(OwnDictTree(dict)) {}
   // The value under `key`, held by the dictionary; null when absent.
-  QEVContainer Find(const char* key) const { return OwnDictFind(dict_, key); }
+  QEVContainer Find(const char* key) const {
+    const DictNode* node = tree_.Find(key);
+    return node != nullptr ? node->value.Container() : nullptr;
+  }
 
   // The entries in key order. Do not remove the current one.
   class Walk {
    public:
-    explicit Walk(const OwnDictView& dict) : entry_(OwnDictFirst(dict.dict_)) {}
-    bool IsDone() const { return entry_ == nullptr; }
-    void Next() { entry_ = OwnDictNext(*entry_); }
+    explicit Walk(const OwnDictView& dict) : node_(dict.tree_.First()) {}
+    bool IsDone() const { return node_ == nullptr; }
+    void Next() { node_ = DictTree::Next(node_); }
     // The current key's text and atom, and its value, held by the
     // dictionary; ask only while not done.
-    const char* Key() const { return OwnDictKey(*entry_).Text(); }
-    const QEV_T_MT::CQEVStringAtom& KeyAtom() const {
-      return OwnDictKey(*entry_);
-    }
-    QEVContainer Value() const { return OwnDictValue(*entry_); }
+    const char* Key() const { return node_->KeyText(); }
+    const QEV_T_MT::CQEVStringAtom& KeyAtom() const { return node_->key; }
+    QEVContainer Value() const { return node_->value.Container(); }
 
    private:
-    const OwnDictEntry* entry_;
+    DictNode* node_;
   };
 
  private:
-  const OwnObject& dict_;
+  const DictTree& tree_;
 };
 
 // Any dictionary, through its handle.

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "handles/cpos_object.h"
+#include "handles/dict_tree.h"
 #include "qev/pos.h"
 #include "runtime/broker.h"
 #include "runtime/client_base.h"
@@ -281,15 +282,9 @@ const char* OwnBinDataTypeName(const OwnObject& data);
 uint32_t OwnBinDataSize(const OwnObject& data);
 uint32_t OwnArrayCount(const OwnObject& array);
 QEVContainer OwnArrayElement(const OwnObject& array, uint32_t index);
-// A dictionary's entries in key order: the first (null when empty), the one
-// after `entry` (null past the last), an entry's key and its value.
-struct OwnDictEntry;
-const OwnDictEntry* OwnDictFirst(const OwnObject& dict);
-const OwnDictEntry* OwnDictNext(const OwnDictEntry& entry);
-const QEV_T_MT::CQEVStringAtom& OwnDictKey(const OwnDictEntry& entry);
-QEVContainer OwnDictValue(const OwnDictEntry& entry);
-// The value under `key`, null when absent, as Get answers it.
-QEVContainer OwnDictFind(const OwnObject& dict, const char* key);
+// A dictionary's entries: its tree, walked and searched in place
+// (handles/dict_tree.h).
+const DictTree& OwnDictTree(const OwnObject& dict);
 
 // How a direct path that does the work of the module's own Append or Put
 // meets a failure: reported through the broker and answered as nothing, as

@@ -17,7 +17,7 @@
 
 #include "handles/cpos_object.h"
 #include "pos/base_object.h"
-#include "pos/element_ref.h"
+#include "handles/element_ref.h"
 
 namespace NPOSObjectImpl {
 

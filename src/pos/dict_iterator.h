@@ -9,7 +9,7 @@
 #ifndef QEV_POS_DICT_ITERATOR_H_
 #define QEV_POS_DICT_ITERATOR_H_
 
-#include "pos/dict_tree.h"
+#include "handles/dict_tree.h"
 #include "qev/types.h"
 #include "runtime/client_base.h"
 

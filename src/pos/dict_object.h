@@ -5,7 +5,7 @@
 
 #include "handles/cpos_object.h"
 #include "pos/base_object.h"
-#include "pos/dict_tree.h"
+#include "handles/dict_tree.h"
 #include "qev/types.h"
 #include "runtime/string_atom.h"
 

@@ -19,14 +19,6 @@ const T& As(const OwnObject& object) {
   return static_cast<const T&>(static_cast<const BaseObject&>(object));
 }
 
-// Entries are the dictionary's tree nodes, named opaquely outside.
-const DictNode& NodeOf(const OwnDictEntry& entry) {
-  return *reinterpret_cast<const DictNode*>(&entry);
-}
-const OwnDictEntry* EntryOf(const DictNode* node) {
-  return reinterpret_cast<const OwnDictEntry*>(node);
-}
-
 }  // namespace
 
 double OwnNumberValue(const OwnObject& number) {
@@ -57,24 +49,8 @@ QEVContainer OwnArrayElement(const OwnObject& array, uint32_t index) {
   return As<Array>(array).ElementAt(index);
 }
 
-const OwnDictEntry* OwnDictFirst(const OwnObject& dict) {
-  return EntryOf(As<Dict>(dict).tree().First());
-}
-
-const OwnDictEntry* OwnDictNext(const OwnDictEntry& entry) {
-  return EntryOf(DictTree::Next(const_cast<DictNode*>(&NodeOf(entry))));
-}
-
-const QEV_T_MT::CQEVStringAtom& OwnDictKey(const OwnDictEntry& entry) {
-  return NodeOf(entry).key;
-}
-
-QEVContainer OwnDictValue(const OwnDictEntry& entry) {
-  return NodeOf(entry).value.Container();
-}
-
-QEVContainer OwnDictFind(const OwnObject& dict, const char* key) {
-  return As<Dict>(dict).Find(key);
+const DictTree& OwnDictTree(const OwnObject& dict) {
+  return As<Dict>(dict).tree();
 }
 
 void OwnDictPut(const OwnObject& dict, const char* key, CPOSObject&& value) {

@@ -1,12 +1,12 @@
 // DictTree: the ordered tree of a dictionary's entries, one DictNode per
 // key (see runtime/red_black_tree.h for the tree's walks and invariants).
-#ifndef QEV_POS_DICT_TREE_H_
-#define QEV_POS_DICT_TREE_H_
+#ifndef QEV_HANDLES_DICT_TREE_H_
+#define QEV_HANDLES_DICT_TREE_H_
 
 #include <utility>
 
 #include "handles/cpos_object.h"
-#include "pos/element_ref.h"
+#include "handles/element_ref.h"
 #include "runtime/red_black_tree.h"
 #include "runtime/string_atom.h"
 
@@ -32,4 +32,4 @@ using DictTree = RedBlackTree<DictNode>;
 
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_DICT_TREE_H_
+#endif  // QEV_HANDLES_DICT_TREE_H_

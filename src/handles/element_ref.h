@@ -2,8 +2,8 @@
 // reference to a property object's container and nothing else: the
 // container's method table is found (per signature, cached) when a clone or
 // a comparison needs it, so that a slot is one pointer.
-#ifndef QEV_POS_ELEMENT_REF_H_
-#define QEV_POS_ELEMENT_REF_H_
+#ifndef QEV_HANDLES_ELEMENT_REF_H_
+#define QEV_HANDLES_ELEMENT_REF_H_
 
 #include <utility>
 
@@ -54,4 +54,4 @@ class ElementRef {
 
 }  // namespace NPOSObjectImpl
 
-#endif  // QEV_POS_ELEMENT_REF_H_
+#endif  // QEV_HANDLES_ELEMENT_REF_H_
