@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pos/array_object.h"
-#include "pos/element_ref.h"
+#include "handles/element_ref.h"
 #include "pos/pos_test.h"
 #include "pos/scalar_objects.h"
 #include "qev/memory.h"
