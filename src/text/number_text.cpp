@@ -487,6 +487,41 @@ bool ExactValue(const DecimalText& decimal, double* value) {
   return true;
 }
 
+// The value of a whole text of the plain form sign, digits, point, digits
+// (no exponent, at most 19 digits, at least one), when the digits and the
+// power of ten are exact doubles; false for anything else, which the full
+// reading then takes. Most texts that people and programs write are such.
+bool PlainDecimalValue(const char* text, size_t length, double* value) {
+  static constexpr double kPowers[] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (FLT_EVAL_METHOD != 0 || length > 21) return false;
+  const char* p = text;
+  const char* const end = text + length;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  uint64_t digits = 0;
+  int count = 0;
+  int scale = -1;  // digits after the point, once there is one
+  for (; p < end; ++p) {
+    if (*p == '.' && scale < 0) {
+      scale = 0;
+      continue;
+    }
+    if (!IsDecimalDigit(*p)) return false;
+    digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    ++count;
+    if (scale >= 0) ++scale;
+  }
+  if (count == 0 || count > 19 || digits == 0 || digits > (uint64_t{1} << 53)) {
+    return false;
+  }
+  const double magnitude =
+      static_cast<double>(digits) / kPowers[scale < 0 ? 0 : scale];
+  *value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 // FixedDigits writes at most a sign, 17 whole digits and a point, then a
@@ -518,6 +553,7 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
 
 bool ParseNumber(const char* text, size_t length, double* value) {
   if (length == 0) return false;
+  if (PlainDecimalValue(text, length, value)) return true;
   DecimalText decimal;
   // The prefix holds number characters only; the rest is checked.
   const size_t prefix = ScanDecimal(text, length, &decimal);
