@@ -29,18 +29,21 @@ inline const OwnObject* DirectObjectOf(QEVContainer container, bool direct) {
 }
 
 // An array of this module (of kind kArray), read directly.
+// Its slots are read in place each time, so that the view sees changes
+// (an element removed while it is in use reads as out of range).
 class OwnArrayView {
  public:
-  explicit OwnArrayView(const OwnObject& array) : array_(array) {}
-  uint32_t Count() const { return OwnArrayCount(array_); }
+  explicit OwnArrayView(const OwnObject& array)
+      : slots_(OwnArraySlotsOf(array)) {}
+  uint32_t Count() const { return slots_.count; }
   // The element at `index`, held by the array (no reference of its own);
   // null for an index out of range or an empty slot.
   QEVContainer ElementAt(uint32_t index) const {
-    return OwnArrayElement(array_, index);
+    return index < slots_.count ? slots_.slots[index].Container() : nullptr;
   }
 
  private:
-  const OwnObject& array_;
+  const OwnArraySlots& slots_;
 };
 
 // Any array, through its handle.

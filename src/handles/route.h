@@ -23,6 +23,7 @@
 
 #include "handles/cpos_object.h"
 #include "handles/dict_tree.h"
+#include "handles/element_ref.h"
 #include "qev/pos.h"
 #include "runtime/broker.h"
 #include "runtime/client_base.h"
@@ -280,8 +281,15 @@ const char* OwnStringText(const OwnObject& string);
 const uint16_t* OwnUnicodeUnits(const OwnObject& string);
 const char* OwnBinDataTypeName(const OwnObject& data);
 uint32_t OwnBinDataSize(const OwnObject& data);
-uint32_t OwnArrayCount(const OwnObject& array);
-QEVContainer OwnArrayElement(const OwnObject& array, uint32_t index);
+// An array's slots: `count` element holders at `slots`, room for
+// `capacity`; pos/'s Array keeps its elements in this record, so that the
+// views read them in place.
+struct OwnArraySlots {
+  uint32_t capacity = 0;
+  uint32_t count = 0;
+  ElementRef* slots = nullptr;
+};
+const OwnArraySlots& OwnArraySlotsOf(const OwnObject& array);
 // A dictionary's entries: its tree, walked and searched in place
 // (handles/dict_tree.h).
 const DictTree& OwnDictTree(const OwnObject& dict);

@@ -26,26 +26,28 @@ void ReleaseSlots(ElementRef* storage, uint32_t count) {
 }  // namespace
 
 Array::~Array() {
-  if (slots_ != nullptr) {
-    ReleaseSlots(slots_, count_);
-    HostMemory().Free(slots_);
+  if (storage_.slots != nullptr) {
+    ReleaseSlots(storage_.slots, storage_.count);
+    HostMemory().Free(storage_.slots);
   }
 }
 
 void Array::Vacate(uint32_t index) noexcept {
-  assert(index < capacity_ && slots_[index].IsEmpty());
-  slots_[index].~ElementRef();
+  assert(index < storage_.capacity && storage_.slots[index].IsEmpty());
+  storage_.slots[index].~ElementRef();
 }
 
 BaseObject* Array::Clone() {
   NestingGuard level;
   std::unique_ptr<Array, DeferredDelete> clone(new Array);
-  clone->Reserve(count_);
-  for (uint32_t i = 0; i < count_; ++i) {
-    clone->Occupy(i, slots_[i].IsEmpty() ? ElementRef()
-                                         : ElementRef(CPOSObject::CloneOf(
-                                               slots_[i].Container())));
-    clone->count_ = i + 1;
+  clone->Reserve(storage_.count);
+  for (uint32_t i = 0; i < storage_.count; ++i) {
+    clone->Occupy(
+        i,
+        storage_.slots[i].IsEmpty()
+            ? ElementRef()
+            : ElementRef(CPOSObject::CloneOf(storage_.slots[i].Container())));
+    clone->storage_.count = i + 1;
   }
   return clone.release();
 }
@@ -53,11 +55,11 @@ BaseObject* Array::Clone() {
 bool Array::IsEqual(const CPOSObject& other) const {
   NestingGuard level;
   const CPOSArray array(other, kQuiet);
-  if (array.IsEmpty() || array.Count() != count_) return false;
-  for (uint32_t i = 0; i < count_; ++i) {
+  if (array.IsEmpty() || array.Count() != storage_.count) return false;
+  for (uint32_t i = 0; i < storage_.count; ++i) {
     // Held by their array: the comparison takes its own reference.
     const QEVContainer theirs = array.PeekAt(i);
-    const QEVContainer mine = slots_[i].Container();
+    const QEVContainer mine = storage_.slots[i].Container();
     if (mine == nullptr || theirs == nullptr) {
       if ((mine == nullptr) != (theirs == nullptr)) return false;
       continue;
@@ -68,36 +70,38 @@ bool Array::IsEqual(const CPOSObject& other) const {
 }
 
 CPOSObject Array::GetAt(uint32_t index) const {
-  if (index >= count_) return CPOSObject();
-  return slots_[index].Handle();
+  if (index >= storage_.count) return CPOSObject();
+  return storage_.slots[index].Handle();
 }
 
 void Array::SetAt(uint32_t index, CPOSObject&& value) {
   Reserve(uint64_t{index} + 1);
-  if (index < count_) {
-    slots_[index] = ElementRef(std::move(value));
+  if (index < storage_.count) {
+    storage_.slots[index] = ElementRef(std::move(value));
     return;
   }
-  for (; count_ < index; ++count_) Occupy(count_, ElementRef());
+  for (; storage_.count < index; ++storage_.count)
+    Occupy(storage_.count, ElementRef());
   Occupy(index, ElementRef(std::move(value)));
-  count_ = index + 1;
+  storage_.count = index + 1;
 }
 
 void Array::Remove(uint32_t index) {
-  if (index >= count_) return;
+  if (index >= storage_.count) return;
   // Released last, once the array is consistent again: its destruction may
   // run a client's release procedure.
-  const ElementRef removed = std::move(slots_[index]);
-  for (uint32_t i = index + 1; i < count_; ++i) {
-    slots_[i - 1] = std::move(slots_[i]);
+  const ElementRef removed = std::move(storage_.slots[index]);
+  for (uint32_t i = index + 1; i < storage_.count; ++i) {
+    storage_.slots[i - 1] = std::move(storage_.slots[i]);
   }
-  Vacate(count_ - 1);
-  --count_;
+  Vacate(storage_.count - 1);
+  --storage_.count;
 }
 
 void Array::Reserve(uint64_t wanted) {
-  if (wanted <= capacity_) return;
-  uint64_t capacity = capacity_ == 0 ? kFirstCapacity : uint64_t{capacity_} * 2;
+  if (wanted <= storage_.capacity) return;
+  uint64_t capacity =
+      storage_.capacity == 0 ? kFirstCapacity : uint64_t{storage_.capacity} * 2;
   while (capacity < wanted) capacity *= 2;
   const uint64_t bytes = capacity * sizeof(ElementRef);
   constexpr uint64_t kMax32 = std::numeric_limits<uint32_t>::max();
@@ -107,15 +111,15 @@ void Array::Reserve(uint64_t wanted) {
   // The references move with the containers: no broker call. The slots past
   // the count stay untouched memory, so that the pages of a large block are
   // not written before the elements come.
-  for (uint32_t i = 0; i < count_; ++i) {
-    new (&storage[i]) ElementRef(std::move(slots_[i]));
+  for (uint32_t i = 0; i < storage_.count; ++i) {
+    new (&storage[i]) ElementRef(std::move(storage_.slots[i]));
   }
-  if (slots_ != nullptr) {
-    ReleaseSlots(slots_, count_);
-    HostMemory().Free(slots_);
+  if (storage_.slots != nullptr) {
+    ReleaseSlots(storage_.slots, storage_.count);
+    HostMemory().Free(storage_.slots);
   }
-  slots_ = storage;
-  capacity_ = static_cast<uint32_t>(capacity);
+  storage_.slots = storage;
+  storage_.capacity = static_cast<uint32_t>(capacity);
 }
 
 }  // namespace NPOSObjectImpl

@@ -41,12 +41,8 @@ uint32_t OwnBinDataSize(const OwnObject& data) {
   return As<BinData>(data).size();
 }
 
-uint32_t OwnArrayCount(const OwnObject& array) {
-  return As<Array>(array).count();
-}
-
-QEVContainer OwnArrayElement(const OwnObject& array, uint32_t index) {
-  return As<Array>(array).ElementAt(index);
+const OwnArraySlots& OwnArraySlotsOf(const OwnObject& array) {
+  return As<Array>(array).storage();
 }
 
 const DictTree& OwnDictTree(const OwnObject& dict) {

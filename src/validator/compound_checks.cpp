@@ -61,8 +61,7 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
                                                     int depth) {
   // Not read directly: narrowed through its handle, as a client would.
   if (value.object == nullptr && value.container != nullptr) {
-    return CheckArrayThroughHandle(info, CPOSArray(value.held, kQuiet),
-                                   messages, depth);
+    return CheckArrayThroughHandle(info, value, messages, depth);
   }
   if (value.object == nullptr || value.object->kind() != ObjectKind::kArray) {
     messages.Add(texts::kArrayKind);
@@ -72,7 +71,9 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckArrayThroughHandle(
-    const TypeInfo& info, CPOSArray array, MessageList& messages, int depth) {
+    const TypeInfo& info, const CheckedValue& value, MessageList& messages,
+    int depth) {
+  CPOSArray array(value.held, kQuiet);
   if (array.IsEmpty()) {
     messages.Add(texts::kArrayKind);
     return 1;
@@ -89,6 +90,11 @@ inline ValidationRun::ErrorCount ValidationRun::CheckArrayOf(
   }
   if (!info.memberTypes) return count;
   return CheckElementTypes(info, array, count, messages, depth);
+}
+
+template <class View>
+CheckedValue ValidationRun::ElementValue(const View& array, uint32_t index) {
+  return MakeValueInline(array.ElementAt(index), hold_);
 }
 
 template <class View>
@@ -118,7 +124,7 @@ inline ValidationRun::ErrorCount ValidationRun::CheckElements(
   // failure left no message.
   const uint32_t length = array.Count();
   for (uint32_t i = 0; i < length; ++i) {
-    const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
+    const CheckedValue element = ElementValue(array, i);
     MessageList nested(messages.budget());
     const ErrorCount failed = ValidateType(info.member.text, element, nested,
                                            depth + 1, &info.member);
@@ -165,7 +171,7 @@ ValidationRun::ErrorCount ValidationRun::CheckElementTypes(
       ref = nullptr;
     }
     const char* typeText = ref != nullptr ? ref->text : type->Get();
-    const CheckedValue element = MakeValue(array.ElementAt(i), hold_);
+    const CheckedValue element = ElementValue(array, i);
     MessageList nested(messages.budget());
     const ErrorCount failed =
         ValidateType(typeText, element, nested, depth + 1, ref);
@@ -180,8 +186,7 @@ ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
                                                    MessageList& messages,
                                                    int depth) {
   if (value.object == nullptr && value.container != nullptr) {
-    return CheckDictThroughHandle(info, CPOSDict(value.held, kQuiet), messages,
-                                  depth);
+    return CheckDictThroughHandle(info, value, messages, depth);
   }
   if (value.object == nullptr || value.object->kind() != ObjectKind::kDict) {
     messages.Add(texts::kDictKind);
@@ -192,7 +197,9 @@ ValidationRun::ErrorCount ValidationRun::CheckDict(const TypeInfo& info,
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckDictThroughHandle(
-    const TypeInfo& info, CPOSDict dict, MessageList& messages, int depth) {
+    const TypeInfo& info, const CheckedValue& value, MessageList& messages,
+    int depth) {
+  CPOSDict dict(value.held, kQuiet);
   if (dict.IsEmpty()) {
     messages.Add(texts::kDictKind);
     return 1;

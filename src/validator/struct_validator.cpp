@@ -110,13 +110,7 @@ ValidationRun::ValidationRun(const StructValidator& validator,
       budget_(budget) {}
 
 CheckedValue ValidationRun::MakeValue(QEVContainer container, bool hold) {
-  CheckedValue value;
-  value.container = container;
-  if (container == nullptr) return value;
-  value.object = NPOSObjectImpl::OwnObjectNamed(container, DirectName());
-  // Not read directly: tested through its handle.
-  if (hold || value.object == nullptr) value.held = CPOSObject(container);
-  return value;
+  return MakeValueInline(container, hold);
 }
 
 namespace {

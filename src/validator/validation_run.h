@@ -190,6 +190,17 @@ class ValidationRun {
   // is one of this module's property objects and the run's choice is
   // direct now.
   CheckedValue MakeValue(QEVContainer container, bool hold);
+  // The same, inline, for the loops over elements that make it out of line
+  // themselves (ElementValue, compound_checks.cpp).
+  CheckedValue MakeValueInline(QEVContainer container, bool hold) {
+    CheckedValue value;
+    value.container = container;
+    if (container == nullptr) return value;
+    value.object = NPOSObjectImpl::OwnObjectNamed(container, DirectName());
+    // Not read directly: tested through its handle.
+    if (hold || value.object == nullptr) value.held = CPOSObject(container);
+    return value;
+  }
   // Whether the run may read the module's own objects directly now: every
   // reading row of the route is the module's own. With callbacks it is
   // asked again for every value, so that a table a callback replaced is
@@ -317,10 +328,14 @@ class ValidationRun {
                                                  const View& array,
                                                  MessageList& messages,
                                                  int depth);
-  [[gnu::noinline]] ErrorCount CheckArrayThroughHandle(const TypeInfo& info,
-                                                       CPOSArray array,
-                                                       MessageList& messages,
-                                                       int depth);
+  [[gnu::noinline]] ErrorCount CheckArrayThroughHandle(
+      const TypeInfo& info, const CheckedValue& value, MessageList& messages,
+      int depth);
+  // The checked value of the element at `index` of `array`, in a frame of
+  // its own, away from the recursive frame of the array's check.
+  template <class View>
+  [[gnu::noinline]] CheckedValue ElementValue(const View& array,
+                                              uint32_t index);
   template <class View>
   [[gnu::noinline]] ErrorCount CheckArrayLength(const TypeInfo& info,
                                                 const View& array,
@@ -356,7 +371,7 @@ class ValidationRun {
                                                 MessageList& messages,
                                                 int depth);
   [[gnu::noinline]] ErrorCount CheckDictThroughHandle(const TypeInfo& info,
-                                                      CPOSDict dict,
+                                                      const CheckedValue& value,
                                                       MessageList& messages,
                                                       int depth);
   // The "required" keys that `dict` lacks, each with its message.
