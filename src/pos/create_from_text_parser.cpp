@@ -138,31 +138,18 @@ class Parser {
   // are made and containers filled directly: each member's handle moves
   // into its slot, and a member that cannot be added raises. Otherwise
   // they go through the handles, as an outside client would build them
-  // (a replaced Append or Put answers as it does). The choice is made
-  // again for every object and member, after any host code that ran.
-  bool Direct() { return building_.Direct(); }
+  // (a replaced Append or Put answers as it does). The choice is made once
+  // per parse: building directly runs no client code that could replace a
+  // procedure meanwhile, and through the handles every call asks the
+  // route.
+  bool Direct() const { return direct_; }
 
   CPOSObject ParseArray() {
     EnterContainer();
     auto* array = new NPOSObjectImpl::Array;
     CPOSObject handle = Adopt(array);
-    while (!LeaveContainer(']')) AppendMember(handle, *array, ParseValue());
+    while (!LeaveContainer(']')) array->Append(ParseValue());
     return handle;
-  }
-
-  // Through the route when the choice changed since the array was made.
-  [[gnu::always_inline]] void AppendMember(const CPOSObject& handle,
-                                           NPOSObjectImpl::Array& array,
-                                           CPOSObject&& value) {
-    if (Direct()) {
-      array.Append(std::move(value));
-    } else {
-      AppendThroughRoute(handle, std::move(value));
-    }
-  }
-  [[gnu::noinline]] static void AppendThroughRoute(const CPOSObject& array,
-                                                   CPOSObject&& value) {
-    CPOSArray(array).Append(std::move(value));
   }
 
   [[gnu::noinline]] CPOSObject ParseArrayThroughRoute() {
@@ -190,8 +177,8 @@ class Parser {
   // A key (a word or a parenthesised string) and its value. The key stays
   // in the text while the value is parsed and is copied out only then, so
   // that the frames of nested containers hold no key buffer.
-  // `dict` is filled through the route, or, when `own` is its object and
-  // the choice is direct, directly.
+  // `dict` is filled directly when `own` is its object, else through the
+  // route (`dict` is then a CPOSDict).
   void ParseEntry(const CPOSObject& dict, NPOSObjectImpl::Dict* own) {
     if (!StartsString(*cursor_)) {
       ParseValue();
@@ -209,12 +196,10 @@ class Parser {
     const size_t length = CopyString(key, text);
     const QEV_T_MT::CQEVStringAtom& atom =
         KeyAtom(std::string_view(text, length));
-    if (own != nullptr && Direct()) {
+    if (own != nullptr) {
       own->Put(atom, std::move(value));
-    } else if (own == nullptr) {
-      static_cast<const CPOSDict&>(dict).Put(atom.Atom(), std::move(value));
     } else {
-      CPOSDict(dict).Put(atom.Atom(), std::move(value));
+      static_cast<const CPOSDict&>(dict).Put(atom.Atom(), std::move(value));
     }
   }
 
@@ -334,7 +319,8 @@ class Parser {
   int depth_ = 0;
   std::unordered_map<std::string_view, QEV_T_MT::CQEVStringAtom> keys_;
   QEV_T_MT::CQEVStringAtom uncached_;
-  NPOSObjectImpl::DirectChoice building_{NPOSObjectImpl::kBuildingRows};
+  const bool direct_ =
+      NPOSObjectImpl::DirectChoice(NPOSObjectImpl::kBuildingRows).Direct();
 };
 
 }  // namespace
