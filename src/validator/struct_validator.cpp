@@ -630,32 +630,36 @@ ValidationRun::ErrorCount ValidationRun::CheckLengthBounds(
 
 const OneOfIndex* ValidationRun::IndexOfOneOf(const TypeInfo& info) {
   // Reading directly skips calls of Count, GetAt, IsPOSString and Get: only
-  // while those are the module's own, which read and do nothing else.
-  if (!CPOSArray::ElementReadsAreOwn() || !CPOSString::ReadsAreOwn()) {
-    return nullptr;
-  }
+  // while those are the module's own (the route's reading rows), which read
+  // and do nothing else.
+  if (!NPOSObjectImpl::AllOwn(NPOSObjectImpl::kReadingRows)) return nullptr;
   if (info.oneOfIndex) return info.oneOfIndex.get();
-  const auto* array = static_cast<const NPOSObjectImpl::Array*>(
-      ObjectOf(info.oneOf->Container()));
-  if (array == nullptr || array->kind() != ObjectKind::kArray) return nullptr;
+  const NPOSObjectImpl::OwnObject* list =
+      NPOSObjectImpl::OwnObjectOf(info.oneOf->Container());
+  if (list == nullptr || list->kind() != ObjectKind::kArray) return nullptr;
+  const NPOSObjectImpl::OwnArrayView array(*list);
+  // The string object at `i`, or null.
+  const auto stringAt = [&](uint32_t i) -> const NPOSObjectImpl::OwnObject* {
+    const NPOSObjectImpl::OwnObject* element =
+        NPOSObjectImpl::OwnObjectOf(array.ElementAt(i));
+    return element != nullptr && element->kind() == ObjectKind::kString
+               ? element
+               : nullptr;
+  };
   auto index = std::make_unique<OneOfIndex>();
-  const uint32_t count = array->count();
+  const uint32_t count = array.Count();
   size_t bytes = 0;
   uint32_t indexed = 0;
   for (; indexed < count; ++indexed) {
-    const NPOSObjectImpl::BaseObject* element =
-        ObjectOf(array->ElementAt(indexed));
-    if (element == nullptr || element->kind() != ObjectKind::kString) break;
-    bytes += std::strlen(
-        static_cast<const NPOSObjectImpl::String*>(element)->text());
+    const NPOSObjectImpl::OwnObject* element = stringAt(indexed);
+    if (element == nullptr) break;
+    bytes += std::strlen(NPOSObjectImpl::OwnStringText(*element));
   }
   // The views point into `storage`, which is not reallocated once reserved.
   index->storage.reserve(bytes);
   index->texts.reserve(indexed);
   for (uint32_t i = 0; i < indexed; ++i) {
-    const char* text = static_cast<const NPOSObjectImpl::String*>(
-                           ObjectOf(array->ElementAt(i)))
-                           ->text();
+    const char* text = NPOSObjectImpl::OwnStringText(*stringAt(i));
     const size_t start = index->storage.size();
     index->storage.append(text);
     index->texts.emplace(index->storage.data() + start,
