@@ -157,12 +157,20 @@ using NPOSObjectImpl::OwnObject;
 // own number read directly is written without a reference: its value is
 // read before anything can run that might remove it, and nothing reads it
 // afterwards. Any other member is held by a handle while it is written.
+// The own number's branch is out of line: its text buffer stays out of the
+// recursive frames of the containers.
+[[gnu::noinline]] void WriteOwnNumberMember(OCharStream& out,
+                                            QEVContainer member,
+                                            const OwnObject& number) {
+  CPOSObject::CheckMethodsOf(member);  // as holding it in a handle would
+  WriteNumberObject(out, NPOSObjectImpl::OwnNumberValue(number));
+}
+
 void WriteMember(TypeAStreamer& streamer, OCharStream& out,
                  QEVContainer member) {
   const OwnObject* own = streamer.DirectObjectOf(member);
   if (own != nullptr && own->kind() == ObjectKind::kNumber) {
-    CPOSObject::CheckMethodsOf(member);  // as holding it in a handle would
-    WriteNumberObject(out, NPOSObjectImpl::OwnNumberValue(*own));
+    WriteOwnNumberMember(out, member, *own);
     return;
   }
   streamer.WriteObject(out, CPOSObject(member));

@@ -59,20 +59,18 @@ ValidationRun::ErrorCount ValidationRun::CheckArray(const TypeInfo& info,
                                                     const CheckedValue& value,
                                                     MessageList& messages,
                                                     int depth) {
-  // Not read directly: narrowed through its handle, as a client would.
-  if (value.object == nullptr && value.container != nullptr) {
-    return CheckArrayThroughHandle(info, value, messages, depth);
-  }
-  if (value.object == nullptr || value.object->kind() != ObjectKind::kArray) {
-    messages.Add(texts::kArrayKind);
-    return 1;
-  }
   return CheckArrayOf(info, OwnArrayView(*value.object), messages, depth);
 }
 
 ValidationRun::ErrorCount ValidationRun::CheckArrayThroughHandle(
     const TypeInfo& info, const CheckedValue& value, MessageList& messages,
     int depth) {
+  // Not read directly (then narrowed through its handle, as a client
+  // would), an empty slot or the module's own object of another kind.
+  if (value.object != nullptr || value.container == nullptr) {
+    messages.Add(texts::kArrayKind);
+    return 1;
+  }
   CPOSArray array(value.held, kQuiet);
   if (array.IsEmpty()) {
     messages.Add(texts::kArrayKind);

@@ -523,7 +523,14 @@ ValidationRun::ErrorCount ValidationRun::CheckDefinition(
       return 1;
     }
     case TypeKind::kArray:
-      return CheckArray(info, value, messages, depth);
+      // The module's own array read directly, or any value through its
+      // handle: two frames, so that the recursive one of the own arrays
+      // keeps no room for the other's call.
+      if (value.object != nullptr &&
+          value.object->kind() == ObjectKind::kArray) {
+        return CheckArray(info, value, messages, depth);
+      }
+      return CheckArrayThroughHandle(info, value, messages, depth);
     case TypeKind::kDict:
       return CheckDict(info, value, messages, depth);
     case TypeKind::kUnion:

@@ -315,7 +315,9 @@ class ValidationRun {
   static const OneOfIndex* IndexOfOneOf(const TypeInfo& info);
 
   // Compound categories: they check nested values with lists of their own
-  // and copy the nested messages over with a prefix.
+  // and copy the nested messages over with a prefix. CheckArray takes the
+  // module's own array read directly; every other value goes to
+  // CheckArrayThroughHandle, which also gives the kind's message.
   ErrorCount CheckArray(const TypeInfo& info, const CheckedValue& value,
                         MessageList& messages, int depth);
   // The parts of CheckArray, each in a frame of its own: the length
@@ -446,8 +448,7 @@ class ValidationRun {
   Memo memo_;
   Memo summaries_;
   Memo& MemoOf(const MessageList& list) {
-    return list.budget().keeping == MessageKeeping::kTexts ? memo_
-                                                           : summaries_;
+    return list.budget().keeping == MessageKeeping::kTexts ? memo_ : summaries_;
   }
   // The messages and bytes of the texts the memo holds, which count against
   // the run's budget. Past half of its limits the memo is emptied rather
