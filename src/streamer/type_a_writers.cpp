@@ -166,8 +166,9 @@ using NPOSObjectImpl::OwnObject;
   WriteNumberObject(out, NPOSObjectImpl::OwnNumberValue(number));
 }
 
-void WriteMember(TypeAStreamer& streamer, OCharStream& out,
-                 QEVContainer member) {
+[[gnu::always_inline]] inline void WriteMember(TypeAStreamer& streamer,
+                                               OCharStream& out,
+                                               QEVContainer member) {
   const OwnObject* own = streamer.DirectObjectOf(member);
   if (own != nullptr && own->kind() == ObjectKind::kNumber) {
     WriteOwnNumberMember(out, member, *own);
