@@ -385,19 +385,26 @@ class ValidationRun::Alternatives {
   CPOSObject held_;
 };
 
-// Without callbacks, the alternatives are tried with summaries first: the
-// messages of failed alternatives are made only when none passes, so a
-// union that passes leaves nothing behind, however many messages its failed
-// alternatives would have had. Trying them again is the same check and
-// meets the same outcomes (through the memo). With callbacks each
-// alternative is checked once, with its messages, since a callback is
-// called wherever the check reaches it.
+// When the value is read directly (the run's choice is direct and the value
+// is one of the module's own objects), the alternatives are tried with
+// summaries first: the messages of failed alternatives are made only when
+// none passes, so a union that passes leaves nothing behind, however many
+// messages its failed alternatives would have had. Trying them again is the
+// same check and meets the same outcomes (through the memo), and calls
+// nothing through the broker. Otherwise each alternative is checked once,
+// with its messages: a value read through its handles is read once, as a
+// client reads it, and a callback is called once wherever the check reaches
+// it. A union that passes then gives back the texts of its failed
+// alternatives.
 ValidationRun::ErrorCount ValidationRun::CheckUnion(const TypeInfo& info,
                                                     const CheckedValue& value,
                                                     MessageList& messages,
                                                     int depth) {
   MessageBudget* budget = &messages.budget();
-  if (!hold_ && budget->keeping == MessageKeeping::kTexts) budget = &summary_;
+  if (!hold_ && value.object != nullptr && Direct() &&
+      budget->keeping == MessageKeeping::kTexts) {
+    budget = &summary_;
+  }
   for (;;) {
     Alternatives alternatives(info, hold_);
     MessageList attempts(*budget);

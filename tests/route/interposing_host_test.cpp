@@ -420,6 +420,40 @@ TEST_F(InterposingHostTest, AVetoingPutLeavesTheEntriesOutOfWhatIsBuilt) {
   EXPECT_EQ(TakeReports(), refused);
 }
 
+// A union whose alternatives all fail checks each of them once with the
+// host's procedures: it reads the value as an intersection of the same
+// alternatives does (which checks each of them once), not once more to make
+// the messages.
+TEST_F(InterposingHostTest, AFailingUnionReadsTheValueOnce) {
+  Interpose();
+  ASSERT_FALSE(HasFatalFailure());
+  const ContainerRef validator(procs_.structValidator.NewPOSStructValidator(
+      Parse("< U < category union set [Texts int] > I < category "
+            "intersection set [Texts int] > Texts < category array membertype "
+            "string > >")));
+  const QEVContainer numbers = Parse("[1 2 3]");
+  // The calls of `method` made by validating the numbers as `type`.
+  const auto calls = [&](const char* type, const char* method) {
+    for (const WrappedRow& row : WrappedRows()) *row.calls = 0;
+    const Atom typeName(type);
+    EXPECT_EQ(procs_.validator.Validate(validator.get(), numbers,
+                                        typeName.get(), CollectMessage),
+              0);
+    for (const WrappedRow& row : WrappedRows()) {
+      if (NameOf(row) == method) return row.calls->load();
+    }
+    ADD_FAILURE() << "no row " << method;
+    return int64_t{0};
+  };
+  for (const char* method :
+       {"POSArrayInterface.GetAt", "POSNumberInterface.IsPOSNumber"}) {
+    const int64_t byIntersection = calls("I", method);
+    EXPECT_GT(byIntersection, 0) << method;
+    EXPECT_EQ(calls("U", method), byIntersection) << method;
+  }
+  g_messages.clear();
+}
+
 // Which tables the parser needs: the kinds it makes, with Append and Put.
 constexpr int64_t kBuildingTableRows =
     QEV_PROC_ROW_COUNT(POS_NUMBER_METHODS) +
