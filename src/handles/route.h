@@ -140,16 +140,22 @@ class Route {
   // Whether every row of `rows` holds the module's own procedure now: from
   // the own rows alone while the counter is the one of their fill (the
   // table is current then), else after a refresh.
+  // The refresh is out of line, so that a caller's frame holds only the
+  // loads of the answer from the own rows.
   bool IsOwn(uint32_t rows) {
     const uint64_t known = own_rows_.load(std::memory_order_acquire);
     if (known >> 32 == QEV_T_MT::UnregisterCounter() &&
         procs_.load(std::memory_order_relaxed) != nullptr) {
       return (static_cast<uint32_t>(known) & rows) == rows;
     }
-    return (OwnRows() & rows) == rows;
+    return IsOwnAfterRefresh(rows);
   }
 
  private:
+  [[gnu::noinline]] bool IsOwnAfterRefresh(uint32_t rows) {
+    return (OwnRows() & rows) == rows;
+  }
+
   QEV_T_MT::QEVInterfaceCache<kRows> cache_;
   OwnProcRows own_;
   std::atomic<const QEV_T_MT::QEVProcSlot*> procs_{nullptr};
