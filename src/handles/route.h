@@ -18,6 +18,7 @@
 #define QEV_HANDLES_ROUTE_H_
 
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -256,6 +257,58 @@ class OwnObject : public QEV_T_MT::CQEVClientBase {
   const ObjectKind kind_;
 };
 
+// The seven kinds (ObjectKind above): each implementation class of pos/
+// names its own as kKind. The kind of the class the object was made as,
+// kind(), is the exact kind test of the typed lookups. BaseObject is the base
+// of the seven classes; pos/ defines its procedures.
+class BaseObject : public OwnObject {
+ public:
+  // An object holding the same value: the object itself for the immutable
+  // scalars; a new object, owned by the caller, for arrays and dictionaries.
+  BaseObject* Clone();
+  // True when `other` is of the same kind and holds an equal value; false
+  // for an empty handle.
+  bool IsEqual(const CPOSObject& other) const;
+
+  // Deletes `object` (not null) as the class it was made as, at once (see
+  // DeferredDestruction for the way the broker's destroy procedure takes).
+  static void Delete(BaseObject* object) noexcept;
+
+ protected:
+  explicit BaseObject(ObjectKind kind) : OwnObject(kind) {}
+  // Not virtual: objects are deleted through Delete.
+  ~BaseObject() = default;
+};
+
+// What the direct views read of a number and of a string of this module,
+// in place and without a call: pos/'s Number and String derive from these.
+class OwnNumber : public BaseObject {
+ public:
+  double value() const { return value_; }
+
+ protected:
+  explicit OwnNumber(double value)
+      : BaseObject(ObjectKind::kNumber), value_(value) {}
+  ~OwnNumber() = default;
+
+ private:
+  const double value_;
+};
+
+class OwnString : public BaseObject {
+ public:
+  const char* text() const { return text_.Text(); }
+
+ protected:
+  // Holds an atom of `text` (not null).
+  explicit OwnString(const char* text)
+      : BaseObject(ObjectKind::kString), text_(text) {}
+  ~OwnString() = default;
+
+ private:
+  const QEV_T_MT::CQEVStringAtom text_;
+};
+
 // The implementation name under which the module's property objects sit in
 // their containers, or null while the module holds no names. Fixed from
 // initialisation to termination.
@@ -281,9 +334,17 @@ inline const OwnObject* OwnObjectOf(QEVContainer container) {
 }
 
 // Readers of an own object of the kind they name, as the kind's Get,
-// GetTypeName, GetSize, Count and GetAt procedures answer.
-double OwnNumberValue(const OwnObject& number);
-const char* OwnStringText(const OwnObject& string);
+// GetTypeName, GetSize, Count and GetAt procedures answer. A number's value
+// and a string's text are read inline: the validator and the writer read
+// one per value.
+inline double OwnNumberValue(const OwnObject& number) {
+  assert(number.kind() == ObjectKind::kNumber);
+  return static_cast<const OwnNumber&>(number).value();
+}
+inline const char* OwnStringText(const OwnObject& string) {
+  assert(string.kind() == ObjectKind::kString);
+  return static_cast<const OwnString&>(string).text();
+}
 const uint16_t* OwnUnicodeUnits(const OwnObject& string);
 const char* OwnBinDataTypeName(const OwnObject& data);
 uint32_t OwnBinDataSize(const OwnObject& data);

@@ -21,14 +21,6 @@ const T& As(const OwnObject& object) {
 
 }  // namespace
 
-double OwnNumberValue(const OwnObject& number) {
-  return As<Number>(number).value();
-}
-
-const char* OwnStringText(const OwnObject& string) {
-  return As<String>(string).text();
-}
-
 const uint16_t* OwnUnicodeUnits(const OwnObject& string) {
   return As<UnicodeString>(string).units();
 }

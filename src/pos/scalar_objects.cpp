@@ -45,15 +45,15 @@ const char kNullArgument[] = "invalid argument";
 bool Number::IsEqual(const CPOSObject& other) const {
   const QEVContainer c = other.Container();
   return CPOSNumber::IsKindOf(other) && c != nullptr &&
-         CPOSNumber::GetOf(c) == value_;
+         CPOSNumber::GetOf(c) == value();
 }
 
-String::String(const char* text) : BaseObject(kKind), text_(NonNull(text)) {}
+String::String(const char* text) : OwnString(NonNull(text)) {}
 
 bool String::IsEqual(const CPOSObject& other) const {
   const QEVContainer c = other.Container();
   return CPOSString::IsKindOf(other) && c != nullptr &&
-         CPOSString::GetOf(c) == text_.Text();
+         CPOSString::GetOf(c) == text();
 }
 
 UnicodeString* UnicodeString::Make(const uint16_t* units) {

@@ -16,23 +16,20 @@ namespace NPOSObjectImpl {
 // Raised by the creating procedures for a null text or byte pointer.
 extern const char kNullArgument[];
 
-class Number final : public BaseObject {
+// Its value is OwnNumber's (handles/route.h).
+class Number final : public OwnNumber {
  public:
   static constexpr ObjectKind kKind = ObjectKind::kNumber;
   static constexpr const char* kNotThisKind = "instance was not an POSNumber";
 
-  explicit Number(double value) : BaseObject(kKind), value_(value) {}
+  explicit Number(double value) : OwnNumber(value) {}
 
   // IEEE comparison: a NaN equals nothing, 0 equals -0.
   bool IsEqual(const CPOSObject& other) const;
-
-  double value() const { return value_; }
-
- private:
-  const double value_;
 };
 
-class String final : public BaseObject {
+// Its text is OwnString's (handles/route.h).
+class String final : public OwnString {
  public:
   static constexpr ObjectKind kKind = ObjectKind::kString;
   static constexpr const char* kNotThisKind = "instance was not an POSString";
@@ -42,11 +39,6 @@ class String final : public BaseObject {
 
   // Equal texts are one atom, so the text pointers decide.
   bool IsEqual(const CPOSObject& other) const;
-
-  const char* text() const { return text_.Text(); }
-
- private:
-  const QEV_T_MT::CQEVStringAtom text_;
 };
 
 class UnicodeString final : public BaseObject {
