@@ -140,9 +140,8 @@ class Route {
   }
   // Whether every row of `rows` holds the module's own procedure now: from
   // the own rows alone while the counter is the one of their fill (the
-  // table is current then), else after a refresh.
-  // The refresh is out of line, so that a caller's frame holds only the
-  // loads of the answer from the own rows.
+  // table is current then), else after a refresh, out of line, so that a
+  // caller's frame holds only the loads of the answer from the own rows.
   bool IsOwn(uint32_t rows) {
     const uint64_t known = own_rows_.load(std::memory_order_acquire);
     if (known >> 32 == QEV_T_MT::UnregisterCounter() &&
