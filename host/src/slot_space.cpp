@@ -69,6 +69,15 @@ struct ThreadEnd {
 };
 thread_local ThreadEnd t_end;
 
+size_t Gcd(size_t a, size_t b) {
+  while (b != 0) {
+    const size_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
 void Bump(std::atomic<int64_t>& counter, int64_t delta) {
   counter.store(counter.load(std::memory_order_relaxed) + delta,
                 std::memory_order_relaxed);
@@ -144,7 +153,12 @@ void SlotSpace::Init(int id, char* base, size_t slot_size, size_t capacity,
   link_offset_ = link_offset;
   commit_step_ = commit_step;
   construct_ = construct;
-  part_capacity_ = std::max<size_t>(capacity / kSets, 1);
+  // Each part starts on a boundary of kPartAlignment bytes, so that its
+  // commits start on a page (the system refuses others) and no cache line
+  // holds slots of two parts; a range too small for that is one part.
+  const size_t unit = kPartAlignment / Gcd(slot_size, kPartAlignment);
+  part_capacity_ = capacity / kSets / unit * unit;
+  if (part_capacity_ == 0) part_capacity_ = std::max<size_t>(capacity, 1);
   for (int i = 0; i < kSets; ++i) {
     Part& part = parts_[i];
     part.first = std::min(capacity, i * part_capacity_);

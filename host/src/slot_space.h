@@ -53,13 +53,18 @@ class SlotSpace {
   static constexpr uint32_t kBatch = 32;
   // Shared free sets per space.
   static constexpr int kSets = 8;
+  // The parts' first slots lie at multiples of this many bytes from the
+  // base: a multiple of the page on every system in use, and of a cache
+  // line.
+  static constexpr size_t kPartAlignment = size_t{1} << 16;
 
   SlotSpace() = default;
   SlotSpace(const SlotSpace&) = delete;
   SlotSpace& operator=(const SlotSpace&) = delete;
 
   // Slots of `slot_size` bytes (at least link_offset + 8) at `base`, at most
-  // `capacity` of them, committed in steps of `commit_step` bytes. A new
+  // `capacity` of them, committed in steps of `commit_step` bytes (a
+  // multiple of the system's page; `base` on a page). A new
   // slot is passed to `construct` (when given) before it is first handed
   // out. `id` is the space's number among its broker's spaces.
   void Init(int id, char* base, size_t slot_size, size_t capacity,
