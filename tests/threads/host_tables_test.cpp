@@ -7,13 +7,16 @@
 // answers and the counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/host_procs.h"
@@ -193,6 +196,54 @@ TEST_P(HostTablesTest, RecordsFreedOnOneThreadAreReusedOnAnother) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(destroyed.load(), kThreads * kRounds);
   EXPECT_EQ(broker().live().containers, 0);
+  EXPECT_EQ(broker().live().memory_blocks, 0);
+}
+
+// A fast broker gives each thread blocks from its own part of each pool,
+// under a lock of that part's, whatever the block size (sizes that do not
+// divide a page included): no page holds blocks of two threads.
+class FastTablesTest : public HostTest {
+ protected:
+  FastTablesTest() : HostTest(qevhost::BrokerMode::kFast) {}
+};
+
+TEST_F(FastTablesTest, BlocksOfDifferentThreadsLieOnPagesApart) {
+  HostProcs p(broker());
+  constexpr int kBlocks = 3000;
+  for (uint32_t size : {8u, 24u, 40u, 104u, 200u}) {
+    SCOPED_TRACE(size);
+    std::vector<std::vector<void*>> blocks(kThreads);
+    RunTogether(kThreads, [&](int t) {
+      for (int i = 0; i < kBlocks; ++i) {
+        blocks[t].push_back(p.memory.Alloc(size));
+      }
+    });
+    constexpr uintptr_t kPage = 4096;
+    std::vector<std::pair<uintptr_t, int>> pages;  // (page, thread)
+    for (int t = 0; t < kThreads; ++t) {
+      for (void* block : blocks[t]) {
+        ASSERT_NE(block, nullptr);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(block) / kPage;
+        const uintptr_t last =
+            (reinterpret_cast<uintptr_t>(block) + size - 1) / kPage;
+        for (uintptr_t page = first; page <= last; ++page) {
+          pages.emplace_back(page, t);
+        }
+      }
+    }
+    std::sort(pages.begin(), pages.end());
+    int shared = 0;
+    for (size_t i = 1; i < pages.size(); ++i) {
+      if (pages[i].first == pages[i - 1].first &&
+          pages[i].second != pages[i - 1].second) {
+        ++shared;
+      }
+    }
+    EXPECT_EQ(shared, 0);
+    for (const std::vector<void*>& of_thread : blocks) {
+      for (void* block : of_thread) p.memory.Free(block);
+    }
+  }
   EXPECT_EQ(broker().live().memory_blocks, 0);
 }
 
