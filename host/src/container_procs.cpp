@@ -248,8 +248,15 @@ bool MakeContainer(Broker::State* state, void* instance, AtomRecord* impl,
   return true;
 }
 
+// The count that AddRef and Release expect at their first compare-and-swap.
+constexpr int32_t kGuessedRefs = 1;
+
 void ReleaseContainer(Broker::State* state, ContainerRecord* container) {
-  int32_t refs = container->refs.load(std::memory_order_relaxed);
+  // A guess instead of a load: the compare-and-swap answers the count when
+  // the guess is wrong, so the count's line is fetched once, for writing,
+  // where a load would fetch it for reading first (a second transfer when
+  // other threads write the same count).
+  int32_t refs = kGuessedRefs;
   for (;;) {
     if (refs < 0) {
       // Already being destroyed.
@@ -340,7 +347,8 @@ int32_t QEV_CALL AddRefContainer(QEVContainer handle) {
   if (state == nullptr) return 0;
   ContainerRecord* container = LiveContainer(state, handle);
   if (container == nullptr) return 0;
-  int32_t refs = container->refs.load(std::memory_order_relaxed);
+  // A guess instead of a load, as in ReleaseContainer.
+  int32_t refs = kGuessedRefs;
   do {
     if (refs < 0 || refs == INT32_MAX) return 0;
   } while (!container->refs.compare_exchange_weak(refs, refs + 1,
