@@ -420,19 +420,26 @@ void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
   for (int shard = 0; shard < kShards; ++shard) {
     starts[shard + 1] = static_cast<uint16_t>(starts[shard + 1] + starts[shard]);
   }
-  AtomRecord* sorted[ThreadAtomCache::kQueued];
+  // Positions in the batch, by shard.
+  uint16_t sorted[ThreadAtomCache::kQueued];
   for (int i = 0; i < cache->queued_count; ++i) {
-    AtomRecord* atom = cache->queued[i];
-    sorted[starts[atom->hash >> (64 - kShardBits)]++] = atom;
+    sorted[starts[cache->queued[i]->hash >> (64 - kShardBits)]++] =
+        static_cast<uint16_t>(i);
   }
-  AtomRecord** begin = sorted;
-  AtomRecord** end = begin + cache->queued_count;
-  for (AtomRecord** first = begin; first != end;) {
-    Shard& shard = ShardOf((*first)->hash);
-    AtomRecord** last = first;
+  // Which of the batch this call takes out: only those it frees. Another
+  // thread may take out and free an atom of the batch that was taken up
+  // again meanwhile, once this call has passed it, so a dead check value
+  // does not say that this call took it out.
+  bool taken_out[ThreadAtomCache::kQueued];
+  uint16_t* begin = sorted;
+  uint16_t* end = begin + cache->queued_count;
+  for (uint16_t* first = begin; first != end;) {
+    Shard& shard = ShardOf(cache->queued[*first]->hash);
+    uint16_t* last = first;
     std::lock_guard<RwSpinLock> lock(shard.mutex);
-    for (; last != end && &ShardOf((*last)->hash) == &shard; ++last) {
-      AtomRecord* atom = *last;
+    for (; last != end && &ShardOf(cache->queued[*last]->hash) == &shard;
+         ++last) {
+      AtomRecord* atom = cache->queued[*last];
       // At 0 it goes (once the count reads 0 without the batch's bit,
       // finders without the lock pass it by); taken up again meanwhile, it
       // leaves the batch and lives on, and its next last release queues it
@@ -442,17 +449,15 @@ void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
           refs, refs == kAtomQueued ? 0 : refs & ~kAtomQueued,
           std::memory_order_acq_rel)) {
       }
-      if (refs == kAtomQueued) TakeOutLocked(shard, atom);
+      taken_out[*last] = refs == kAtomQueued;
+      if (taken_out[*last]) TakeOutLocked(shard, atom);
     }
     first = last;
   }
   // Freed after the locks, in the order in which they were released (the
   // heap frees their texts faster in that order than by shard).
   for (int i = 0; i < cache->queued_count; ++i) {
-    AtomRecord* atom = cache->queued[i];
-    if (atom->check.load(std::memory_order_relaxed) == kDead) {
-      Free(atom, at_thread_end);
-    }
+    if (taken_out[i]) Free(cache->queued[i], at_thread_end);
   }
   cache->queued_count = 0;
 }
