@@ -204,16 +204,7 @@ bool RunShapeOnNewHost(Shape shape, const Options& options, std::FILE* csv) {
     reports = broker.reports();
     live = broker.live();
   }
-  for (const std::string& report : reports) {
-    std::fprintf(stderr, "reported by the module: %s\n", report.c_str());
-  }
-  if (!reports.empty()) ok = false;
-  if (!live.AllZero()) {
-    std::fprintf(stderr, "left alive in the host: %s\n",
-                 live.ToString().c_str());
-    ok = false;
-  }
-  return ok;
+  return EndedClean(reports, live) && ok;
 }
 
 int Main(int argc, char** argv) {

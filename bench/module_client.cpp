@@ -1,6 +1,7 @@
 #include "module_client.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace bench {
@@ -223,6 +224,18 @@ bool ModuleClient::MatchValue(QEVContainer value, const Document& document,
     default:
       return false;
   }
+}
+
+bool EndedClean(const std::vector<std::string>& reports,
+                const qevhost::LiveCounts& live) {
+  for (const std::string& report : reports) {
+    std::fprintf(stderr, "reported by the module: %s\n", report.c_str());
+  }
+  if (!live.AllZero()) {
+    std::fprintf(stderr, "left alive in the host: %s\n",
+                 live.ToString().c_str());
+  }
+  return reports.empty() && live.AllZero();
 }
 
 }  // namespace bench

@@ -132,6 +132,12 @@ class ModuleClient {
   qevhost::Atom doc_type_;
 };
 
+// Whether a finished run left the host as it found it: no report from the
+// module and nothing alive. Prints each report and the live counts to
+// standard error when not.
+bool EndedClean(const std::vector<std::string>& reports,
+                const qevhost::LiveCounts& live);
+
 }  // namespace bench
 
 #endif  // QEV_BENCH_MODULE_CLIENT_H_

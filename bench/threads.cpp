@@ -452,16 +452,7 @@ bool RunThreads(const ThreadsOptions& options) {
       reports = broker.reports();
       live = broker.live();
     }
-    for (const std::string& report : reports) {
-      std::fprintf(stderr, "reported by the module: %s\n", report.c_str());
-    }
-    if (!reports.empty()) ok = false;
-    if (!live.AllZero()) {
-      std::fprintf(stderr, "left alive in the host: %s\n",
-                   live.ToString().c_str());
-      ok = false;
-    }
-    if (!ok) return false;
+    if (!EndedClean(reports, live) || !ok) return false;
   }
   return true;
 }

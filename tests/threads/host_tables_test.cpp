@@ -22,6 +22,7 @@
 #include "host/host_procs.h"
 #include "qevhost/handles.h"
 #include "support/host_test.h"
+#include "support/run_together.h"
 
 namespace {
 
@@ -37,20 +38,7 @@ class HostTablesTest
 INSTANTIATE_TEST_SUITE_P(BothModes, HostTablesTest, kBothBrokerModes,
                          BrokerModeName);
 
-// Starts `count` threads running body(index) at once and joins them.
-template <class Body>
-void RunTogether(int count, Body body) {
-  std::atomic<int> waiting{count};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t) {
-    threads.emplace_back([&, t] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) std::this_thread::yield();
-      body(t);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-}
+using qev_test::RunTogether;
 
 // A queue of handles from one thread to another.
 template <class T>

@@ -25,6 +25,7 @@
 #include "qevhost/handles.h"
 #include "qevhost/module.h"
 #include "support/host_test.h"
+#include "support/run_together.h"
 #include "support/module_procs.h"
 #include "support/scratch_directory.h"
 
@@ -85,20 +86,7 @@ struct Tally {
     }                             \
   } while (false)
 
-// Starts `count` threads running body(index) at once and joins them.
-template <class Body>
-void RunTogether(int count, Body body) {
-  std::atomic<int> waiting{count};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t) {
-    threads.emplace_back([&, t] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) std::this_thread::yield();
-      body(t);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-}
+using qev_test::RunTogether;
 
 class ThreadStressTest
     : public HostTest,
