@@ -196,6 +196,10 @@ class FastTablesTest : public HostTest {
 };
 
 TEST_F(FastTablesTest, BlocksOfDifferentThreadsLieOnPagesApart) {
+  if (sizeof(void*) != 8) {
+    GTEST_SKIP() << "32-bit builds keep no memory pools: blocks come from "
+                    "the process heap";
+  }
   HostProcs p(broker());
   constexpr int kBlocks = 3000;
   for (uint32_t size : {8u, 24u, 40u, 104u, 200u}) {
