@@ -38,6 +38,8 @@ class CFTParseError : public QEV_T_MT::ZORException {
 
 constexpr size_t kMaxStringChars = 100;
 constexpr size_t kMaxNumberChars = 100;
+static_assert(kMaxNumberChars <= qev_text::kMaxNumberTokenChars,
+              "number tokens that the parser accepts are read");
 constexpr size_t kMaxUnicodeChars = 401;
 constexpr size_t kMaxUnicodeUnits = (kMaxUnicodeChars - 1) / 4;
 
@@ -271,19 +273,14 @@ class Parser {
   }
 
   [[gnu::noinline]] CPOSObject ParseNumber() {
-    const char* start = cursor_++;
-    while (IsDecimalDigit(*cursor_) || *cursor_ == '.') ++cursor_;
+    // The longest prefix of sign, digits, point and digits gives the value
+    // (0 without a digit), as for the number texts of the streams.
+    double value = 0.0;
+    const char* start = cursor_;
+    cursor_ = qev_text::ReadNumberToken(start, kMaxNumberChars, &value);
     if (static_cast<size_t>(cursor_ - start) > kMaxNumberChars) {
       Fail("Exceeded max number length");
     }
-    // The longest prefix of sign, digits, point and digits gives the value
-    // (0 without a digit), as for the number texts of the streams; 100
-    // digits cannot exceed a double.
-    double value = 0.0;
-    const bool read = qev_text::ParseNumber(
-        start, static_cast<size_t>(cursor_ - start), &value);
-    assert(read);
-    static_cast<void>(read);
     if (!Direct()) return CPOSNumber(value);
     return Adopt(new NPOSObjectImpl::Number(value));
   }

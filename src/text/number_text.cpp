@@ -1,5 +1,6 @@
 #include "text/number_text.h"
 
+#include <cassert>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -522,6 +523,35 @@ bool PlainDecimalValue(const char* text, size_t length, double* value) {
   return true;
 }
 
+// The value of a number text of `length` bytes (at least one) that is not
+// of the plain form, as ParseNumber reads it: the exact way, the extended
+// way, then from_chars.
+bool FullValue(const char* text, size_t length, double* value) {
+  DecimalText decimal;
+  // The prefix holds number characters only; the rest is checked.
+  const size_t prefix = ScanDecimal(text, length, &decimal);
+  for (size_t i = prefix; i < length; ++i) {
+    if (!IsNumberCharacter(text[i])) return false;
+  }
+  if (prefix == 0) {
+    *value = 0;
+    return true;
+  }
+  if (ExactValue(decimal, value)) return true;
+  X87Mode mode;
+  if (ExtendedValue(decimal, value)) return true;
+  const char* first = text;
+  if (*first == '+') ++first;  // from_chars takes no plus sign
+  std::from_chars_result result =
+      std::from_chars(first, text + prefix, *value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range &&
+      IsBelowRange(text, prefix)) {
+    *value = *text == '-' ? -0.0 : 0.0;
+    return true;
+  }
+  return result.ec == std::errc() && result.ptr == text + prefix;
+}
+
 }  // namespace
 
 // FixedDigits writes at most a sign, 17 whole digits and a point, then a
@@ -554,29 +584,51 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]) {
 bool ParseNumber(const char* text, size_t length, double* value) {
   if (length == 0) return false;
   if (PlainDecimalValue(text, length, value)) return true;
-  DecimalText decimal;
-  // The prefix holds number characters only; the rest is checked.
-  const size_t prefix = ScanDecimal(text, length, &decimal);
-  for (size_t i = prefix; i < length; ++i) {
-    if (!IsNumberCharacter(text[i])) return false;
+  return FullValue(text, length, value);
+}
+
+const char* ReadNumberToken(const char* text, size_t max_length,
+                            double* value) {
+  assert(max_length <= kMaxNumberTokenChars);
+  static constexpr double kPowers[] = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  // The plain form's digits and point on the way through the token; the
+  // digits wrap past the 19th, and the count then sends the token to the
+  // full reading.
+  uint64_t digits = 0;
+  int count = 0;
+  const char* point = nullptr;
+  for (;; ++p) {
+    const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+    if (digit < 10) {
+      digits = digits * 10 + digit;
+      ++count;
+      continue;
+    }
+    if (*p != '.' || point != nullptr) break;
+    point = p;
   }
-  if (prefix == 0) {
-    *value = 0;
-    return true;
+  // A second point ends the plain form; the token goes on.
+  const bool plain = *p != '.';
+  while (IsDecimalDigit(*p) || *p == '.') ++p;
+  const size_t length = static_cast<size_t>(p - text);
+  if (length > max_length) return p;
+  // The same conditions and the same one rounding as PlainDecimalValue.
+  if (plain && FLT_EVAL_METHOD == 0 && count > 0 && count <= 19 &&
+      digits != 0 && digits <= (uint64_t{1} << 53)) {
+    const long scale = point == nullptr ? 0 : p - point - 1;
+    const double magnitude = static_cast<double>(digits) / kPowers[scale];
+    *value = negative ? -magnitude : magnitude;
+    return p;
   }
-  if (ExactValue(decimal, value)) return true;
-  X87Mode mode;
-  if (ExtendedValue(decimal, value)) return true;
-  const char* first = text;
-  if (*first == '+') ++first;  // from_chars takes no plus sign
-  std::from_chars_result result =
-      std::from_chars(first, text + prefix, *value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range &&
-      IsBelowRange(text, prefix)) {
-    *value = *text == '-' ? -0.0 : 0.0;
-    return true;
-  }
-  return result.ec == std::errc() && result.ptr == text + prefix;
+  const bool read = FullValue(text, length, value);
+  assert(read);
+  static_cast<void>(read);
+  return p;
 }
 
 }  // namespace qev_text

@@ -23,6 +23,19 @@ size_t FormatNumber(double value, char (&text)[kNumberTextCapacity]);
 // double; a value too close to zero reads as zero.
 bool ParseNumber(const char* text, size_t length, double* value);
 
+// The longest number token that ReadNumberToken reads the value of: its
+// digits cannot exceed a double.
+constexpr size_t kMaxNumberTokenChars = 300;
+
+// Scans the number token at `text`, its first byte from "+-.0123456789"
+// and then every digit and point, up to the first other byte (a zero ends
+// a text at the latest), and answers the token's end. When the token has
+// at most `max_length` bytes (no more than kMaxNumberTokenChars), its value
+// as ParseNumber reads the token goes into `*value`, in the same pass where
+// the token is of the plain form sign, digits, point, digits.
+const char* ReadNumberToken(const char* text, size_t max_length,
+                            double* value);
+
 }  // namespace qev_text
 
 #endif  // QEV_TEXT_NUMBER_TEXT_H_

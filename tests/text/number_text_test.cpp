@@ -230,6 +230,72 @@ TEST(NumberTextTest, ReadsOnlyWholeDecimalTexts) {
   }
 }
 
+// A number token ends at the first byte that is neither a digit nor a point
+// (a sign only leads), and reads as ParseNumber reads its text, bit for bit:
+// at the edges of the plain form (19 digits, 2^53, zeros, a second point)
+// and for tokens of every length and point position.
+TEST(NumberTextTest, TokensScanAndReadAsTheirTexts) {
+  const struct {
+    const char* text;
+    size_t length;  // of the token
+  } kTokens[] = {
+      {"0", 1},
+      {"-0", 2},
+      {"-0.000", 6},
+      {"+7]", 2},
+      {"-.5,", 3},
+      {".", 1},
+      {"-", 1},
+      {"+-1", 1},
+      {"1.2.3 ", 5},
+      {"1..", 3},
+      {"12e3", 2},
+      {"9007199254740992", 16},       // 2^53
+      {"9007199254740993", 16},       // past 2^53
+      {"-900719925474099.3", 18},
+      {"1234567890123456789", 19},    // 19 digits
+      {"12345678901234567890", 20},   // 20
+      {"0000000000000000000001.5", 24},
+      {"0.1000000000000000055511", 24},
+      {"1.7976931348623157", 18},
+      {"123.4567890)", 11},
+  };
+  for (const auto& c : kTokens) {
+    double value = -1;
+    const char* end = ReadNumberToken(c.text, kMaxNumberTokenChars, &value);
+    EXPECT_EQ(static_cast<size_t>(end - c.text), c.length) << c.text;
+    double expected = -2;
+    ASSERT_TRUE(ParseNumber(c.text, c.length, &expected)) << c.text;
+    EXPECT_EQ(0, std::memcmp(&value, &expected, sizeof value)) << c.text;
+  }
+  XorShift next(0x9E3779B97F4A7C15u);
+  for (int i = 0; i < 50000; ++i) {
+    const uint64_t bits = next();
+    std::string text = bits & 1 ? "-" : (bits & 2 ? "+" : "");
+    const int count = 1 + static_cast<int>((bits >> 2) % 21);
+    const int point = static_cast<int>((bits >> 8) % (count + 2));
+    for (int d = 0; d < count; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + next() % 10);
+    }
+    const size_t length = text.size();
+    text += "]";
+    double value = -1;
+    ASSERT_EQ(ReadNumberToken(text.c_str(), kMaxNumberTokenChars, &value),
+              text.c_str() + length);
+    double expected = -2;
+    ASSERT_TRUE(ParseNumber(text.data(), length, &expected)) << text;
+    ASSERT_EQ(0, std::memcmp(&value, &expected, sizeof value)) << text;
+  }
+  // Past the longest length asked for, the token's end still comes back and
+  // the value is left alone.
+  const std::string long_token(150, '1');
+  double untouched = 5;
+  EXPECT_EQ(ReadNumberToken(long_token.c_str(), 100, &untouched),
+            long_token.c_str() + long_token.size());
+  EXPECT_EQ(untouched, 5);
+}
+
 // Texts at the edges of the range and of the digits a double holds read as
 // the C library's strtod reads them.
 TEST(NumberTextTest, EdgesReadAsTheCLibraryDoes) {
