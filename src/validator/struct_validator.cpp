@@ -594,25 +594,41 @@ ValidationRun::ErrorCount ValidationRun::CheckNumber(
     messages.Add(texts::kIntNotWhole);
     return 1;
   }
+  // The comparison that fails a value against its bound, inline (a table
+  // of procedures would be a call per bound and value).
+  enum class Fails { kBelow, kAbove, kAtOrBelow, kAtOrAbove };
   struct BoundTest {
     const Bound& bound;
-    bool (*fails)(double value, double bound);
+    Fails fails;
     const char* message;
   };
   // Every comparison with a NaN is false, so a NaN never fails.
   const BoundTest tests[] = {
-      {info.min, [](double x, double b) { return x < b; }, texts::kBelowMin},
-      {info.max, [](double x, double b) { return x > b; }, texts::kAboveMax},
-      {info.minExcl, [](double x, double b) { return x <= b; },
-       texts::kBelowMinExcl},
-      {info.maxExcl, [](double x, double b) { return x >= b; },
-       texts::kAboveMaxExcl},
+      {info.min, Fails::kBelow, texts::kBelowMin},
+      {info.max, Fails::kAbove, texts::kAboveMax},
+      {info.minExcl, Fails::kAtOrBelow, texts::kBelowMinExcl},
+      {info.maxExcl, Fails::kAtOrAbove, texts::kAboveMaxExcl},
   };
   ErrorCount count = 0;
   for (const BoundTest& test : tests) {
     if (!test.bound.present) continue;
     const double b = test.bound.value;
-    if (test.fails(v, b)) {
+    bool failed = false;
+    switch (test.fails) {
+      case Fails::kBelow:
+        failed = v < b;
+        break;
+      case Fails::kAbove:
+        failed = v > b;
+        break;
+      case Fails::kAtOrBelow:
+        failed = v <= b;
+        break;
+      case Fails::kAtOrAbove:
+        failed = v >= b;
+        break;
+    }
+    if (failed) {
       messages.Add(test.message, {b});
       ++count;
     }
