@@ -29,11 +29,16 @@ struct RedBlackLinks {
 };
 
 // Orders key texts: negative, zero or positive like strcmp, with equal
-// (interned) text pointers compared without reading them.
+// (interned) text pointers compared without reading them. Keys of a tree
+// mostly differ in their first byte, which is compared here without a call.
 inline int CompareKeys(const char* a, const char* b) {
   if (a == b) return 0;
   // strcmp compares the bytes as unsigned values.
-  return std::strcmp(a, b);
+  const unsigned char first_a = static_cast<unsigned char>(*a);
+  const unsigned char first_b = static_cast<unsigned char>(*b);
+  if (first_a != first_b) return first_a < first_b ? -1 : 1;
+  if (first_a == 0) return 0;
+  return std::strcmp(a + 1, b + 1);
 }
 
 template <class Node>
