@@ -157,9 +157,8 @@ std::vector<Object> ParseTexts(Session& session, const std::string& name,
   while (!scan.AtEnd()) {
     const size_t start = scan.position();
     if (scan.NextValue()) {
-      // ParseText stops at the same place (its own scan finds the error
-      // before the module would), and says so.
-      parse(start, text.size());
+      // The module would stop at the same place: ParseText's own scan of
+      // the rest of the file finds this error before the module is asked.
       throw SyntaxError(SyntaxDiagnostic(
           name, text, DiagnoseSyntaxError(text, start, scan.offset())));
     }
