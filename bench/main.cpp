@@ -20,6 +20,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "document.h"
 #include "measure.h"
 #include "module_client.h"
@@ -207,7 +211,21 @@ bool RunShapeOnNewHost(Shape shape, const Options& options, std::FILE* csv) {
   return EndedClean(reports, live) && ok;
 }
 
+// Fixes the C heap's thresholds for the whole run. Left to adapt, the heap
+// gives a freed block of a megabyte or more back to the system or keeps it
+// depending on what happens to lie above it, so that one build's Serialize
+// faults in a thousand fresh pages per repetition where another's reuses
+// them: a difference of layout, not of work. Fixed, big blocks come from
+// the heap and stay there, for ours and the peers alike.
+void SteadyHeap() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+}
+
 int Main(int argc, char** argv) {
+  SteadyHeap();
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     Usage(stderr);

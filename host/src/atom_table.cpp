@@ -1,5 +1,7 @@
 #include "atom_table.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -54,9 +56,6 @@ AtomTable* g_cache_table = nullptr;
 uint64_t g_cache_table_id = 0;
 std::atomic<uint64_t> g_next_table_id{1};
 
-// A plain pointer, so that reaching it needs no per-access initialisation
-// check; the object with the destructor is touched once per thread.
-thread_local ThreadAtomCache* t_cache = nullptr;
 
 void UnlinkCacheLocked(ThreadAtomCache* cache) {
   if (cache->prev != nullptr) cache->prev->next = cache->next;
@@ -96,27 +95,40 @@ AtomRecord* TakeFromStash(ThreadAtomCache::Entry& entry) {
 
 }  // namespace
 
+// Inline: every cached AddRef and Release passes here.
+inline ThreadAtomCache::Entry* AtomTable::Cached(ThreadAtomCache::Set& set,
+                                                 AtomRecord* atom, Take take) {
+  if (ThreadAtomCache::Entry* entry = Holding(set, atom)) return entry;
+  if (set.candidate != atom->hash) {
+    set.candidate = atom->hash;
+    return nullptr;
+  }
+  // Met twice in a row here: the older way takes it.
+  return TakeInto(set, atom, take);
+}
+
 // Gives the ending thread's stashes and batch back to the table they are
 // for; the end of a thread that made a cache runs it (SlotSpace's thread end
 // hook).
 void AtomTable::EndThread() {
-  ThreadAtomCache* cache = t_cache;
+  ThreadAtomCache* cache = t_cache_;
   if (cache == nullptr) return;
   std::lock_guard<std::mutex> lock(g_cache_mutex);
   if (g_cache_table != nullptr && cache->table_id == g_cache_table_id) {
     for (ThreadAtomCache::Set& set : cache->sets) {
       for (ThreadAtomCache::Entry& entry : set.way) {
         if (entry.atom != nullptr) {
-          g_cache_table->DropRefs(entry.atom, entry.held, true);
+          g_cache_table->DropRefs(entry.atom, entry.held, nullptr, true);
           entry = ThreadAtomCache::Entry();
         }
       }
     }
-    g_cache_table->RemoveQueued(cache, true);
+    g_cache_table->RemoveAllQueued(cache, true);
+    g_cache_table->cache_threads_.fetch_sub(1, std::memory_order_relaxed);
   }
   UnlinkCacheLocked(cache);
   delete cache;
-  t_cache = nullptr;
+  t_cache_ = nullptr;
 }
 
 AtomTable::AtomTable(bool checked)
@@ -151,10 +163,8 @@ AtomTable::~AtomTable() {
   });
 }
 
-ThreadAtomCache* AtomTable::CacheFor() {
-  ThreadAtomCache* cache = t_cache;
-  if (cache != nullptr && cache->table_id == id_) return cache;
-  if (checked_) return nullptr;
+ThreadAtomCache* AtomTable::MakeCache() {
+  ThreadAtomCache* cache = t_cache_;
   std::lock_guard<std::mutex> lock(g_cache_mutex);
   if (g_cache_table != this) return nullptr;
   if (cache == nullptr) {
@@ -166,19 +176,21 @@ ThreadAtomCache* AtomTable::CacheFor() {
     cache->next = g_caches;
     if (g_caches != nullptr) g_caches->prev = cache;
     g_caches = cache;
-    t_cache = cache;
+    t_cache_ = cache;
   }
   // Entries of a table that is gone: its broker abandoned them.
   for (ThreadAtomCache::Set& set : cache->sets) set = ThreadAtomCache::Set();
+  cache->queued_first = 0;
   cache->queued_count = 0;
   cache->table_id = id_;
+  cache_threads_.fetch_add(1, std::memory_order_relaxed);
   return cache;
 }
 
 AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   if (text.size() >= UINT32_MAX) return nullptr;
   const uint64_t hash = HashText(text);
-  ThreadAtomCache* cache = checked_ ? nullptr : CacheFor();
+  ThreadAtomCache* cache = CacheFor();
   if (cache == nullptr) {
     AtomRecord* atom = FindShared(text, hash);
     if (atom != nullptr) {
@@ -195,7 +207,7 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
       return TakeFromStash(entry);
     }
   }
-  AtomRecord* atom = FindShared(text, hash);
+  AtomRecord* atom = Solo() ? nullptr : FindShared(text, hash);
   if (atom == nullptr) atom = InternLocked(text, hash, holder);
   if (atom != nullptr) {
     if (ThreadAtomCache::Entry* entry = Cached(set, atom, Take::kFromTable)) {
@@ -205,17 +217,12 @@ AtomRecord* AtomTable::Intern(std::string_view text, Holder holder) {
   return atom;
 }
 
-ThreadAtomCache::Entry* AtomTable::Cached(ThreadAtomCache::Set& set,
-                                          AtomRecord* atom, Take take) {
-  if (ThreadAtomCache::Entry* entry = Holding(set, atom)) return entry;
-  if (set.candidate != atom->hash) {
-    set.candidate = atom->hash;
-    return nullptr;
-  }
-  // Met twice in a row here: the older way takes it.
+ThreadAtomCache::Entry* AtomTable::TakeInto(ThreadAtomCache::Set& set,
+                                            AtomRecord* atom, Take take) {
   ThreadAtomCache::Entry& entry = set.way[set.older];
   set.older = 1 - set.older;
-  if (entry.atom != nullptr) DropRefs(entry.atom, entry.held, false);
+  // The set is the calling thread's, whose cache is of this table.
+  if (entry.atom != nullptr) DropRefs(entry.atom, entry.held, t_cache_, false);
   entry.atom = atom;
   set.candidate = 0;
   if (take == Take::kReleased) {
@@ -249,7 +256,8 @@ AtomRecord* AtomTable::FindShared(std::string_view text, uint64_t hash) const {
         HoldsText(atom, text, hash)) {
       return atom;
     }
-    const_cast<AtomTable*>(this)->DropRefs(atom, 1, false);
+    AtomTable* table = const_cast<AtomTable*>(this);
+    table->DropRefs(atom, 1, table->CacheFor(), false);
     return nullptr;
   }
   return nullptr;
@@ -258,7 +266,7 @@ AtomRecord* AtomTable::FindShared(std::string_view text, uint64_t hash) const {
 AtomRecord* AtomTable::InternLocked(std::string_view text, uint64_t hash,
                                     Holder holder) {
   Shard& shard = ShardOf(hash);
-  std::lock_guard<RwSpinLock> lock(shard.mutex);
+  std::lock_guard<SpinLock> lock(shard.mutex);
   if (AtomRecord* atom = FindLocked(shard, text, hash)) {
     // Possibly from 0: an atom waiting in a batch is taken up again (and
     // stays in the batch, which then keeps it).
@@ -313,7 +321,7 @@ AtomRecord* AtomTable::Find(const void* handle) const {
 }
 
 void AtomTable::AddRef(AtomRecord* atom, Holder holder) {
-  if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
+  if (ThreadAtomCache* cache = CacheFor()) {
     if (ThreadAtomCache::Entry* entry =
             Cached(SetOf(cache, atom->hash), atom, Take::kAddRef)) {
       TakeFromStash(*entry);
@@ -335,7 +343,8 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
   if (holder == Holder::kClient && checked_ && !DropClientRef(atom)) {
     return false;
   }
-  if (ThreadAtomCache* cache = checked_ ? nullptr : CacheFor()) {
+  ThreadAtomCache* cache = CacheFor();
+  if (cache != nullptr) {
     if (ThreadAtomCache::Entry* entry =
             Cached(SetOf(cache, atom->hash), atom, Take::kReleased)) {
       if (++entry->held > 2 * ThreadAtomCache::kStashBatch) {
@@ -347,11 +356,13 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
       return true;
     }
   }
-  DropRefs(atom, 1, false);
+  DropRefs(atom, 1, cache, false);
   return true;
 }
 
-void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
+void AtomTable::DropRefs(AtomRecord* atom, int32_t count,
+                         ThreadAtomCache* cache, bool at_thread_end) {
+  assert(cache == nullptr || !at_thread_end);
   int32_t refs = atom->refs.load(std::memory_order_relaxed);
   // References other than the last go without a lock.
   while (AtomRefCount(refs) > count) {
@@ -360,10 +371,10 @@ void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
       return;
     }
   }
-  ThreadAtomCache* cache =
-      checked_ || at_thread_end ? nullptr : CacheFor();
-  // With a batch to wait in, the last reference goes without a lock too.
-  const int32_t keep = cache != nullptr ? 0 : 1;
+  // With a ring to wait in and other threads about, the last reference goes
+  // without a lock too.
+  const bool solo = cache == nullptr || Solo();
+  const int32_t keep = solo ? 1 : 0;
   while (AtomRefCount(refs) - count >= keep) {
     const bool last = AtomRefCount(refs) == count;
     const bool queue = last && (refs & kAtomQueued) == 0;
@@ -372,9 +383,10 @@ void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
             std::memory_order_acq_rel)) {
       if (queue) {
         if (cache->queued_count == ThreadAtomCache::kQueued) {
-          RemoveQueued(cache, false);
+          RemoveQueued(cache, ThreadAtomCache::kRemoveBatch, false);
         }
-        cache->queued[cache->queued_count++] = atom;
+        cache->queued[(cache->queued_first + cache->queued_count++) %
+                      ThreadAtomCache::kQueued] = atom;
       }
       return;
     }
@@ -385,13 +397,18 @@ void AtomTable::DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end) {
   // batch is left to it.
   Shard& shard = ShardOf(atom->hash);
   {
-    std::lock_guard<RwSpinLock> lock(shard.mutex);
+    std::lock_guard<SpinLock> lock(shard.mutex);
     if (atom->refs.fetch_sub(count, std::memory_order_acq_rel) != count) {
       return;
     }
     TakeOutLocked(shard, atom);
   }
   Free(atom, at_thread_end);
+  // Atoms queued while other threads were about go now that the thread is
+  // alone.
+  if (cache != nullptr && cache->queued_count > 0) {
+    RemoveAllQueued(cache, false);
+  }
 }
 
 void AtomTable::TakeOutLocked(Shard& shard, AtomRecord* atom) {
@@ -410,39 +427,43 @@ void AtomTable::Free(AtomRecord* atom, bool at_thread_end) {
   }
 }
 
-void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
+void AtomTable::RemoveQueued(ThreadAtomCache* cache, int count,
+                             bool at_thread_end) {
+  assert(count > 0 && count <= ThreadAtomCache::kRemoveBatch &&
+         count <= cache->queued_count);
+  // The oldest `count`, in one piece: the first is a multiple of the batch.
+  AtomRecord* const* batch = cache->queued + cache->queued_first;
   // Ordered by shard (a counting sort), so that each shard's lock is taken
   // once.
   uint16_t starts[kShards + 1] = {};
-  for (int i = 0; i < cache->queued_count; ++i) {
-    ++starts[(cache->queued[i]->hash >> (64 - kShardBits)) + 1];
+  for (int i = 0; i < count; ++i) {
+    ++starts[(batch[i]->hash >> (64 - kShardBits)) + 1];
   }
   for (int shard = 0; shard < kShards; ++shard) {
     starts[shard + 1] = static_cast<uint16_t>(starts[shard + 1] + starts[shard]);
   }
   // Positions in the batch, by shard.
-  uint16_t sorted[ThreadAtomCache::kQueued];
-  for (int i = 0; i < cache->queued_count; ++i) {
-    sorted[starts[cache->queued[i]->hash >> (64 - kShardBits)]++] =
+  uint16_t sorted[ThreadAtomCache::kRemoveBatch];
+  for (int i = 0; i < count; ++i) {
+    sorted[starts[batch[i]->hash >> (64 - kShardBits)]++] =
         static_cast<uint16_t>(i);
   }
   // Which of the batch this call takes out: only those it frees. Another
   // thread may take out and free an atom of the batch that was taken up
   // again meanwhile, once this call has passed it, so a dead check value
   // does not say that this call took it out.
-  bool taken_out[ThreadAtomCache::kQueued];
+  bool taken_out[ThreadAtomCache::kRemoveBatch];
   uint16_t* begin = sorted;
-  uint16_t* end = begin + cache->queued_count;
+  uint16_t* end = begin + count;
   for (uint16_t* first = begin; first != end;) {
-    Shard& shard = ShardOf(cache->queued[*first]->hash);
+    Shard& shard = ShardOf(batch[*first]->hash);
     uint16_t* last = first;
-    std::lock_guard<RwSpinLock> lock(shard.mutex);
-    for (; last != end && &ShardOf(cache->queued[*last]->hash) == &shard;
-         ++last) {
-      AtomRecord* atom = cache->queued[*last];
-      // At 0 it goes (once the count reads 0 without the batch's bit,
+    std::lock_guard<SpinLock> lock(shard.mutex);
+    for (; last != end && &ShardOf(batch[*last]->hash) == &shard; ++last) {
+      AtomRecord* atom = batch[*last];
+      // At 0 it goes (once the count reads 0 without the ring's bit,
       // finders without the lock pass it by); taken up again meanwhile, it
-      // leaves the batch and lives on, and its next last release queues it
+      // leaves the ring and lives on, and its next last release queues it
       // again.
       int32_t refs = kAtomQueued;
       while (!atom->refs.compare_exchange_weak(
@@ -456,10 +477,21 @@ void AtomTable::RemoveQueued(ThreadAtomCache* cache, bool at_thread_end) {
   }
   // Freed after the locks, in the order in which they were released (the
   // heap frees their texts faster in that order than by shard).
-  for (int i = 0; i < cache->queued_count; ++i) {
-    if (taken_out[i]) Free(cache->queued[i], at_thread_end);
+  for (int i = 0; i < count; ++i) {
+    if (taken_out[i]) Free(batch[i], at_thread_end);
   }
-  cache->queued_count = 0;
+  cache->queued_first =
+      (cache->queued_first + count) % ThreadAtomCache::kQueued;
+  cache->queued_count -= count;
+  if (cache->queued_count == 0) cache->queued_first = 0;
+}
+
+void AtomTable::RemoveAllQueued(ThreadAtomCache* cache, bool at_thread_end) {
+  while (cache->queued_count > 0) {
+    RemoveQueued(cache,
+                 std::min(cache->queued_count, ThreadAtomCache::kRemoveBatch),
+                 at_thread_end);
+  }
 }
 
 AtomRecord* AtomTable::FindLocked(const Shard& shard, std::string_view text,

@@ -74,12 +74,19 @@ struct ThreadAtomCache {
     int older = 0;  // the way used least recently, which a new atom takes
   };
 
-  // Atoms whose count reached 0, to be removed in one batch.
-  static constexpr int kQueued = 256;
+  // Atoms whose count reached 0, oldest first, in a ring: each waits there
+  // until kQueued later ones have come, so that a text made again soon (a
+  // document built again, a value that recurs) is taken up again without
+  // writing the shared table. The oldest kRemoveBatch go together.
+  static constexpr int kQueued = 8192;
+  static constexpr int kRemoveBatch = 256;
+  static_assert(kQueued % kRemoveBatch == 0,
+                "a batch of the oldest lies in one piece of the ring");
 
   uint64_t table_id = 0;  // of the table the entries are for; 0: none
   Set sets[kSets];
   AtomRecord* queued[kQueued];
+  int queued_first = 0;  // the oldest; a multiple of kRemoveBatch
   int queued_count = 0;
   ThreadAtomCache* prev = nullptr;  // among all threads' caches
   ThreadAtomCache* next = nullptr;
@@ -147,7 +154,17 @@ class AtomTable {
   // The calling thread's cache of this table, made or reset when needed;
   // null on a checked table, while another fast table has the caches, or
   // when out of memory.
-  ThreadAtomCache* CacheFor();
+  ThreadAtomCache* CacheFor() {
+    ThreadAtomCache* cache = t_cache_;
+    if (cache != nullptr && cache->table_id == id_) return cache;
+    return checked_ ? nullptr : MakeCache();
+  }
+  // CacheFor's work when the thread has no cache of this table yet.
+  ThreadAtomCache* MakeCache();
+  // The calling thread's cache, of whichever table; a plain pointer, so that
+  // reaching it needs no per-access initialisation check (the object with
+  // the destructor is touched once per thread).
+  static inline thread_local ThreadAtomCache* t_cache_ = nullptr;
   static constexpr int kShardBits = 6;
   static constexpr int kShards = 1 << kShardBits;
   // The atoms whose hashes start with one value of the top kShardBits bits.
@@ -158,7 +175,7 @@ class AtomTable {
     // Taken to add, remove and find under; see above. Held for a few
     // dozen instructions at a time (nothing is freed under it), so waiters
     // spin.
-    alignas(64) RwSpinLock mutex;
+    alignas(64) SpinLock mutex;
     std::vector<std::unique_ptr<Slots>> all_slots;  // the last is slots
     size_t size = 0;  // atoms in slots
   };
@@ -178,6 +195,10 @@ class AtomTable {
   // and answers null.
   ThreadAtomCache::Entry* Cached(ThreadAtomCache::Set& set, AtomRecord* atom,
                                  Take take);
+  // Cached's work when the atom has just been met for the second time: the
+  // older way takes it.
+  ThreadAtomCache::Entry* TakeInto(ThreadAtomCache::Set& set, AtomRecord* atom,
+                                   Take take);
   // One new reference to the live atom of `text`, found without a lock; or
   // null when the probe finds none.
   AtomRecord* FindShared(std::string_view text, uint64_t hash) const;
@@ -193,15 +214,27 @@ class AtomTable {
   // Drops `count` references counted in refs; the last one removes the
   // atom. `at_thread_end`: the record goes to the shared free set, not to
   // the calling thread's list.
-  void DropRefs(AtomRecord* atom, int32_t count, bool at_thread_end);
+  // `cache`: the calling thread's (CacheFor()), or null at its end.
+  void DropRefs(AtomRecord* atom, int32_t count, ThreadAtomCache* cache,
+                bool at_thread_end);
   // Takes the atom out of the shard and marks it dead, under the shard's
   // lock (then Free it, without the lock).
   static void TakeOutLocked(Shard& shard, AtomRecord* atom);
   // Frees an atom that TakeOutLocked took out.
   void Free(AtomRecord* atom, bool at_thread_end);
-  // Removes the atoms of the cache's batch that are still at 0, and empties
-  // it; `at_thread_end` as for DropRefs.
-  void RemoveQueued(ThreadAtomCache* cache, bool at_thread_end);
+  // Removes those of the oldest `count` (at most kRemoveBatch) atoms of the
+  // cache's ring that are still at 0, and takes all `count` out of the ring;
+  // `at_thread_end` as for DropRefs.
+  void RemoveQueued(ThreadAtomCache* cache, int count, bool at_thread_end);
+  // Empties the cache's ring, removing what is still at 0.
+  void RemoveAllQueued(ThreadAtomCache* cache, bool at_thread_end);
+  // Whether at most one thread has a cache of this table: then a last
+  // release removes the atom at once and a new text is added without
+  // looking for it first without the lock, which saves a second probe and
+  // the ring's bookkeeping where no other thread's lines can be met.
+  bool Solo() const {
+    return cache_threads_.load(std::memory_order_relaxed) <= 1;
+  }
   void CountClientRef(AtomRecord* atom);
   bool DropClientRef(AtomRecord* atom);
   // Calls f(cache) for every thread's cache of this table, under the
@@ -211,6 +244,10 @@ class AtomTable {
   const bool checked_;
   const uint64_t id_;  // tells a thread's cache which table it is of
   HandleArena<AtomRecord> arena_;
+  // Threads whose cache is of this table; under g_cache_mutex, read
+  // without it. Written at a thread's first use and end only, so it lies
+  // apart from what is written often.
+  alignas(64) std::atomic<int32_t> cache_threads_{0};
   Shard shards_[kShards];
   std::atomic<int64_t> client_held_{0};
 };

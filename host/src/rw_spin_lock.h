@@ -1,4 +1,7 @@
-// A reader-writer lock for short critical sections: taking and dropping it
+// Two locks for short critical sections, whose waiters spin briefly and then
+// yield the processor.
+//
+// RwSpinLock: a reader-writer lock: taking and dropping it
 // shared is one atomic operation each, inline, with no system call. A writer
 // announces itself first, so that a stream of readers cannot starve it;
 // readers that meet a writer step back and wait. Waiters spin briefly, then
@@ -50,6 +53,25 @@ class RwSpinLock {
   }
 
   std::atomic<uint32_t> state_{0};
+};
+
+// SpinLock: an exclusive lock: taking it is one exchange, dropping it one
+// store, so that an uncontended section costs a single atomic operation.
+// Meets the Mutex requirements (std::lock_guard works with it).
+class SpinLock {
+ public:
+  void lock() {
+    for (int spins = 0; held_.exchange(true, std::memory_order_acquire);) {
+      // Waits reading, so that the holder keeps the line meanwhile.
+      while (held_.load(std::memory_order_relaxed)) {
+        if (++spins >= 64) std::this_thread::yield();
+      }
+    }
+  }
+  void unlock() { held_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> held_{false};
 };
 
 }  // namespace qevhost

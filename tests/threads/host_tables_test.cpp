@@ -134,6 +134,42 @@ TEST_P(HostTablesTest, LastReleaseRacesNewInternOfTheSameText) {
   EXPECT_EQ(broker().live().atoms, 0);
 }
 
+// Texts that every thread interns again and again, while each thread also
+// releases texts of its own that nobody takes up again, so that released
+// atoms keep leaving their threads' queues: an atom's removal meets new
+// interns of its text on other threads, which must get a live atom of that
+// text that stays alive while they hold it.
+TEST_P(HostTablesTest, RemovalsOfReleasedAtomsRaceNewInternsOfTheirText) {
+  HostProcs p(broker());
+  constexpr int kRounds = 3000;
+  constexpr int kShared = 16;
+  constexpr int kOwnPerRound = 4;
+  std::atomic<int> wrong{0};
+  RunTogether(kThreads, [&](int t) {
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string text = "again " + std::to_string(round % kShared);
+      QEVAtom atom = p.string.NewStringAtom(text.c_str());
+      if (atom == nullptr) ++wrong;
+      for (int i = 0; i < kOwnPerRound; ++i) {
+        const std::string own = "thread " + std::to_string(t) + " once " +
+                                std::to_string(round * kOwnPerRound + i);
+        QEVAtom once = p.string.NewStringAtom(own.c_str());
+        if (once == nullptr ||
+            std::strcmp(p.string.GetCString(once), own.c_str()) != 0) {
+          ++wrong;
+        }
+        p.string.DeleteStringAtom(once);
+      }
+      if (p.string.NewStringAtom(text.c_str()) != atom) ++wrong;
+      p.string.DeleteStringAtom(atom);
+      if (std::strcmp(p.string.GetCString(atom), text.c_str()) != 0) ++wrong;
+      p.string.DeleteStringAtom(atom);
+    }
+  });
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(broker().live().atoms, 0);
+}
+
 // One thread makes containers and memory blocks and fills them; the next
 // frees them; every thread does both, so records and blocks freed on one
 // thread are made again on another. Each block keeps what its maker wrote
@@ -237,6 +273,70 @@ TEST_F(FastTablesTest, BlocksOfDifferentThreadsLieOnPagesApart) {
     }
   }
   EXPECT_EQ(broker().live().memory_blocks, 0);
+}
+
+// A fast broker lets released atoms wait for a while before it removes
+// them, but only while other threads use the atoms too, and never more than
+// a fixed number per thread: what a thread has released and not taken up
+// again stops growing, and goes once the thread is alone.
+TEST_F(FastTablesTest, ReleasedAtomsWaitBoundedAndGoOnceAThreadIsAlone) {
+  HostProcs p(broker());
+  int serial = 0;
+  // Interns and releases `count` texts never used before.
+  auto release_new = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string text = "new " + std::to_string(serial++);
+      p.string.DeleteStringAtom(p.string.NewStringAtom(text.c_str()));
+    }
+  };
+  release_new(1);  // the thread's first use
+  const int64_t empty = broker().pooled_bytes();
+  QEVAtom held = p.string.NewStringAtom("held");
+  const int64_t record = broker().pooled_bytes() - empty;
+  p.string.DeleteStringAtom(held);
+  ASSERT_GT(record, 0);
+  // Atom records not given back to the shared pool: the thread keeps a few
+  // free ones at hand, so a count near 0 means none waits.
+  auto kept = [&] { return (broker().pooled_bytes() - empty) / record; };
+  constexpr int kMany = 20000;
+  // Alone, a thread removes what it releases at once.
+  release_new(kMany);
+  const int64_t alone = kept();
+  EXPECT_LT(alone, kMany / 20);
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool other_started = false;
+  bool done = false;
+  std::thread other([&] {
+    p.string.DeleteStringAtom(p.string.NewStringAtom("other thread"));
+    std::unique_lock<std::mutex> lock(mutex);
+    other_started = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return done; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return other_started; });
+  }
+  release_new(kMany);
+  const int64_t waiting = kept();
+  release_new(kMany);
+  const int64_t waiting_later = kept();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  changed.notify_all();
+  other.join();
+  // With another thread about, released atoms wait, but no more than a
+  // part of them, and as many after twice the releases.
+  EXPECT_GT(waiting, alone + kMany / 20);
+  EXPECT_LT(waiting, kMany / 2);
+  EXPECT_LT(waiting_later - waiting, waiting / 10);
+  // Alone again: the next last release takes the waiting ones with it.
+  release_new(1);
+  EXPECT_LE(kept(), alone + 1);
 }
 
 // A checked broker under many threads: every dead handle used is counted
