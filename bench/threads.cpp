@@ -347,11 +347,10 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
   if (ok && shape == Shape::kRecords) {
     const SharedDict shared = MakeSharedDict(inputs[0]->document);
     QEVContainer dict = client.Build(shared.document);
-    QEVContainer copy = client.Build(shared.document);
     std::string expected;
     {
       qevhost::StreamRef stream = qevhost::StreamRef::Memory();
-      if (dict == nullptr || copy == nullptr ||
+      if (dict == nullptr ||
           !client.Matches(dict, shared.document) || !stream ||
           !client.Serialize(stream.get(), dict) || !stream.Rewind()) {
         ok = WrongResult("cannot build or write the shared dictionary");
@@ -360,6 +359,11 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
       }
     }
     std::vector<std::vector<qevhost::Atom>> keys(pool.size());
+    // Each thread's own copy, built on that thread, to compare the shared
+    // dictionary with: IsEqual holds each member of its second argument
+    // while it compares it, so a shared second argument would make every
+    // thread write the same reference counts (docs/performance.md).
+    std::vector<QEVContainer> copies(pool.size(), nullptr);
     std::vector<qevhost::StreamRef> streams(pool.size());
     if (ok) {
       measure("shared dictionary",
@@ -369,6 +373,12 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
                   if (keys[t].empty()) {
                     for (const std::string& key : shared.keys) {
                       keys[t].emplace_back(key);
+                    }
+                  }
+                  if (copies[t] == nullptr) {
+                    copies[t] = client.Build(shared.document);
+                    if (copies[t] == nullptr) {
+                      return WrongResult("cannot build a copy");
                     }
                   }
                   streams[t] = qevhost::StreamRef::Memory();
@@ -384,7 +394,7 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
                   return (client.CountMembers(dict) ==
                               static_cast<int64_t>(shared.keys.size()) ||
                           WrongResult("the iterator walked other members")) &&
-                         (client.IsEqual(dict, copy) ||
+                         (client.IsEqual(dict, copies[t]) ||
                           WrongResult("IsEqual said two copies differ")) &&
                          (client.Serialize(streams[t].get(), dict) ||
                           WrongResult("Serialize failed"));
@@ -401,7 +411,7 @@ bool RunThreadsShape(WorkerPool& pool, const qevhost::Broker& broker,
               });
     }
     client.Release(dict);
-    client.Release(copy);
+    for (QEVContainer copy : copies) client.Release(copy);
   }
   if (!rows.empty()) {
     PrintThreadsTable(shape, inputs[0]->document, options.size_mb,

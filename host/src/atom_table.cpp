@@ -221,6 +221,9 @@ ThreadAtomCache::Entry* AtomTable::TakeInto(ThreadAtomCache::Set& set,
                                             AtomRecord* atom, Take take) {
   ThreadAtomCache::Entry& entry = set.way[set.older];
   set.older = 1 - set.older;
+  if (!atom->cached.load(std::memory_order_relaxed)) {
+    atom->cached.store(true, std::memory_order_relaxed);
+  }
   // The set is the calling thread's, whose cache is of this table.
   if (entry.atom != nullptr) DropRefs(entry.atom, entry.held, t_cache_, false);
   entry.atom = atom;
@@ -298,6 +301,7 @@ AtomRecord* AtomTable::InternLocked(std::string_view text, uint64_t hash,
   atom->text = copy;
   atom->named_destroy.store(nullptr, std::memory_order_relaxed);
   atom->pinned.store(false, std::memory_order_relaxed);
+  atom->cached.store(false, std::memory_order_relaxed);
   atom->length = static_cast<uint32_t>(text.size());
   atom->hash = hash;
   atom->client_refs.store(0, std::memory_order_relaxed);
@@ -344,7 +348,10 @@ bool AtomTable::Release(AtomRecord* atom, Holder holder) {
     return false;
   }
   ThreadAtomCache* cache = CacheFor();
-  if (cache != nullptr) {
+  // An atom that no cache has held is not looked for there: a text met once
+  // (a value) costs its release no look at the cache. Being released, it
+  // is not taken in either; its next intern is what takes it in.
+  if (cache != nullptr && atom->cached.load(std::memory_order_relaxed)) {
     if (ThreadAtomCache::Entry* entry =
             Cached(SetOf(cache, atom->hash), atom, Take::kReleased)) {
       if (++entry->held > 2 * ThreadAtomCache::kStashBatch) {

@@ -61,6 +61,9 @@ struct AtomRecord {
   // A fast broker keeps a text used as a container name alive until it goes
   // (one host reference), instead of counting a reference per container.
   std::atomic<bool> pinned{false};
+  // Set once a thread's cache of a fast broker has held the atom in this
+  // life: a release of an atom that no cache has held need not look there.
+  std::atomic<bool> cached{false};
 };
 
 // The bit of AtomRecord::refs that a fast broker sets while the atom, its
