@@ -249,9 +249,6 @@ bool MakeContainer(Broker::State* state, void* instance, AtomRecord* impl,
 }
 
 void ReleaseContainer(Broker::State* state, ContainerRecord* container) {
-  // Loaded, not guessed as AddRef does: a release finds 1 (the last
-  // reference) or 2 (a reader's) about as often, and a wrong guess costs a
-  // second compare-and-swap.
   int32_t refs = container->refs.load(std::memory_order_relaxed);
   for (;;) {
     if (refs < 0) {
@@ -343,12 +340,7 @@ int32_t QEV_CALL AddRefContainer(QEVContainer handle) {
   if (state == nullptr) return 0;
   ContainerRecord* container = LiveContainer(state, handle);
   if (container == nullptr) return 0;
-  // A guess instead of a load: the compare-and-swap answers the count when
-  // the guess is wrong, so the count's line is fetched once, for writing,
-  // where a load would fetch it for reading first (a second transfer when
-  // other threads write the same count). 1 is the count of a container
-  // that only its parent holds, the one most AddRefs find.
-  int32_t refs = 1;
+  int32_t refs = container->refs.load(std::memory_order_relaxed);
   do {
     if (refs < 0 || refs == INT32_MAX) return 0;
   } while (!container->refs.compare_exchange_weak(refs, refs + 1,
