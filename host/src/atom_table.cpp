@@ -137,7 +137,10 @@ AtomTable::AtomTable(bool checked)
       arena_(kArenaCapacity, checked, 0) {
   for (Shard& shard : shards_) {
     shard.all_slots.push_back(std::make_unique<Slots>(kInitialSlots));
-    shard.slots.store(shard.all_slots.back().get(), std::memory_order_release);
+    Slots* slots = shard.all_slots.back().get();
+    shard.locked_slot = slots->slot.get();
+    shard.locked_mask = slots->mask;
+    shard.slots.store(slots, std::memory_order_release);
   }
   if (!checked_) {
     SlotSpace::SetThreadEndHook(&AtomTable::EndThread);
@@ -278,8 +281,7 @@ AtomRecord* AtomTable::InternLocked(std::string_view text, uint64_t hash,
     return atom;
   }
   AtomRecord* atom = nullptr;
-  const size_t slot_count =
-      shard.slots.load(std::memory_order_relaxed)->mask + 1;
+  const size_t slot_count = shard.locked_mask + 1;
   try {
     atom = arena_.Allocate();
     if (2 * (shard.size + 1) > slot_count) GrowLocked(shard);
@@ -289,7 +291,7 @@ AtomRecord* AtomTable::InternLocked(std::string_view text, uint64_t hash,
     // stays empty (every probe ends at an empty slot).
   }
   if (atom == nullptr) return nullptr;
-  if (shard.size + 2 > shard.slots.load(std::memory_order_relaxed)->mask + 1) {
+  if (shard.size + 2 > shard.locked_mask + 1) {
     arena_.Free(atom);
     return nullptr;
   }
@@ -503,9 +505,9 @@ void AtomTable::RemoveAllQueued(ThreadAtomCache* cache, bool at_thread_end) {
 
 AtomRecord* AtomTable::FindLocked(const Shard& shard, std::string_view text,
                                   uint64_t hash) {
-  const Slots* slots = shard.slots.load(std::memory_order_relaxed);
-  for (size_t i = hash & slots->mask;; i = (i + 1) & slots->mask) {
-    const Slot& slot = slots->slot[i];
+  const size_t mask = shard.locked_mask;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = shard.locked_slot[i];
     AtomRecord* atom = slot.atom.load(std::memory_order_relaxed);
     if (atom == nullptr) return nullptr;
     if (slot.hash.load(std::memory_order_relaxed) == hash &&
@@ -516,20 +518,20 @@ AtomRecord* AtomTable::FindLocked(const Shard& shard, std::string_view text,
 }
 
 void AtomTable::InsertLocked(Shard& shard, AtomRecord* atom) {
-  Slots* slots = shard.slots.load(std::memory_order_relaxed);
-  size_t i = atom->hash & slots->mask;
-  while (slots->slot[i].atom.load(std::memory_order_relaxed) != nullptr) {
-    i = (i + 1) & slots->mask;
+  const size_t mask = shard.locked_mask;
+  Slot* slot = shard.locked_slot;
+  size_t i = atom->hash & mask;
+  while (slot[i].atom.load(std::memory_order_relaxed) != nullptr) {
+    i = (i + 1) & mask;
   }
-  slots->slot[i].hash.store(atom->hash, std::memory_order_relaxed);
-  slots->slot[i].atom.store(atom, std::memory_order_release);
+  slot[i].hash.store(atom->hash, std::memory_order_relaxed);
+  slot[i].atom.store(atom, std::memory_order_release);
   ++shard.size;
 }
 
 void AtomTable::RemoveLocked(Shard& shard, AtomRecord* atom) {
-  Slots* slots = shard.slots.load(std::memory_order_relaxed);
-  const size_t mask = slots->mask;
-  Slot* slot = slots->slot.get();
+  const size_t mask = shard.locked_mask;
+  Slot* slot = shard.locked_slot;
   size_t hole = atom->hash & mask;
   while (slot[hole].atom.load(std::memory_order_relaxed) != atom) {
     hole = (hole + 1) & mask;
@@ -573,6 +575,8 @@ void AtomTable::GrowLocked(Shard& shard) {
   shard.all_slots.push_back(std::move(grown));
   // Finders on the old slots may go on there; they stay until the table
   // goes.
+  shard.locked_slot = slots->slot.get();
+  shard.locked_mask = slots->mask;
   shard.slots.store(slots, std::memory_order_release);
 }
 

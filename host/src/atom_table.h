@@ -19,16 +19,23 @@
 //
 // A fast table also keeps, per thread, a small cache of the atoms the
 // thread met twice in a row in one set of two entries, each entry holding a
-// stash of references that are counted in the atom's `refs`: interning a cached
-// text, taking a reference and dropping one move a reference between the
-// stash and the caller without touching the atom's shared count, which
-// moves kStashBatch references at a time. An atom that a stash still holds
-// is kept until the entry is evicted or its thread ends; live counts do not
-// count those references (ForEachCached). The last reference of an atom is
-// dropped without a lock too: the atom stays in the table with a count of
-// 0 (finders without the lock pass it by, a finder under the lock takes it
-// up again) and waits in the thread's batch of kQueued such atoms, which
-// the thread removes together, one lock per shard, those still at 0 only.
+// stash of references that are counted in the atom's `refs`: interning a
+// cached text, taking a reference and dropping one move a reference between
+// the stash and the caller without touching the atom's shared count, which
+// moves kStashBatch references at a time (so rarely that the line holding
+// the count, and the atom's hash and text beside it, stays in every reading
+// thread's cache). An atom that a stash still holds is kept until the entry
+// is evicted or its thread ends; live counts do not count those references
+// (ForEachCached). While other threads use the table too, the last
+// reference of an atom is dropped without a lock: the atom stays in the
+// table with a count of 0 (finders without the lock pass it by unless it
+// waits in a ring, below; a finder under the lock takes it up again) and
+// waits in the thread's ring of the kQueued atoms it released last, so that
+// a text made again soon is found without writing the shared table; the
+// oldest kRemoveBatch leave the ring together, removed one lock per shard,
+// those still at 0 only. A thread alone with the table removes an atom at
+// its last reference, under the lock, and adds a text without probing for
+// it without the lock first: no other thread's lines are there to avoid.
 // A checked table has no cache and removes each atom at its last
 // reference.
 #ifndef QEVHOST_SRC_ATOM_TABLE_H_
@@ -58,7 +65,7 @@ struct ThreadAtomCache {
   static constexpr int kSets = 256;
   // References an entry takes from, or gives back to, the atom's count at
   // once.
-  static constexpr int32_t kStashBatch = 64;
+  static constexpr int32_t kStashBatch = 1024;
 
   struct Entry {
     AtomRecord* atom = nullptr;  // null: empty
@@ -165,7 +172,7 @@ class AtomTable {
   // reaching it needs no per-access initialisation check (the object with
   // the destructor is touched once per thread).
   static inline thread_local ThreadAtomCache* t_cache_ = nullptr;
-  static constexpr int kShardBits = 6;
+  static constexpr int kShardBits = 4;
   static constexpr int kShards = 1 << kShardBits;
   // The atoms whose hashes start with one value of the top kShardBits bits.
   // The slots' address, which every finder reads, lies on a cache line of
@@ -176,6 +183,10 @@ class AtomTable {
     // dozen instructions at a time (nothing is freed under it), so waiters
     // spin.
     alignas(64) SpinLock mutex;
+    // The slots' array and mask again, for the lock's holders: beside the
+    // lock, so that a probe under it reads no other line before the slots.
+    Slot* locked_slot = nullptr;
+    size_t locked_mask = 0;
     std::vector<std::unique_ptr<Slots>> all_slots;  // the last is slots
     size_t size = 0;  // atoms in slots
   };
