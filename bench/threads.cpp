@@ -264,7 +264,7 @@ void PrintThreadsTable(Shape shape, const Document& document, double size_mb,
       shape == Shape::kRecords
           ? " Shared dictionary: every thread reads one dictionary of the "
             "document's records at once (Get of every key, a walk with an "
-            "iterator, IsEqual with a copy, Serialize)."
+            "iterator, IsEqual with a copy of its own, Serialize)."
           : "");
   for (int n : counts) std::printf(" %d |", n);
   for (size_t i = 1; i < counts.size(); ++i) std::printf(" ×%d |", counts[i]);

@@ -50,7 +50,7 @@
 
 #include "handle_arena.h"
 #include "records.h"
-#include "rw_spin_lock.h"
+#include "spin_lock.h"
 
 namespace qevhost {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "qev/types.h"
-#include "rw_spin_lock.h"
+#include "spin_lock.h"
 
 namespace qevhost {
 

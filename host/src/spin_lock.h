@@ -7,8 +7,8 @@
 // readers that meet a writer step back and wait. Waiters spin briefly, then
 // yield the processor. Meets the SharedMutex requirements (std::shared_lock
 // and std::unique_lock work with it).
-#ifndef QEVHOST_SRC_RW_SPIN_LOCK_H_
-#define QEVHOST_SRC_RW_SPIN_LOCK_H_
+#ifndef QEVHOST_SRC_SPIN_LOCK_H_
+#define QEVHOST_SRC_SPIN_LOCK_H_
 
 #include <atomic>
 #include <cstdint>
@@ -76,4 +76,4 @@ class SpinLock {
 
 }  // namespace qevhost
 
-#endif  // QEVHOST_SRC_RW_SPIN_LOCK_H_
+#endif  // QEVHOST_SRC_SPIN_LOCK_H_
