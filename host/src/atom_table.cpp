@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "port.h"
 #include "text_hash.h"
 
 namespace qevhost {
@@ -110,8 +111,8 @@ inline ThreadAtomCache::Entry* AtomTable::Cached(ThreadAtomCache::Set& set,
 // Gives the ending thread's stashes and batch back to the table they are
 // for; the end of a thread that made a cache runs it (SlotSpace's thread end
 // hook).
-void AtomTable::EndThread() {
-  ThreadAtomCache* cache = t_cache_;
+void AtomTable::EndThread(void* context) {
+  auto* cache = static_cast<ThreadAtomCache*>(context);
   if (cache == nullptr) return;
   std::lock_guard<std::mutex> lock(g_cache_mutex);
   if (g_cache_table != nullptr && cache->table_id == g_cache_table_id) {
@@ -128,7 +129,7 @@ void AtomTable::EndThread() {
   }
   UnlinkCacheLocked(cache);
   delete cache;
-  t_cache_ = nullptr;
+  if (port::kThreadLocalsAtThreadEnd) t_cache_ = nullptr;
 }
 
 AtomTable::AtomTable(bool checked)
@@ -175,7 +176,11 @@ ThreadAtomCache* AtomTable::MakeCache() {
     // from every thread's stack, small ones included.
     cache = new (std::nothrow) ThreadAtomCache;
     if (cache == nullptr) return nullptr;
-    SlotSpace::ArmThreadEnd();  // makes the thread's end give the stashes back
+    // The thread's end gives the stashes and the ring back.
+    if (!SlotSpace::ArmThreadEnd(cache)) {
+      delete cache;
+      return nullptr;
+    }
     cache->next = g_caches;
     if (g_caches != nullptr) g_caches->prev = cache;
     g_caches = cache;

@@ -155,8 +155,9 @@ class AtomTable {
     std::unique_ptr<Slot[]> slot;
   };
 
-  // Gives the calling thread's stashes and batch back; at its end.
-  static void EndThread();
+  // Gives the stashes and ring of `context`, the ending thread's cache,
+  // back (SlotSpace::ArmThreadEnd).
+  static void EndThread(void* context);
 
   // The calling thread's cache of this table, made or reset when needed;
   // null on a checked table, while another fast table has the caches, or

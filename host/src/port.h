@@ -19,6 +19,20 @@ void* ReserveRange(size_t bytes);
 bool CommitRange(void* base, size_t bytes);
 void ReleaseRange(void* base, size_t bytes);
 
+// Makes the end of the calling thread run end(context), once. Every call,
+// from any thread, passes the same `end`; a thread calls it at most once.
+// False when the system refuses (then nothing runs at the thread's end).
+// `end` runs on the ending thread, after its thread-local objects may have
+// been torn down: it must not touch thread-local variables unless
+// kThreadLocalsAtThreadEnd (Windows builds tear the emulated ones down
+// first). It does not run for a process's last thread.
+bool AtThreadEnd(void (*end)(void* context), void* context);
+#if defined(_WIN32)
+constexpr bool kThreadLocalsAtThreadEnd = false;
+#else
+constexpr bool kThreadLocalsAtThreadEnd = true;
+#endif
+
 // Dynamic loading. Each answers null/false on failure and then sets *error to
 // the loader's message.
 void* OpenLibrary(const std::string& path, std::string* error);

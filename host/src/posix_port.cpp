@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,21 @@ std::string LoaderMessage(const char* fallback) {
 }
 
 }  // namespace
+
+bool AtThreadEnd(void (*end)(void* context), void* context) {
+  // A key's destructor runs at a thread's end with the thread's value, when
+  // that is not null, after the thread's thread-local objects are gone.
+  struct Key {
+    pthread_key_t key;
+    bool made;
+  };
+  static const Key key = [end] {
+    Key k{};
+    k.made = pthread_key_create(&k.key, end) == 0;
+    return k;
+  }();
+  return key.made && pthread_setspecific(key.key, context) == 0;
+}
 
 void* ReserveRange(size_t bytes) {
   void* base = mmap(nullptr, bytes, PROT_NONE,

@@ -52,22 +52,61 @@ int g_next_set = 0;  // under g_mutex
 thread_local ThreadSlots* t_slots = nullptr;
 
 // Called first when an armed thread ends (SlotSpace::ArmThreadEnd).
-void (*g_thread_end_hook)() = nullptr;
+void (*g_thread_end_hook)(void* context) = nullptr;
 
+// Set once the process has begun to destroy its static objects: a thread
+// that ends after that gives nothing back (g_mutex may be gone).
+struct ProcessEnd {
+  ~ProcessEnd() { ending.store(true, std::memory_order_relaxed); }
+  std::atomic<bool> ending{false};
+};
+ProcessEnd g_process_end;
+
+// What a thread's end gives back: made at the thread's first need and
+// handed to port::AtThreadEnd, which calls EndThread with it. It is not a
+// thread-local object with a destructor: with emulated thread-local
+// storage (MinGW) such an object is freed before its destructor runs.
 struct ThreadEnd {
-  bool armed = false;
-  ~ThreadEnd() {
-    if (g_thread_end_hook != nullptr) g_thread_end_hook();
-    if (t_slots == nullptr) return;
+  ThreadSlots* slots = nullptr;  // t_slots, once made
+  bool hooked = false;           // the hook runs, with hook_context
+  void* hook_context = nullptr;
+};
+thread_local ThreadEnd* t_end = nullptr;
+
+void EndThread(void* context) {
+  auto* end = static_cast<ThreadEnd*>(context);
+  if (g_process_end.ending.load(std::memory_order_relaxed)) return;
+  if (end->hooked && g_thread_end_hook != nullptr) {
+    g_thread_end_hook(end->hook_context);
+  }
+  if (end->slots != nullptr) {
     {
       std::lock_guard<std::mutex> lock(g_mutex);
-      t_slots->RetireLocked();
+      end->slots->RetireLocked();
     }
-    delete t_slots;
-    t_slots = nullptr;
+    delete end->slots;
   }
-};
-thread_local ThreadEnd t_end;
+  delete end;
+  if (port::kThreadLocalsAtThreadEnd) {
+    t_slots = nullptr;
+    t_end = nullptr;
+  }
+}
+
+// The calling thread's end record, made at the first call; null when out of
+// memory or when the system cannot run it at the thread's end.
+ThreadEnd* EndOfThisThread() {
+  if (t_end == nullptr) {
+    auto* end = new (std::nothrow) ThreadEnd;
+    if (end == nullptr) return nullptr;
+    if (!port::AtThreadEnd(&EndThread, end)) {
+      delete end;
+      return nullptr;
+    }
+    t_end = end;
+  }
+  return t_end;
+}
 
 size_t Gcd(size_t a, size_t b) {
   while (b != 0) {
@@ -94,11 +133,13 @@ ThreadSlots* ListsFor(const SlotSpace* space, int id) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_installed || g_spaces[id] != space) return nullptr;
   if (t == nullptr) {
+    ThreadEnd* end = EndOfThisThread();
+    if (end == nullptr) return nullptr;
     t = new (std::nothrow) ThreadSlots;
     if (t == nullptr) return nullptr;
     t->set = g_next_set;
     g_next_set = (g_next_set + 1) % SlotSpace::kSets;
-    t_end.armed = true;  // makes the thread's end give the lists back
+    end->slots = t;  // makes the thread's end give the lists back
     t_slots = t;
   }
   t->AdoptLocked();
@@ -168,9 +209,17 @@ void SlotSpace::Init(int id, char* base, size_t slot_size, size_t capacity,
   }
 }
 
-void SlotSpace::SetThreadEndHook(void (*hook)()) { g_thread_end_hook = hook; }
+void SlotSpace::SetThreadEndHook(void (*hook)(void* context)) {
+  g_thread_end_hook = hook;
+}
 
-void SlotSpace::ArmThreadEnd() { t_end.armed = true; }
+bool SlotSpace::ArmThreadEnd(void* context) {
+  ThreadEnd* end = EndOfThisThread();
+  if (end == nullptr) return false;
+  end->hooked = true;
+  end->hook_context = context;
+  return true;
+}
 
 void SlotSpace::InstallSpaces(SlotSpace* const* spaces) {
   std::lock_guard<std::mutex> lock(g_mutex);

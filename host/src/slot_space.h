@@ -87,13 +87,15 @@ class SlotSpace {
     for (const Part& part : parts_) f(part.first, part.Reachable(slot_size_));
   }
 
-  // Makes the end of the calling thread run the hook (below), then give
-  // its lists back. One object per thread does both, so that the host
-  // keeps one thread-local object with a destructor.
-  static void ArmThreadEnd();
+  // Makes the end of the calling thread run the hook (below) with
+  // `context`, then give its lists back (one record per thread does both);
+  // false when that cannot be had (out of memory). The hook runs as
+  // port::AtThreadEnd says: it must not touch thread-local variables unless
+  // port::kThreadLocalsAtThreadEnd.
+  static bool ArmThreadEnd(void* context);
   // The hook that an armed thread's end runs first (null: none); set once,
   // before threads use the host.
-  static void SetThreadEndHook(void (*hook)());
+  static void SetThreadEndHook(void (*hook)(void* context));
 
   // Makes `spaces` (indexed by id, null where unused) the spaces that
   // threads fill their lists for, or none (null). Not while any thread takes

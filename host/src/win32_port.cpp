@@ -28,6 +28,26 @@ std::string LoaderMessage(const char* fallback) {
 
 }  // namespace
 
+namespace {
+
+void (*g_thread_end)(void* context) = nullptr;
+
+// In the system's calling convention, which on 32-bit builds is not the
+// one of `end`.
+VOID NTAPI RunThreadEnd(PVOID context) { g_thread_end(context); }
+
+}  // namespace
+
+bool AtThreadEnd(void (*end)(void* context), void* context) {
+  // A fiber-local slot's callback runs at a thread's end with the thread's
+  // value, when that is not null.
+  static const DWORD index = [end] {
+    g_thread_end = end;
+    return FlsAlloc(&RunThreadEnd);
+  }();
+  return index != FLS_OUT_OF_INDEXES && FlsSetValue(index, context) != 0;
+}
+
 void* ReserveRange(size_t bytes) {
   return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
 }

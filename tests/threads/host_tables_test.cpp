@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -335,8 +336,73 @@ TEST_F(FastTablesTest, ReleasedAtomsWaitBoundedAndGoOnceAThreadIsAlone) {
   EXPECT_LT(waiting, kMany / 2);
   EXPECT_LT(waiting_later - waiting, waiting / 10);
   // Alone again: the next last release takes the waiting ones with it.
-  release_new(1);
+  // Some platforms end a thread's thread-local objects only after join
+  // has returned (MinGW's), so the other thread may still count a moment.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    release_new(1);
+  } while (kept() > alone + 1 && std::chrono::steady_clock::now() < deadline &&
+           (std::this_thread::sleep_for(std::chrono::milliseconds(1)), true));
   EXPECT_LE(kept(), alone + 1);
+}
+
+// A thread keeps some free records and blocks at hand, and atoms in its
+// cache; when it ends they go back. Threads that come and go one after
+// another leave the broker no fuller than the first one did.
+TEST_F(FastTablesTest, ThreadsThatEndGiveBackWhatTheyKept) {
+  HostProcs p(broker());
+  qevhost::Atom impl("Impl");
+  auto work = [&](int serial) {
+    std::vector<QEVContainer> made(500);
+    std::vector<void*> blocks(500);
+    for (size_t i = 0; i < made.size(); ++i) {
+      ASSERT_EQ(p.container.NewFullContainer(&made[i], nullptr, impl.get(),
+                                             nullptr, impl.get(), 0, 0, 0),
+                nullptr);
+      p.container.AddRef(made[i]);
+      blocks[i] = p.memory.Alloc(40);
+      const std::string text =
+          "thread " + std::to_string(serial) + " text " + std::to_string(i);
+      // Met twice in a row: the thread's cache takes it.
+      p.string.DeleteStringAtom(p.string.NewStringAtom(text.c_str()));
+      p.string.DeleteStringAtom(p.string.NewStringAtom(text.c_str()));
+    }
+    for (size_t i = 0; i < made.size(); ++i) {
+      p.container.Release(made[i]);
+      p.memory.Free(blocks[i]);
+    }
+  };
+  // A second thread stays about, so that the threads' rings are used too.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool done = false;
+  std::thread about([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return done; });
+  });
+  std::thread([&] { work(0); }).join();
+  const int64_t after_one = broker().pooled_bytes();
+  for (int serial = 1; serial <= 40; ++serial) {
+    std::thread([&, serial] { work(serial); }).join();
+  }
+  // Where a thread's end runs only after join has returned (MinGW's), the
+  // last ones may still be ending.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (broker().pooled_bytes() > after_one &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_LE(broker().pooled_bytes(), after_one);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  changed.notify_all();
+  about.join();
+  EXPECT_EQ(broker().live().containers, 0);
+  EXPECT_EQ(broker().live().memory_blocks, 0);
 }
 
 // A checked broker under many threads: every dead handle used is counted
