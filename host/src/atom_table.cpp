@@ -172,7 +172,7 @@ ThreadAtomCache* AtomTable::MakeCache() {
   std::lock_guard<std::mutex> lock(g_cache_mutex);
   if (g_cache_table != this) return nullptr;
   if (cache == nullptr) {
-    // From the heap: in static thread-local storage it would take its 10 KB
+    // From the heap: in static thread-local storage it would take its 76 KB
     // from every thread's stack, small ones included.
     cache = new (std::nothrow) ThreadAtomCache;
     if (cache == nullptr) return nullptr;

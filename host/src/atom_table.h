@@ -170,8 +170,7 @@ class AtomTable {
   // CacheFor's work when the thread has no cache of this table yet.
   ThreadAtomCache* MakeCache();
   // The calling thread's cache, of whichever table; a plain pointer, so that
-  // reaching it needs no per-access initialisation check (the object with
-  // the destructor is touched once per thread).
+  // reaching it needs no per-access initialisation check.
   static inline thread_local ThreadAtomCache* t_cache_ = nullptr;
   static constexpr int kShardBits = 4;
   static constexpr int kShards = 1 << kShardBits;

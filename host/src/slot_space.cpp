@@ -48,7 +48,7 @@ std::atomic<uint64_t> g_generation{1};
 int g_next_set = 0;  // under g_mutex
 
 // A plain pointer, so that reaching it needs no per-access initialisation
-// check; the object with the destructor is touched once per thread.
+// check.
 thread_local ThreadSlots* t_slots = nullptr;
 
 // Called first when an armed thread ends (SlotSpace::ArmThreadEnd).
