@@ -137,7 +137,7 @@ TEST_P(HostTablesTest, LastReleaseRacesNewInternOfTheSameText) {
 
 // Texts that every thread interns again and again, while each thread also
 // releases texts of its own that nobody takes up again, so that released
-// atoms keep leaving their threads' queues: an atom's removal meets new
+// atoms keep leaving their threads' rings: an atom's removal meets new
 // interns of its text on other threads, which must get a live atom of that
 // text that stays alive while they hold it.
 TEST_P(HostTablesTest, RemovalsOfReleasedAtomsRaceNewInternsOfTheirText) {
@@ -276,6 +276,51 @@ TEST_F(FastTablesTest, BlocksOfDifferentThreadsLieOnPagesApart) {
   EXPECT_EQ(broker().live().memory_blocks, 0);
 }
 
+// Another thread that has used the broker's atoms and then waits until
+// the object goes, so that the calling thread is not alone with the broker
+// meanwhile.
+class OtherThread {
+ public:
+  explicit OtherThread(const HostProcs& p)
+      : thread_([this, &p] {
+          p.string.DeleteStringAtom(p.string.NewStringAtom("other thread"));
+          std::unique_lock<std::mutex> lock(mutex_);
+          started_ = true;
+          changed_.notify_all();
+          changed_.wait(lock, [this] { return done_; });
+        }) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return started_; });
+  }
+  ~OtherThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool started_ = false;
+  bool done_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Waits up to 10 s for `done()`: some platforms end a thread's
+// thread-local objects only after join has returned (MinGW's), so a thread
+// that was joined may still be ending for a moment.
+template <class Done>
+void WaitForThreadEnds(Done done) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // A fast broker lets released atoms wait for a while before it removes
 // them, but only while other threads use the atoms too, and never more than
 // a fixed number per thread: what a thread has released and not taken up
@@ -305,45 +350,24 @@ TEST_F(FastTablesTest, ReleasedAtomsWaitBoundedAndGoOnceAThreadIsAlone) {
   const int64_t alone = kept();
   EXPECT_LT(alone, kMany / 20);
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool other_started = false;
-  bool done = false;
-  std::thread other([&] {
-    p.string.DeleteStringAtom(p.string.NewStringAtom("other thread"));
-    std::unique_lock<std::mutex> lock(mutex);
-    other_started = true;
-    changed.notify_all();
-    changed.wait(lock, [&] { return done; });
-  });
+  int64_t waiting, waiting_later;
   {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return other_started; });
+    OtherThread other(p);
+    release_new(kMany);
+    waiting = kept();
+    release_new(kMany);
+    waiting_later = kept();
   }
-  release_new(kMany);
-  const int64_t waiting = kept();
-  release_new(kMany);
-  const int64_t waiting_later = kept();
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  changed.notify_all();
-  other.join();
   // With another thread about, released atoms wait, but no more than a
   // part of them, and as many after twice the releases.
   EXPECT_GT(waiting, alone + kMany / 20);
   EXPECT_LT(waiting, kMany / 2);
   EXPECT_LT(waiting_later - waiting, waiting / 10);
   // Alone again: the next last release takes the waiting ones with it.
-  // Some platforms end a thread's thread-local objects only after join
-  // has returned (MinGW's), so the other thread may still count a moment.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  do {
+  WaitForThreadEnds([&] {
     release_new(1);
-  } while (kept() > alone + 1 && std::chrono::steady_clock::now() < deadline &&
-           (std::this_thread::sleep_for(std::chrono::milliseconds(1)), true));
+    return kept() <= alone + 1;
+  });
   EXPECT_LE(kept(), alone + 1);
 }
 
@@ -373,34 +397,15 @@ TEST_F(FastTablesTest, ThreadsThatEndGiveBackWhatTheyKept) {
       p.memory.Free(blocks[i]);
     }
   };
-  // A second thread stays about, so that the threads' rings are used too.
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool done = false;
-  std::thread about([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return done; });
-  });
+  // Another thread stays about, so that the threads' rings are used too.
+  OtherThread other(p);
   std::thread([&] { work(0); }).join();
   const int64_t after_one = broker().pooled_bytes();
   for (int serial = 1; serial <= 40; ++serial) {
     std::thread([&, serial] { work(serial); }).join();
   }
-  // Where a thread's end runs only after join has returned (MinGW's), the
-  // last ones may still be ending.
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (broker().pooled_bytes() > after_one &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  WaitForThreadEnds([&] { return broker().pooled_bytes() <= after_one; });
   EXPECT_LE(broker().pooled_bytes(), after_one);
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  changed.notify_all();
-  about.join();
   EXPECT_EQ(broker().live().containers, 0);
   EXPECT_EQ(broker().live().memory_blocks, 0);
 }
