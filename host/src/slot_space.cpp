@@ -68,15 +68,14 @@ ProcessEnd g_process_end;
 // storage (MinGW) such an object is freed before its destructor runs.
 struct ThreadEnd {
   ThreadSlots* slots = nullptr;  // t_slots, once made
-  bool hooked = false;           // the hook runs, with hook_context
-  void* hook_context = nullptr;
+  void* hook_context = nullptr;  // not null: the hook runs with it
 };
 thread_local ThreadEnd* t_end = nullptr;
 
 void EndThread(void* context) {
   auto* end = static_cast<ThreadEnd*>(context);
   if (g_process_end.ending.load(std::memory_order_relaxed)) return;
-  if (end->hooked && g_thread_end_hook != nullptr) {
+  if (end->hook_context != nullptr && g_thread_end_hook != nullptr) {
     g_thread_end_hook(end->hook_context);
   }
   if (end->slots != nullptr) {
@@ -216,7 +215,6 @@ void SlotSpace::SetThreadEndHook(void (*hook)(void* context)) {
 bool SlotSpace::ArmThreadEnd(void* context) {
   ThreadEnd* end = EndOfThisThread();
   if (end == nullptr) return false;
-  end->hooked = true;
   end->hook_context = context;
   return true;
 }

@@ -88,7 +88,7 @@ class SlotSpace {
   }
 
   // Makes the end of the calling thread run the hook (below) with
-  // `context`, then give its lists back (one record per thread does both);
+  // `context` (not null), then give its lists back (one record per thread does both);
   // false when that cannot be had (out of memory). The hook runs as
   // port::AtThreadEnd says: it must not touch thread-local variables unless
   // port::kThreadLocalsAtThreadEnd.

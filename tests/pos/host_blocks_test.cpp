@@ -138,76 +138,63 @@ TEST_F(HostBlocksTest, ArrayStorageGrowsInBlocksOfFourEightSixteenSlots) {
 TEST_F(HostBlocksTest, ArrayStorageIsTakenOnlyWhenNeededAndAtTheRightSize) {
   const qevhost::ContainerRef element(procs().number.NewPOSNumber(1));
   const size_t kArray = sizeof(NPOSObjectImpl::Array);
+  using qevhost::ContainerRef;
+  using Procs = qev_test::ModuleProcs;
   const struct {
     const char* name;
     uint32_t elements;  // appended before the operation
-    Log (*operation)(const qev_test::ModuleProcs&, QEVContainer, QEVContainer);
+    // Answers what must stay alive until the blocks are read.
+    ContainerRef (*operation)(const Procs&, ContainerRef& array,
+                              QEVContainer element);
     Log blocks;  // taken and given back by the operation
   } kCases[] = {
-      {"release of a new array",
-       0,
-       [](const qev_test::ModuleProcs&, QEVContainer array, QEVContainer) {
-         qevhost::Release(array);
-         return TakeLog();
+      {"release of a new array", 0,
+       [](const Procs&, ContainerRef& array, QEVContainer) {
+         array = ContainerRef();
+         return ContainerRef();
        },
        {Free(kArray)}},
-      {"release",
-       5,
-       [](const qev_test::ModuleProcs&, QEVContainer array, QEVContainer) {
-         qevhost::Release(array);
-         return TakeLog();
+      {"release", 5,
+       [](const Procs&, ContainerRef& array, QEVContainer) {
+         array = ContainerRef();
+         return ContainerRef();
        },
        {Free(Slots(8)), Free(kArray)}},
-      {"SetAt far beyond the end of a new array",
-       0,
-       [](const qev_test::ModuleProcs& procs, QEVContainer array,
-          QEVContainer element) {
-         procs.array.SetAt(array, 40, element);
-         Log log = TakeLog();
-         qevhost::Release(array);
-         return log;
+      {"SetAt far beyond the end of a new array", 0,
+       [](const Procs& procs, ContainerRef& array, QEVContainer element) {
+         procs.array.SetAt(array.get(), 40, element);
+         return ContainerRef();
        },
        {Alloc(Slots(64))}},
-      {"SetAt beyond the capacity",
-       3,
-       [](const qev_test::ModuleProcs& procs, QEVContainer array,
-          QEVContainer element) {
-         procs.array.SetAt(array, 9, element);
-         Log log = TakeLog();
-         qevhost::Release(array);
-         return log;
+      {"SetAt beyond the capacity", 3,
+       [](const Procs& procs, ContainerRef& array, QEVContainer element) {
+         procs.array.SetAt(array.get(), 9, element);
+         return ContainerRef();
        },
        {Alloc(Slots(16)), Free(Slots(4))}},
-      {"clone of an empty array",
-       0,
-       [](const qev_test::ModuleProcs& procs, QEVContainer array,
-          QEVContainer) {
-         const qevhost::ContainerRef clone(procs.object.Clone(array));
-         Log log = TakeLog();
-         qevhost::Release(array);
-         return log;
+      {"clone of an empty array", 0,
+       [](const Procs& procs, ContainerRef& array, QEVContainer) {
+         return ContainerRef(procs.object.Clone(array.get()));
        },
        {Alloc(kArray)}},
-      {"clone of five elements",
-       5,
-       [](const qev_test::ModuleProcs& procs, QEVContainer array,
-          QEVContainer) {
-         const qevhost::ContainerRef clone(procs.object.Clone(array));
-         Log log = TakeLog();
-         qevhost::Release(array);
-         return log;
+      {"clone of five elements", 5,
+       [](const Procs& procs, ContainerRef& array, QEVContainer) {
+         return ContainerRef(procs.object.Clone(array.get()));
        },
        {Alloc(kArray), Alloc(Slots(8))}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const QEVContainer array = procs().array.NewPOSArray();
-    qevhost::AddRef(array);
+    ContainerRef array(procs().array.NewPOSArray());
     for (uint32_t i = 0; i < c.elements; ++i) {
-      procs().array.Append(array, element.get());
+      procs().array.Append(array.get(), element.get());
     }
     TakeLog();
-    EXPECT_EQ(c.operation(procs(), array, element.get()), c.blocks);
+    {
+      const ContainerRef kept = c.operation(procs(), array, element.get());
+      EXPECT_EQ(TakeLog(), c.blocks);
+    }
+    array = ContainerRef();
     TakeLog();
     // The shared element is all that stays.
     EXPECT_EQ(broker().live().containers, 1);
